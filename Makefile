@@ -1,0 +1,39 @@
+# make demo  - install what is missing, build, and convert the bundled sample board with pipe
+# make test  - install what is missing, build with sanitizers, run every test and a short fuzz run
+# make bench - build and run the benchmarks (optimised build)
+
+JOBS ?= $(shell nproc)
+FUZZ_SECONDS ?= 20
+
+.PHONY: demo test bench deps build fuzz clean
+
+deps:
+	tools/install-deps
+
+build: deps
+	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZAVR_TESTS=OFF
+	cmake --build build -j $(JOBS)
+
+demo: build
+	tools/demo build
+
+test: deps
+	cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZAVR_SANITIZE=ON -DZAVR_BENCH=ON
+	cmake --build build-test -j $(JOBS)
+	cd build-test && ctest --output-on-failure -j $(JOBS) --timeout 600
+	$(MAKE) fuzz
+
+fuzz: deps
+	cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DZAVR_TESTS=OFF -DZAVR_FUZZ=ON \
+	  -DZAVR_MODULES="dos;plot;strokefont"
+	cmake --build build-fuzz -j $(JOBS)
+	tools/run-fuzzers build-fuzz $(FUZZ_SECONDS)
+
+bench: deps
+	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DZAVR_TESTS=OFF -DZAVR_BENCH=ON
+	cmake --build build-bench -j $(JOBS)
+	tools/run-benchmarks build-bench
+
+clean:
+	rm -rf build build-test build-fuzz build-bench out
