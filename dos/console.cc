@@ -1,0 +1,92 @@
+#include "dos/console.h"
+
+#include <cstdio>
+#include <string>
+#include <utility>
+
+#include "dos/codepage.h"
+#include "dos/vformat.h"
+
+namespace dos {
+namespace {
+
+ConsoleSink& installed_sink() {
+  static ConsoleSink sink;
+  return sink;
+}
+
+void default_write(ConStream stream, std::string_view cp866) {
+  const std::string text = cp866_to_utf8(cp866);
+  if (stream == ConStream::err) {
+    // Keep the order of the two streams when both reach the same terminal.
+    std::fflush(stdout);
+    std::fwrite(text.data(), 1, text.size(), stderr);
+  } else {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+  }
+}
+
+}  // namespace
+
+bool detail::vformat(std::string& out, const char* format, std::va_list args) {
+  char small[512];
+  std::va_list copy;
+  va_copy(copy, args);
+  const int n = std::vsnprintf(small, sizeof small, format, copy);
+  va_end(copy);
+  if (n < 0) return false;
+  if (static_cast<std::size_t>(n) < sizeof small) {
+    out.assign(small, static_cast<std::size_t>(n));
+    return true;
+  }
+  out.assign(static_cast<std::size_t>(n) + 1, '\0');
+  std::vsnprintf(out.data(), out.size(), format, args);
+  out.resize(static_cast<std::size_t>(n));
+  return true;
+}
+
+ConsoleSink set_console_sink(ConsoleSink sink) { return std::exchange(installed_sink(), std::move(sink)); }
+
+bool console_redirected() { return static_cast<bool>(installed_sink()); }
+
+void con_write(ConStream stream, std::string_view cp866) {
+  if (cp866.empty()) return;
+  if (const ConsoleSink& sink = installed_sink())
+    sink(stream, cp866);
+  else
+    default_write(stream, cp866);
+}
+
+void con_write(std::string_view cp866) { con_write(ConStream::out, cp866); }
+
+void con_err_write(std::string_view cp866) { con_write(ConStream::err, cp866); }
+
+int con_vprintf(ConStream stream, const char* format, std::va_list args) {
+  std::string text;
+  if (!detail::vformat(text, format, args)) return -1;
+  con_write(stream, text);
+  return static_cast<int>(text.size());
+}
+
+int con_printf(const char* format, ...) {
+  std::va_list args;
+  va_start(args, format);
+  const int n = con_vprintf(ConStream::out, format, args);
+  va_end(args);
+  return n;
+}
+
+int con_err_printf(const char* format, ...) {
+  std::va_list args;
+  va_start(args, format);
+  const int n = con_vprintf(ConStream::err, format, args);
+  va_end(args);
+  return n;
+}
+
+void con_flush() {
+  std::fflush(stdout);
+  std::fflush(stderr);
+}
+
+}  // namespace dos

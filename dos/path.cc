@@ -1,0 +1,224 @@
+#include "dos/path.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace dos {
+namespace {
+
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+bool same_name_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+std::string env_or_empty(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? std::string(v) : std::string();
+}
+
+// <dir of the executable>/../share/zavr
+std::string installation_data_dir() {
+  std::vector<char> buf(4096);
+  const ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size() - 1);
+  if (n <= 0) return "share/zavr";
+  std::string exe(buf.data(), static_cast<std::size_t>(n));
+  const auto slash = exe.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : exe.substr(0, slash);
+  return dir + "/../share/zavr";
+}
+
+std::string join(const std::string& dir, std::string_view name) {
+  if (dir.empty()) return std::string(name);
+  if (dir.back() == '/') return dir + std::string(name);
+  return dir + "/" + std::string(name);
+}
+
+// The entry of `dir` that is `name` ignoring case: the exact spelling when it exists, else the
+// first match in byte order. Empty when there is none.
+std::string find_entry(const std::string& dir, std::string_view name) {
+  struct stat st;
+  if (lstat(join(dir, name).c_str(), &st) == 0) return std::string(name);
+  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return {};
+  std::string best;
+  while (const dirent* e = readdir(d)) {
+    const std::string_view entry = e->d_name;
+    if (same_name_ignoring_case(entry, name) && (best.empty() || entry < best)) best = entry;
+  }
+  closedir(d);
+  return best;
+}
+
+struct ParsedName {
+  std::string base;                     // host directory the components start from ("" = cwd)
+  std::vector<std::string> components;  // "." dropped
+  bool trailing_separator = false;
+  int error = 0;
+};
+
+ParsedName parse(std::string_view name) {
+  ParsedName p;
+  if (name.empty()) {
+    p.error = EINVAL;
+    return p;
+  }
+  std::string_view rest = name;
+  if (rest.size() >= 2 && rest[1] == ':' && std::isalpha(static_cast<unsigned char>(rest[0]))) {
+    const auto root = drive_root(rest[0]);
+    if (!root) {
+      p.error = ENXIO;
+      return p;
+    }
+    p.base = *root;
+    rest.remove_prefix(2);
+  } else if (rest[0] == '/') {
+    p.base = "/";
+  } else if (rest[0] == '\\') {
+    const auto root = drive_root();
+    if (!root) {
+      p.error = ENXIO;
+      return p;
+    }
+    p.base = *root;
+  }
+  p.trailing_separator = !rest.empty() && is_separator(rest.back());
+  std::size_t i = 0;
+  while (i < rest.size()) {
+    while (i < rest.size() && is_separator(rest[i])) ++i;
+    std::size_t j = i;
+    while (j < rest.size() && !is_separator(rest[j])) ++j;
+    if (j > i) {
+      const std::string_view part = rest.substr(i, j - i);
+      if (part != ".") p.components.emplace_back(part);
+    }
+    i = j;
+  }
+  return p;
+}
+
+bool is_directory(const std::string& path) {
+  struct stat st;
+  return stat(path.empty() ? "." : path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Walks the first `count` components from the base, matching each ignoring case; each must be a
+// directory.
+int walk(const ParsedName& p, std::size_t count, std::string& path) {
+  path = p.base;
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::string& part = p.components[k];
+    std::string entry = part == ".." ? part : find_entry(path, part);
+    if (entry.empty()) return ENOENT;
+    path = join(path, entry);
+    if (!is_directory(path)) return ENOTDIR;
+  }
+  return 0;
+}
+
+HostPath resolve(std::string_view dos_name, bool create) {
+  HostPath r;
+  const ParsedName p = parse(dos_name);
+  if (p.error) {
+    r.error = p.error;
+    return r;
+  }
+  // A bare root, "..", or a name ending in a separator names a directory.
+  const bool names_directory =
+      p.components.empty() || p.trailing_separator || p.components.back() == "..";
+  if (names_directory) {
+    r.error = walk(p, p.components.size(), r.path);
+    if (r.error == 0 && r.path.empty()) r.path = ".";
+    if (r.error == 0 && create) r.error = EISDIR;
+    return r;
+  }
+  r.error = walk(p, p.components.size() - 1, r.path);
+  if (r.error) return r;
+  const std::string& last = p.components.back();
+  std::string entry = find_entry(r.path, last);
+  if (entry.empty()) {
+    if (!create) {
+      r.error = ENOENT;
+      return r;
+    }
+    entry = last;
+  }
+  r.path = join(r.path, entry);
+  return r;
+}
+
+}  // namespace
+
+std::optional<std::string> drive_root(char letter) {
+  const char drive = letter == 0 ? 'C' : static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+  if (drive < 'A' || drive > 'Z') return std::nullopt;
+  const std::string var = std::string("ZAVR_DRIVE_") + drive;
+  std::string mapped = env_or_empty(var.c_str());
+  if (!mapped.empty()) return mapped;
+  if (drive != 'C') return std::nullopt;
+  mapped = env_or_empty("ZAVR_ROOT");
+  if (!mapped.empty()) return mapped;
+  return installation_data_dir();
+}
+
+HostPath resolve_existing(std::string_view dos_name) { return resolve(dos_name, false); }
+
+HostPath resolve_create(std::string_view dos_name) { return resolve(dos_name, true); }
+
+std::string describe_error(std::string_view dos_name, int error) {
+  if (error == ENXIO) {
+    char drive = 'C';
+    if (dos_name.size() >= 2 && dos_name[1] == ':')
+      drive = static_cast<char>(std::toupper(static_cast<unsigned char>(dos_name[0])));
+    return std::string("drive ") + drive + ": is not mapped (set ZAVR_DRIVE_" + drive + ")";
+  }
+  return std::strerror(error);
+}
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    close();
+    f_ = other.release();
+  }
+  return *this;
+}
+
+File::~File() { close(); }
+
+std::FILE* File::release() {
+  std::FILE* f = f_;
+  f_ = nullptr;
+  return f;
+}
+
+bool File::close() {
+  if (!f_) return true;
+  const bool ok = std::fclose(f_) == 0;
+  f_ = nullptr;
+  return ok;
+}
+
+std::FILE* fopen_dos(std::string_view dos_name, const char* mode) {
+  const bool existing = mode[0] == 'r';
+  const HostPath p = existing ? resolve_existing(dos_name) : resolve_create(dos_name);
+  if (!p) {
+    errno = p.error;
+    return nullptr;
+  }
+  return std::fopen(p.path.c_str(), mode);
+}
+
+File open_file(std::string_view dos_name, const char* mode) { return File(fopen_dos(dos_name, mode)); }
+
+}  // namespace dos

@@ -1,0 +1,78 @@
+// DOS file names on a Linux file system.
+//
+// A DOS name may carry a drive letter and backslashes ("C:\ZAVR\EXE4\VFONT.FTN", "\ZAVRDRV.SYS",
+// "..\X.PLT", "board.plt"); "/" separates components as well. Every component is looked up
+// case-insensitively (ASCII letters), so a typed BOARD.PLT opens board.plt. A file that is created
+// keeps the spelling of an existing file that matches case-insensitively, else the name as given.
+//
+//   "\NAME"      relative to the root of the current drive (C:)
+//   "X:\NAME"    relative to the root of drive X; "X:NAME" likewise (each drive's current
+//                directory is its root)
+//   "NAME"       relative to the process's current directory
+//   "/abs/name"  an absolute host path (names typed on a Linux command line)
+//
+// Drive roots: env ZAVR_DRIVE_<letter> (e.g. ZAVR_DRIVE_D=/mnt/d); C: defaults to the system root,
+// which is env ZAVR_ROOT, else the installation's data directory <dir of the executable>/../share/zavr.
+// A drive without a mapping is an error (errno ENXIO).
+//
+// Name bytes are used as they stand (no code page conversion).
+#pragma once
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace dos {
+
+// The host directory that is the root of drive `letter` ('A'..'Z', any case; 0 = the current
+// drive C:). Empty when the drive is not mapped.
+std::optional<std::string> drive_root(char letter = 0);
+
+// Result of resolving a DOS name: the host path, or an errno value describing the failure.
+struct HostPath {
+  std::string path;  // valid when error == 0
+  int error = 0;     // ENOENT, ENOTDIR, ENXIO (unmapped drive), EINVAL (empty name), ...
+  explicit operator bool() const { return error == 0; }
+};
+
+// The host path of an existing file or directory.
+HostPath resolve_existing(std::string_view dos_name);
+
+// The host path at which to create (or replace) a file: every directory component must exist;
+// the last component takes the spelling of an existing case-insensitive match, else stays as given.
+HostPath resolve_create(std::string_view dos_name);
+
+// A short English description of a resolution failure for messages ("drive Q: is not mapped").
+std::string describe_error(std::string_view dos_name, int error);
+
+// An owned C stream; closes on destruction.
+class File {
+ public:
+  File() = default;
+  explicit File(std::FILE* f) : f_(f) {}
+  File(File&& other) noexcept : f_(other.release()) {}
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  ~File();
+
+  std::FILE* get() const { return f_; }
+  explicit operator bool() const { return f_ != nullptr; }
+  std::FILE* release();
+  // Closes now; false when the close (the final flush) failed, errno kept.
+  bool close();
+
+ private:
+  std::FILE* f_ = nullptr;
+};
+
+// fopen of a DOS name. Modes as for fopen; a mode starting with 'r' resolves an existing file,
+// 'w' and 'a' resolve for creation ("r+" an existing one). Always binary on Linux; for text files
+// with CR LF line ends use textfile.h. On failure the File is empty and errno says why.
+File open_file(std::string_view dos_name, const char* mode);
+
+// The same for C-style callers: a plain FILE* (nullptr with errno set) that the caller fcloses.
+std::FILE* fopen_dos(std::string_view dos_name, const char* mode);
+
+}  // namespace dos

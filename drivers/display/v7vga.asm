@@ -1,0 +1,22 @@
+; V7VGA.EXE - display driver for the Video Seven VRAM VGA, 1024 x 768 in 16 colours.
+
+%include "include/zavr.inc"
+%include "display/gsinfo.inc"
+
+TS_ROWS         equ 25
+TS_COLOUR       equ 31
+GS_ENTRIES      equ 18
+
+        DRIVER_BEGIN
+        CLASS_HEADER 'TS', ts_table, ts_version
+        CLASS_HEADER 'GS', gs_table, gs_version
+        KIND_TEXT "Display Device Driver."
+ts_version:
+        DOS_TEXT "VIDEO SEVEN INC. - VRAM VGA - Text Driver Version 1.00  6/30/88"
+gs_version:
+        DOS_TEXT "VIDEO SEVEN INC. - VRAM VGA - Graphics Driver Version 1.00  6/30/88"
+        GS_INFO_VGA 1024, 768
+
+%include "display/ts.asm"
+%include "display/gs_stub.asm"
+        DRIVER_END

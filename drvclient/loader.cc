@@ -1,0 +1,278 @@
+#include "drvclient/loader.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "dos/path.h"
+#include "drvclient/sysfile.h"
+#include "drvclient/thunks.h"
+
+namespace drvclient {
+
+namespace {
+
+void say(Drivers& d, std::string_view a, std::string_view b) {
+  std::string line;
+  line.append(a).append(" ").append(b).append("\n");
+  d.io.write(line);
+}
+
+void compatibility_error(Drivers& d, DriverClass c, std::string_view file) {
+  say(d, "Device Driver compatibility error, in", class_info(c).name);
+  say(d, "ERROR in file", file);
+}
+
+[[noreturn]] void opening_failure(Drivers& d, DriverClass c, std::string_view file) {
+  say(d, "Device Driver failure opening:", class_info(c).name);
+  say(d, "ERROR in file", file);
+  driver_fatal(d);
+}
+
+[[noreturn]] void not_complete(Drivers& d, std::string_view path) {
+  say(d, "Device Driver System File not complete:", path);
+  driver_fatal(d);
+}
+
+enum LoadError { kReadError = 1, kNotDriver = 2, kNoMemory = 3 };
+
+std::nullopt_t load_error(Drivers& d, std::string_view name, LoadError e) {
+  static constexpr std::string_view kReasons[] = {
+      "", "DOS error reading file", "File not a valid driver", "Memory allocation error"};
+  std::string text = "\nDEVICE DRIVER LOAD ERROR in file  ";
+  text.append(name).append("\n").append(kReasons[e]).append(".\n");
+  d.io.write(text);
+  return std::nullopt;
+}
+
+bool read_at(std::FILE* f, long offset, std::span<uint8_t> out) {
+  return std::fseek(f, offset, SEEK_SET) == 0 &&
+         std::fread(out.data(), 1, out.size(), f) == out.size();
+}
+
+bool requested(uint16_t mask, DriverClass c) { return (mask & class_bit(c)) != 0; }
+
+// Binds class c of a loaded image with its setter; false (after the compatibility message)
+// when the image lacks it.
+bool bind_class(Drivers& d, const DriverImage& image, DriverClass c, std::string_view file,
+                void (*bind)(Drivers&, FarPtr)) {
+  const FarPtr header = find_class(d.machine, image, c);
+  if (is_null(header)) {
+    compatibility_error(d, c, file);
+    return false;
+  }
+  BoundClass& b = d.cls(c);
+  b.header = header;
+  b.file = std::string(file);
+  bind(d, read_class_header(d.machine, header).entry_table);
+  return true;
+}
+
+FarPtr display_options(Drivers& d, const SysLine& line) {
+  if (!line.has_option_word || line.option_count == 0 || is_null(d.option_words)) return {};
+  for (int i = 0; i < kOptionWordCount; ++i)
+    d.machine.write16(FarPtr{d.option_words.seg, uint16_t(d.option_words.off + 2 * i)},
+                      line.options[i]);
+  return d.option_words;
+}
+
+}  // namespace
+
+Drivers::Drivers(machine::Machine& m, ClientIo client_io) : machine(m), io(std::move(client_io)) {
+  if (auto seg = machine.alloc_paragraphs((kOptionWordCount * 2 + 15) / 16)) option_words = {*seg, 0};
+  if (auto seg = machine.alloc_paragraphs(kCallAreaBytes / 16)) call_area = {*seg, 0};
+}
+
+std::optional<DriverImage> load_driver_image(Drivers& d, std::string_view name) {
+  dos::File file = dos::open_file(name, "rb");
+  if (!file) return load_error(d, name, kReadError);
+  std::array<uint8_t, kMzHeaderSize> head{};
+  if (!read_at(file.get(), 0, head)) return load_error(d, name, kReadError);
+  const auto mz = decode_mz_header(head);
+  if (!mz) return load_error(d, name, kNotDriver);
+  const int64_t image_size = mz->image_size();
+  // An empty image, or one larger than real-mode memory, cannot be a driver.
+  if (image_size <= 0 || image_size >= machine::kMemorySize) return load_error(d, name, kNotDriver);
+  // Every relocation entry must lie in the header and patch a word inside the image.
+  const uint32_t header_size = mz->header_size();
+  if (uint32_t{mz->reloc_offset} + uint32_t{mz->reloc_count} * 4 > header_size && mz->reloc_count)
+    return load_error(d, name, kNotDriver);
+
+  const auto seg = d.machine.alloc_paragraphs(uint32_t((image_size + 15) / 16),
+                                              machine::Machine::Use::code);
+  if (!seg) return load_error(d, name, kNoMemory);
+  std::vector<uint8_t> image(static_cast<size_t>(image_size));
+  std::vector<uint8_t> header(header_size);
+  if (!read_at(file.get(), long(header_size), image) || !read_at(file.get(), 0, header))
+    return load_error(d, name, kReadError);
+
+  for (uint32_t i = 0; i < mz->reloc_count; ++i) {
+    const size_t at = mz->reloc_offset + 4 * i;
+    const uint32_t target = uint32_t{get_word(header, at + 2)} * 16 + get_word(header, at);
+    if (target + 2 > image.size()) return load_error(d, name, kNotDriver);
+    const uint16_t patched = static_cast<uint16_t>(get_word(image, target) + *seg);
+    image[target] = uint8_t(patched);
+    image[target + 1] = uint8_t(patched >> 8);
+  }
+  d.machine.copy_in(FarPtr{*seg, 0}, image);
+  if (!file.close()) return load_error(d, name, kReadError);
+  return DriverImage{FarPtr{*seg, 0}, uint32_t(image_size)};
+}
+
+ClassHeader read_class_header(const machine::Machine& m, FarPtr header) {
+  std::array<uint8_t, kClassHeaderSize> bytes{};
+  m.copy_out(header, bytes);
+  return *decode_class_header(bytes);
+}
+
+FarPtr find_class(const machine::Machine& m, const DriverImage& image, DriverClass c) {
+  const ClassInfo& wanted = class_info(c);
+  for (int slot = 0; slot < kMaxClassSlots; ++slot) {
+    const uint32_t at = uint32_t(slot) * kClassHeaderSize;
+    if (at + kClassHeaderSize > image.size) return {};
+    const FarPtr p{image.base.seg, uint16_t(image.base.off + at)};
+    const ClassHeader h = read_class_header(m, p);
+    if (std::string_view(h.signature.data(), 4) != kSignaturePrefix) return {};
+    if (h.code() == wanted.code) return h.entry_count >= wanted.min_entries ? p : FarPtr{};
+  }
+  return {};
+}
+
+void load_driver_system(Drivers& d, std::string_view path, uint16_t class_mask) {
+  for (BoundClass& b : d.classes) b = BoundClass{};
+  d.colors_set = false;
+  d.measured.reset();
+
+  std::string text;
+  {
+    dos::File file = dos::open_file(path, "rb");
+    if (!file) {
+      say(d, "Device Driver System File not found:", path);
+      driver_fatal(d);
+    }
+    char chunk[4096];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, file.get())) > 0;) text.append(chunk, n);
+  }
+
+  uint16_t mask = class_mask;
+  FarPtr sp_table;  // handed to the graphics-input driver
+  for (const std::string& raw : split_sys_lines(text)) {
+    const auto line = parse_sys_line(raw);
+    if (!line) continue;
+    if (line->key == "COLORS") {
+      d.colors = line->colors;
+      if (line->color_count == kColorNumbers) d.colors_set = true;
+      continue;
+    }
+    if (line->file.empty()) continue;
+    const std::string& file = line->file;
+
+    if (line->key == "SYSTEM") {
+      const uint16_t system_classes = class_bit(DriverClass::SP) | class_bit(DriverClass::PP) |
+                                      class_bit(DriverClass::KB);
+      if ((mask & system_classes) == 0) continue;
+      const auto image = load_driver_image(d, file);
+      if (!image) driver_fatal(d);
+      if (!requested(mask, DriverClass::SP) ||
+          !bind_class(d, *image, DriverClass::SP, file, bind_sp))
+        continue;
+      sp_table = d.cls(DriverClass::SP).table;
+      const FarPtr info = sp_open(d);
+      if (is_null(info)) opening_failure(d, DriverClass::SP, file);
+      d.cls(DriverClass::SP).info = info;
+      mask &= ~class_bit(DriverClass::SP);
+    } else if (line->key == "DISPLAY") {
+      if (!requested(mask, DriverClass::GS) && !requested(mask, DriverClass::TS)) continue;
+      const auto image = load_driver_image(d, file);
+      if (!image) driver_fatal(d);
+      if (requested(mask, DriverClass::GS) &&
+          bind_class(d, *image, DriverClass::GS, file, bind_gs)) {
+        const FarPtr info = gs_open(d, display_options(d, *line));
+        if (is_null(info)) opening_failure(d, DriverClass::GS, file);
+        d.cls(DriverClass::GS).info = info;
+        mask &= ~class_bit(DriverClass::GS);
+      }
+      if (requested(mask, DriverClass::TS) &&
+          bind_class(d, *image, DriverClass::TS, file, bind_ts)) {
+        const FarPtr info = ts_open(d);
+        if (is_null(info)) opening_failure(d, DriverClass::TS, file);
+        d.cls(DriverClass::TS).info = info;
+        mask &= ~class_bit(DriverClass::TS);
+      }
+    } else if (line->key == "INPUT") {
+      if (!requested(mask, DriverClass::GI)) continue;
+      if (is_null(d.cls(DriverClass::SP).info)) not_complete(d, path);
+      const auto image = load_driver_image(d, file);
+      if (!image) driver_fatal(d);
+      if (!bind_class(d, *image, DriverClass::GI, file, bind_gi)) continue;
+      const FarPtr info = gi_open(d, d.cls(DriverClass::SP).info, sp_table);
+      if (is_null(info)) opening_failure(d, DriverClass::GI, file);
+      d.cls(DriverClass::GI).info = info;
+      mask &= ~class_bit(DriverClass::GI);
+    }
+  }
+  if (mask != 0) not_complete(d, path);
+}
+
+void shutdown_drivers(Drivers& d) {
+  struct Closer {
+    DriverClass c;
+    void (*close)(Drivers&);
+  };
+  static constexpr Closer kOrder[] = {{DriverClass::GI, gi_close},
+                                      {DriverClass::GS, gs_close},
+                                      {DriverClass::TS, ts_close},
+                                      {DriverClass::SP, sp_close}};
+  const bool was = d.shutting_down;
+  d.shutting_down = true;
+  for (const Closer& k : kOrder) {
+    BoundClass& b = d.cls(k.c);
+    if (is_null(b.info)) continue;
+    b.info = {};  // cleared first, so a failing close is not tried again
+    k.close(d);
+  }
+  d.shutting_down = was;
+}
+
+void driver_fatal(Drivers& d) {
+  d.io.write("FATAL ERROR, Strike any key to exit.\n");
+  d.io.read_key();
+  shutdown_drivers(d);
+  d.io.exit(1);
+  std::_Exit(1);
+}
+
+void fatal_stop(Drivers& d, std::string_view text, int bells, int status) {
+  if (!text.empty()) d.io.write(text);
+  if (bells > 0) d.io.write(std::string(static_cast<size_t>(bells), '\a'));
+  shutdown_drivers(d);
+  d.io.exit(status);
+  std::_Exit(status);
+}
+
+namespace {
+
+template <class Info, size_t N>
+std::optional<Info> read_info(const Drivers& d, DriverClass c,
+                              std::optional<Info> (*decode)(std::span<const uint8_t>)) {
+  const FarPtr p = d.cls(c).info;
+  if (is_null(p)) return std::nullopt;
+  std::array<uint8_t, N> bytes{};
+  d.machine.copy_out(p, bytes);
+  return decode(bytes);
+}
+
+}  // namespace
+
+std::optional<GsInfo> read_gs_info(const Drivers& d) {
+  return read_info<GsInfo, kGsInfoSize>(d, DriverClass::GS, decode_gs_info);
+}
+std::optional<TsInfo> read_ts_info(const Drivers& d) {
+  return read_info<TsInfo, kTsInfoSize>(d, DriverClass::TS, decode_ts_info);
+}
+std::optional<SpInfo> read_sp_info(const Drivers& d) {
+  return read_info<SpInfo, kSpInfoSize>(d, DriverClass::SP, decode_sp_info);
+}
+
+}  // namespace drvclient

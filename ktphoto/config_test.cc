@@ -1,0 +1,197 @@
+#include "ktphoto/config.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "dos/codepage.h"
+#include "ktphoto/testdir.h"
+
+namespace ktphoto {
+namespace {
+
+using namespace dos::literals;
+
+constexpr char kDefaultCfp[] =
+    "0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n"
+    "25.0   \r\n25.0   \r\n"
+    "16\r\n32\r\n100\r\n0\r\n0\r\n16\r\n0\r\n2\r\n0\r\n0\r\n25\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n"
+    "NO";
+
+TEST(ConfigFile, DefaultsAreWrittenExactly) { EXPECT_EQ(format_config(PhotoConfig{}), kDefaultCfp); }
+
+TEST(ConfigFile, WrittenValuesReadBack) {
+  PhotoConfig written;
+  written.setting(Setting::port) = 3;
+  written.setting(Setting::plotter_type) = kE2;
+  written.setting(Setting::com_spooling) = 6;
+  written.input_unit_text = "25.4   ";
+  written.output_unit_text = "1000";
+  written.param(Param::field_shift_x) = -40;
+  written.param(Param::log_encoding) = 1;
+  written.post_filter_command = "FILT";
+  const std::string bytes = format_config(written);
+  EXPECT_NE(bytes.find("\r\n3\r\n"), std::string::npos);  // the plotter type on line 3
+
+  PhotoConfig read;
+  EXPECT_TRUE(parse_config(bytes, read).empty());
+  EXPECT_EQ(read.settings, written.settings);
+  EXPECT_EQ(read.input_unit_text, "25.4");  // the trailing blanks are gone
+  EXPECT_DOUBLE_EQ(read.input_unit, 25.4);
+  EXPECT_DOUBLE_EQ(read.output_unit, 1000.0);
+  for (int k = 0; k < kParams; ++k) EXPECT_EQ(read.params[k].value, written.params[k].value) << k;
+  EXPECT_EQ(read.post_filter_command, "FILT");
+}
+
+TEST(ConfigFile, MissingTokensLeaveFieldsAsTheyAre) {
+  PhotoConfig config;
+  config.param(Param::drawing_speed) = 4;
+  EXPECT_TRUE(parse_config("1 3\r\n", config).empty());
+  EXPECT_EQ(config.setting(Setting::port), 1);
+  EXPECT_EQ(config.setting(Setting::output_device), 3);
+  EXPECT_EQ(config.setting(Setting::plotter_type), 0);
+  EXPECT_EQ(config.input_unit_text, "25.0   ");
+  EXPECT_EQ(config.param(Param::drawing_speed), 4);
+  EXPECT_EQ(config.post_filter_command, "NO");
+}
+
+TEST(ConfigFile, OutOfRangeValuesAreMendedAndReported) {
+  PhotoConfig config;
+  const std::string bytes = "-1 0 9 0 0 0 0 0 0 0 0 0 25.4 " + std::string(25, '1') +
+                            " 16 32 100 0 0 16 0 2 1 0 25 0 0 0 0 0 0 " + std::string(22, 'P');
+  const std::vector<std::string> report = parse_config(bytes, config);
+  EXPECT_EQ(config.setting(Setting::port), 0);
+  EXPECT_EQ(config.setting(Setting::plotter_type), kNoDevice);
+  EXPECT_EQ(config.output_unit_text, std::string(19, '1'));
+  EXPECT_EQ(config.post_filter_command, std::string(19, 'P'));
+  ASSERT_EQ(report.size(), 4u);
+  EXPECT_EQ(report[0], "CFP: setting 1 = [-1] out of range 0..6, 0 taken\n");
+  EXPECT_EQ(report[1], "CFP: setting 3 = [9] out of range 0..6, 6 taken\n");
+  EXPECT_EQ(report[2], "CFP: output unit [" + std::string(25, '1') + "] longer than 19 characters, cut\n");
+}
+
+TEST(ConfigText, NumbersAreTakenAsTheDosRuntimeTakesThem) {
+  EXPECT_DOUBLE_EQ(text_to_double("25.4   "), 25.4);
+  EXPECT_DOUBLE_EQ(text_to_double("25.4mkm"), 25.4);
+  EXPECT_DOUBLE_EQ(text_to_double("+1000"), 1000.0);
+  EXPECT_DOUBLE_EQ(text_to_double("mkm"), 0.0);
+  EXPECT_EQ(text_to_int16("12x"), 12);
+  EXPECT_EQ(text_to_int16("-7"), -7);
+  EXPECT_EQ(text_to_int16("x"), 0);
+  EXPECT_EQ(text_to_int16("70000"), 4464);  // a 16-bit int wraps
+}
+
+TEST(ConfigText, ChoiceTexts) {
+  PhotoConfig config;
+  config.input_unit_text = "25.400    ";
+  EXPECT_EQ(choice_text(config, Setting::input_unit_choice, 0), "25.400    ");
+  EXPECT_EQ(choice_text(config, Setting::output_unit_choice, 1), "25.4   ");
+  EXPECT_EQ(choice_text(config, Setting::port, 6), "COM1:");
+  EXPECT_EQ(choice_text(config, Setting::plotter_type, 1), "КПА-1200"_cp866);
+  EXPECT_EQ(choice_text(config, Setting::com_speed, 4), "600 ");
+  EXPECT_EQ(choice_text(config, Setting::port, 7), "");
+  EXPECT_EQ(choice_text(config, Setting::port, -1), "");
+  config.setting(Setting::plot_style) = 2;
+  EXPECT_EQ(selected_text(config, Setting::plot_style), "lattice");
+  EXPECT_EQ(setting_screen_line(Setting::plot_style), 14);
+  EXPECT_EQ(setting_screen_line(Setting::com_speed), 16);
+}
+
+TEST(ConfigText, EveryLabelHoldsFiftyOneCharacters) {
+  for (int row = 0; row < kSettings; ++row) EXPECT_EQ(setting_label(Setting(row)).size(), 51u) << row;
+  for (const ConfigParameter& p : PhotoConfig::default_params()) EXPECT_EQ(p.label.size(), 51u) << p.label;
+}
+
+std::vector<int> shown(const PhotoConfig& config) {
+  std::vector<int> k;
+  for (int i = 0; i < kParams; ++i)
+    if (config.params[i].visible) k.push_back(i);
+  return k;
+}
+
+TEST(ConfigVisibility, FollowsPlotterAndStyle) {
+  struct Case {
+    int16_t type, style;
+    std::vector<int> visible;
+  };
+  const Case cases[] = {
+      {kEmma2, 0, {3, 4, 5, 6, 7, 8, 15}},
+      {kEmma2, 4, {0, 3, 4, 5, 6, 7, 8, 15}},  // slow
+      {kE30, 2, {0, 1, 2, 3, 4, 5, 6, 8, 15}},  // lattice
+      {kKpa1200, 0, {3, 4, 8, 9, 10, 12, 13, 14, 15, 16}},
+      {kMinsk, 0, {3, 4, 8, 9, 11, 13, 15}},
+      {kAdmap, 2, {3, 4, 8, 15}},  // the lattice parameters belong to types 0..4
+      {42, 0, {3, 4, 8, 15}},      // an unknown type is shown as no device
+  };
+  for (const Case& c : cases) {
+    PhotoConfig config;
+    config.setting(Setting::plotter_type) = c.type;
+    config.setting(Setting::plot_style) = c.style;
+    update_visibility(config, false);
+    EXPECT_EQ(shown(config), c.visible) << c.type << "/" << c.style;
+  }
+}
+
+TEST(ConfigVisibility, FullReportHidesAndClearsThePreview) {
+  PhotoConfig config;
+  config.param(Param::view_conversion) = 1;
+  update_visibility(config, true);
+  EXPECT_FALSE(config.params[static_cast<int>(Param::view_conversion)].visible);
+  EXPECT_EQ(config.param(Param::view_conversion), 0);
+}
+
+class ConfigPlaces : public test::TempDirs {};
+
+TEST_F(ConfigPlaces, CurrentDirectoryFirstThenExe4) {
+  write_file(cwd / "KTPHOTO.CFP", "0 0 3");
+  write_file(exe4 / "KTPHOTO.CFP", "0 0 4");
+  PhotoConfig config;
+  read_config(config, "KTPHOTO", places, std::nullopt);
+  EXPECT_EQ(config.setting(Setting::plotter_type), kE2);
+
+  std::filesystem::remove(cwd / "KTPHOTO.CFP");
+  read_config(config, "KTPHOTO", places, std::nullopt);
+  EXPECT_EQ(config.setting(Setting::plotter_type), kE30);
+  EXPECT_EQ(looked_up, std::vector<std::string>{"EXE4"});
+}
+
+TEST_F(ConfigPlaces, NothingFoundKeepsTheValues) {
+  PhotoConfig config;
+  config.setting(Setting::plotter_type) = kE30;
+  config.output_unit_text = "1000";
+  read_config(config, "OTHER", places, std::nullopt);
+  EXPECT_EQ(config.setting(Setting::plotter_type), kE30);
+  EXPECT_DOUBLE_EQ(config.output_unit, 1000.0);  // the units always follow their texts
+
+  places.lookup_key = [](const std::string&) { return std::nullopt; };  // no ZAVRDRV.SYS or no EXE4
+  read_config(config, "KTPHOTO", places, std::nullopt);
+  EXPECT_EQ(config.setting(Setting::plotter_type), kE30);
+}
+
+TEST_F(ConfigPlaces, CommandLineShiftWinsOverTheFile) {
+  write_file(cwd / "KTPHOTO.CFP", kDefaultCfp);
+  PhotoConfig config;
+  read_config(config, "KTPHOTO", places, FieldShift{120, -30});
+  EXPECT_EQ(config.param(Param::field_shift_x), 120);
+  EXPECT_EQ(config.param(Param::field_shift_y), -30);
+}
+
+TEST_F(ConfigPlaces, WritingGoesToTheCurrentDirectory) {
+  write_file(exe4 / "BOARD.CFP", "0 0 4");
+  PhotoConfig config;
+  read_config(config, "BOARD", places, std::nullopt);
+  EXPECT_FALSE(write_config(config, "BOARD", places));
+  std::string expected = kDefaultCfp;
+  expected.replace(expected.find("0\r\n0\r\n0\r\n"), 9, "0\r\n0\r\n4\r\n");
+  EXPECT_EQ(read_file(cwd / "BOARD.CFP"), expected);
+  EXPECT_EQ(read_file(exe4 / "BOARD.CFP"), "0 0 4");
+}
+
+TEST_F(ConfigPlaces, UncreatableFileNamesTheConfiguration) {
+  places.host_path = [this](const std::string& name) { return cwd / "missing" / name; };
+  EXPECT_EQ(write_config(PhotoConfig{}, "KTPHOTO", places), "Can't open File-Slide [KTPHOTO.CFP]\n");
+}
+
+}  // namespace
+}  // namespace ktphoto

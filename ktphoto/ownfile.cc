@@ -1,0 +1,85 @@
+#include "ktphoto/ownfile.h"
+
+#include <charconv>
+#include <cstdio>
+#include <memory>
+
+namespace ktphoto {
+namespace {
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+std::filesystem::path host(const Places& places, const std::string& dos_name) {
+  return places.host_path ? places.host_path(dos_name) : std::filesystem::path(dos_name);
+}
+
+std::optional<std::string> slurp(const std::filesystem::path& path) {
+  File f(std::fopen(path.c_str(), "rb"));
+  if (!f) return std::nullopt;
+  std::string bytes;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f.get())) > 0) bytes.append(buf, n);
+  if (std::ferror(f.get())) return std::nullopt;
+  return bytes;
+}
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+}  // namespace
+
+std::vector<std::string_view> words(std::string_view bytes) {
+  std::vector<std::string_view> out;
+  size_t i = 0;
+  while (i < bytes.size()) {
+    while (i < bytes.size() && is_space(bytes[i])) ++i;
+    const size_t start = i;
+    while (i < bytes.size() && !is_space(bytes[i])) ++i;
+    if (i > start) out.push_back(bytes.substr(start, i - start));
+  }
+  return out;
+}
+
+double text_to_double(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && is_space(text[i])) ++i;
+  if (i < text.size() && text[i] == '+') ++i;
+  double value = 0.0;
+  const auto result = std::from_chars(text.data() + i, text.data() + text.size(), value);
+  return result.ec == std::errc() ? value : 0.0;
+}
+
+int16_t text_to_int16(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && is_space(text[i])) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  uint16_t value = 0;  // a 16-bit int: digits beyond its range wrap
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+    value = static_cast<uint16_t>(value * 10u + static_cast<unsigned>(text[i] - '0'));
+  if (negative) value = static_cast<uint16_t>(0u - value);
+  return static_cast<int16_t>(value);
+}
+
+std::optional<std::string> read_own_file(const Places& places, const std::string& report_name,
+                                         const std::string& ext) {
+  const std::string local = report_name + "." + ext;
+  if (auto bytes = slurp(host(places, local))) return bytes;
+  if (!places.lookup_key) return std::nullopt;
+  const std::optional<std::string> exe4 = places.lookup_key("EXE4");
+  if (!exe4) return std::nullopt;
+  // The EXE4 value is a prefix ending with a backslash; it is joined without a separator.
+  return slurp(host(places, *exe4 + local));
+}
+
+bool write_own_file(const Places& places, const std::string& dos_name, const std::string& bytes) {
+  File f(std::fopen(host(places, dos_name).c_str(), "wb"));
+  if (!f) return false;
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f.get()) == bytes.size();
+  return std::fclose(f.release()) == 0 && written;
+}
+
+}  // namespace ktphoto

@@ -1,0 +1,43 @@
+// The EMMA-2, E-2 and E-30 photoplotter tapes: one family, counted in blocks of twenty primitives, with
+// an aperture change as a command of its own and every stroke as a positioning record followed by an
+// exposure record, in absolute fixed-width decimal coordinates. EMMA-2 is a plain text file; E-2 and
+// E-30 are punched with even parity between blank leader and trailer.
+#pragma once
+
+#include "ktphoto/tape/tape.h"
+
+namespace tape {
+
+enum class EmmaModel { emma2, e2, e30 };
+
+class EmmaWriter final : public TapeWriter {
+ public:
+  EmmaWriter(TapeState& state, EmmaModel model);
+
+  ktphoto::Error open() override;
+  void close() override;
+  void line(int16_t colour, int16_t width, int16_t x1, int16_t y1, int16_t x2, int16_t y2) override;
+  void flash(int16_t colour, int entry, int16_t aperture, int16_t x, int16_t y) override;
+
+  struct Commands;  // the model's command texts
+
+ private:
+  void put(std::string_view text);
+  void start_block_if_due();
+  void select_aperture(int16_t aperture);
+  void set_light(int16_t level);
+  void move_x(int16_t x);
+  void move_y(int16_t y);
+  void set_e30_mode(int16_t mode, const char* text);
+  const ktphoto::ApertureEntry& stroke_entry(int16_t aperture);
+
+  EmmaModel model_;
+  const Commands& cmd_;
+  int32_t block_count_ = 0;  // primitives written; 32 bits so that long tapes keep counting
+  int16_t cur_aperture_ = -1;
+  int16_t cur_light_ = -1;
+  int16_t e30_mode_ = 0;  // E-30 motion code last written: 0 none, 7 positioning, 5 stroke, 1 flash
+  std::vector<int16_t> reported_apertures_;  // apertures without a slide entry for their light levels
+};
+
+}  // namespace tape

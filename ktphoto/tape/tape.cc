@@ -1,0 +1,115 @@
+#include "ktphoto/tape/tape.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <limits>
+
+namespace tape {
+namespace {
+
+std::string vformat(const char* format, std::va_list args) {
+  char buf[256];
+  std::va_list again;
+  va_copy(again, args);
+  const int n = std::vsnprintf(buf, sizeof buf, format, args);
+  std::string out;
+  if (n >= 0 && static_cast<size_t>(n) < sizeof buf) {
+    out.assign(buf, static_cast<size_t>(n));
+  } else if (n >= 0) {
+    out.resize(static_cast<size_t>(n) + 1);
+    std::vsnprintf(out.data(), out.size(), format, again);
+    out.pop_back();
+  }
+  va_end(again);
+  return out;
+}
+
+}  // namespace
+
+void log_printf(ReportLog& log, const char* format, ...) {
+  std::va_list args;
+  va_start(args, format);
+  log.write(vformat(format, args));
+  va_end(args);
+}
+
+std::string text_printf(const char* format, ...) {
+  std::va_list args;
+  va_start(args, format);
+  std::string out = vformat(format, args);
+  va_end(args);
+  return out;
+}
+
+bool TapeFile::create(const std::filesystem::path& path) {
+  close();
+  failed_ = false;
+  f_ = std::fopen(path.c_str(), "wb");
+  return f_ != nullptr;
+}
+
+void TapeFile::write(std::string_view bytes) {
+  if (!f_ || std::fwrite(bytes.data(), 1, bytes.size(), f_) != bytes.size()) failed_ = true;
+}
+
+void TapeFile::put(uint8_t byte) {
+  if (!f_ || std::fputc(byte, f_) == EOF) failed_ = true;
+}
+
+bool TapeFile::close() {
+  if (!f_) return true;
+  const bool closed = std::fclose(f_) == 0;
+  f_ = nullptr;
+  return closed && !failed_;
+}
+
+bool TapeWriter::arc(int16_t, int16_t, int32_t, int32_t, uint16_t, uint16_t, int32_t) { return false; }
+
+void TapeWriter::begin_layer(int16_t) {}
+
+ktphoto::Error TapeWriter::create_tape(const char* message_format) {
+  if (st_.out.create(st_.tape_path)) return std::nullopt;
+  return text_printf(message_format, st_.output_name.c_str());
+}
+
+void TapeWriter::shift_window() {
+  st_.window.xmin = static_cast<int16_t>(st_.window.xmin - param(ktphoto::Param::field_shift_x));
+  st_.window.ymin = static_cast<int16_t>(st_.window.ymin - param(ktphoto::Param::field_shift_y));
+}
+
+void TapeWriter::begin_preview() {
+  if (st_.preview) st_.preview->begin(st_.window);
+}
+
+void TapeWriter::check_output_unit(double expected, const char* message) {
+  if (st_.config.output_unit != expected) st_.log.write(message);
+}
+
+int32_t TapeWriter::units(double v, int multiplier) const {
+  const double d = v * st_.scale * multiplier;
+  // A scale gone wild (a zero output unit) must not make the conversion undefined: keep to 32 bits.
+  if (std::isnan(d)) return 0;
+  if (d >= 2147483647.0) return std::numeric_limits<int32_t>::max();
+  if (d <= -2147483648.0) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(d);
+}
+
+void TapeWriter::blank(int count, uint8_t byte) {
+  st_.out.write(std::string(static_cast<size_t>(count), static_cast<char>(byte)));
+}
+
+void TapeWriter::preview_line(int16_t width, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+  if (st_.preview)
+    st_.preview->line(width, static_cast<uint16_t>(x1), static_cast<uint16_t>(y1), static_cast<uint16_t>(x2),
+                      static_cast<uint16_t>(y2));
+}
+
+void TapeWriter::preview_flash(int entry, int16_t x, int16_t y) {
+  if (st_.preview) st_.preview->flash(entry, static_cast<uint16_t>(x), static_cast<uint16_t>(y));
+}
+
+void TapeWriter::preview_end() {
+  if (st_.preview) st_.preview->end();
+}
+
+}  // namespace tape

@@ -1,0 +1,135 @@
+// The tape writers' common ground: the plot window, the report log and preview the writers talk to, the
+// state they share during one conversion (TapeState), and the small base every photoplotter family's
+// writer derives from (TapeWriter: tape_open, tape_close, tape_line, tape_flash, and the two hooks that
+// only some machines use, native arcs and layer starts). The output layer above (output.h) picks the
+// writer and cuts arcs into chords for writers without native arcs.
+//
+// Coordinates reach the writers in DBU relative to the plot window's lower left corner, as 16-bit
+// values; each writer turns them into its own units in one place.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "ktphoto/config.h"
+#include "ktphoto/slide.h"
+
+namespace tape {
+
+// The plot window of the conversion (DBU, from the plot header).
+struct Window {
+  int16_t xmin = 0, ymin = 0, xmax = 0, ymax = 0;
+};
+
+// KTPHOTO's report log. Texts are cp866; "\n" ends a line (the log file holds CR LF).
+class ReportLog {
+ public:
+  virtual ~ReportLog() = default;
+  virtual void write(std::string_view text) = 0;
+};
+
+// printf into the report log.
+void log_printf(ReportLog& log, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// The conversion preview: what the writers put on the tape, as they put it there. Points are the writer's
+// window-relative DBU; line and flash points are read as unsigned 16-bit numbers.
+class Preview {
+ public:
+  virtual ~Preview() = default;
+  virtual void begin(const Window& window) = 0;  // the window after the field shift
+  virtual void end() = 0;
+  virtual void line(int16_t width, uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2) = 0;
+  virtual void flash(int entry, uint16_t x, uint16_t y) = 0;  // entry: slide index
+  virtual void arc(int16_t width, int32_t xc, int32_t yc, uint16_t r, uint16_t a0, uint16_t a1) = 0;
+};
+
+// The tape file, written in binary. Remembers a failed write so that the end of the pass can report it.
+class TapeFile {
+ public:
+  TapeFile() = default;
+  TapeFile(const TapeFile&) = delete;
+  TapeFile& operator=(const TapeFile&) = delete;
+  ~TapeFile() { close(); }
+
+  bool create(const std::filesystem::path& path);
+  void write(std::string_view bytes);
+  void put(uint8_t byte);
+  bool is_open() const { return f_ != nullptr; }
+  // Closes the file; false when a write or the close failed. Closing a closed file succeeds.
+  bool close();
+
+ private:
+  std::FILE* f_ = nullptr;
+  bool failed_ = false;
+};
+
+// What the writers share from tape_open to tape_close, and the read-only inputs of the conversion.
+struct TapeState {
+  TapeState(const ktphoto::PhotoConfig& c, ktphoto::Slide& s, ReportLog& l) : config(c), slide(s), log(l) {}
+
+  const ktphoto::PhotoConfig& config;
+  ktphoto::Slide& slide;
+  ReportLog& log;
+  Preview* preview = nullptr;  // none: nothing is shown
+
+  std::string output_name;          // the tape's DOS name as given (cp866)
+  std::filesystem::path tape_path;  // the host file behind it
+  Window window;                    // tape_open lowers the minima by the field shift
+  double scale = 1.0;               // DBU → output units, before the writer's multiplier
+  int16_t drill_layer = 0;          // primitives of this colour are never written
+
+  TapeFile out;
+  int32_t cur_x = 0, cur_y = 0;  // the tool position last written, in the writer's unit
+};
+
+class TapeWriter {
+ public:
+  explicit TapeWriter(TapeState& state) : st_(state) {}
+  virtual ~TapeWriter() = default;
+  TapeWriter(const TapeWriter&) = delete;
+  TapeWriter& operator=(const TapeWriter&) = delete;
+
+  // Creates the tape and writes its header; the error is the fatal message.
+  virtual ktphoto::Error open() = 0;
+  // Writes the trailer and ends the preview; the file is closed by the output layer.
+  virtual void close() = 0;
+  virtual void line(int16_t colour, int16_t width, int16_t x1, int16_t y1, int16_t x2, int16_t y2) = 0;
+  // entry: the slide entry that find_flash_entry gave for the aperture number.
+  virtual void flash(int16_t colour, int entry, int16_t aperture, int16_t x, int16_t y) = 0;
+
+  // A machine with a native arc command writes it and returns true; the others leave arcs to the chords
+  // of the output layer. a1 is already raised by 360 when a0 >= a1.
+  virtual bool arc(int16_t colour, int16_t width, int32_t xc, int32_t yc, uint16_t r, uint16_t a0, int32_t a1);
+  // Called at the start of every output layer; only machines that forget state between layers use it.
+  virtual void begin_layer(int16_t layer);
+
+ protected:
+  const ktphoto::PhotoConfig& config() const { return st_.config; }
+  int16_t param(ktphoto::Param k) const { return st_.config.param(k); }
+
+  // Creates the tape file; on failure the error is message_format filled with the output name.
+  ktphoto::Error create_tape(const char* message_format);
+  // Lowers the window minima by the field shift (16-bit arithmetic).
+  void shift_window();
+  // Writes `message` to the report log when output_unit is not the unit the tape counts in.
+  void check_output_unit(double expected, const char* message);
+  // v DBU in output units: v × scale × multiplier, truncated toward zero (kept within 32 bits).
+  int32_t units(double v, int multiplier) const;
+  void blank(int count, uint8_t byte = 0x00);
+  bool on_drill_layer(int16_t colour) const { return colour == st_.drill_layer; }
+
+  void begin_preview();
+  void preview_line(int16_t width, int16_t x1, int16_t y1, int16_t x2, int16_t y2);
+  void preview_flash(int entry, int16_t x, int16_t y);
+  void preview_end();
+
+  TapeState& st_;
+};
+
+// printf into a string (command texts are short).
+std::string text_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+}  // namespace tape

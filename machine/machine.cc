@@ -1,0 +1,497 @@
+// CPU glue: libx86emu runs the code, with one memory/port callback that routes every access to
+// RAM, devices or the machine's own chips, and one interrupt callback that either lets the CPU
+// take a vector a program installed or answers the BIOS and DOS services natively.
+#include <cstdio>
+#include <ctime>
+
+#include "machine/machine_impl.h"
+
+namespace machine {
+
+namespace {
+
+constexpr uint16_t kFlagsIf = 0x0202;  // IF set, and the always-one bit
+constexpr uint16_t kFlagsNoIf = 0x0002;
+constexpr size_t kMaxArgs = 256;
+constexpr int kMaxDeliveries = 65536;  // interrupts one service_interrupts() may take
+
+Machine::Impl& impl_of(x86emu_t* emu) { return *static_cast<Machine::Impl*>(emu->_private); }
+
+int access_bytes(unsigned type) {
+  switch (type & 0xFF) {
+    case X86EMU_MEMIO_16:
+      return 2;
+    case X86EMU_MEMIO_32:
+      return 4;
+    default:
+      return 1;
+  }
+}
+
+unsigned memio(x86emu_t* emu, u32 addr, u32* val, unsigned type) {
+  Machine::Impl& m = impl_of(emu);
+  const int n = access_bytes(type);
+  u32 v = 0;
+  switch (type & 0xFF00) {
+    case X86EMU_MEMIO_X:
+      for (int i = 0; i < n; ++i) {
+        if (!m.exec[((addr + i) & 0xFFFFF) >> 4]) {
+          m.stop_with_at(Status::bad_fetch, "execution outside loaded code", emu->x86.R_CS,
+                         uint16_t(addr + i - emu->x86.R_CS_BASE));
+          *val = 0xF4F4F4F4u;  // HLT, so the instruction under way does nothing
+          return 0;
+        }
+      }
+      [[fallthrough]];
+    case X86EMU_MEMIO_R:
+      for (int i = 0; i < n; ++i) v |= u32{m.read8(addr + i)} << (8 * i);
+      *val = v;
+      return 0;
+    case X86EMU_MEMIO_W:
+      for (int i = 0; i < n; ++i) m.write8(addr + i, uint8_t(*val >> (8 * i)));
+      return 0;
+    case X86EMU_MEMIO_I:
+      for (int i = 0; i < n; ++i) v |= u32{m.port_in(uint16_t(addr + i))} << (8 * i);
+      *val = v;
+      return 0;
+    case X86EMU_MEMIO_O:
+      for (int i = 0; i < n; ++i) m.port_out(uint16_t(addr + i), uint8_t(*val >> (8 * i)));
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+int intr(x86emu_t* emu, u8 n, unsigned type) { return impl_of(emu).interrupt(n, type); }
+
+void default_console(std::string_view bytes) {
+  std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+  std::fflush(stdout);
+}
+
+DosTime host_time() {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  tm local{};
+  localtime_r(&ts.tv_sec, &local);
+  return DosTime{uint8_t(local.tm_hour), uint8_t(local.tm_min), uint8_t(local.tm_sec),
+                 uint8_t(ts.tv_nsec / 10'000'000)};
+}
+
+}  // namespace
+
+std::string hex4(uint16_t v) {
+  char b[5];
+  std::snprintf(b, sizeof b, "%04X", v);
+  return b;
+}
+
+std::string hex2(uint8_t v) {
+  char b[3];
+  std::snprintf(b, sizeof b, "%02X", v);
+  return b;
+}
+
+Machine::Impl::Impl(Machine& m) : self(m), mem(kMemorySize, 0), exec(0x10000, 0) {
+  emu = x86emu_new(X86EMU_PERM_RWX, X86EMU_PERM_RW);
+  emu->_private = this;
+  x86emu_set_memio_handler(emu, memio);
+  x86emu_set_intr_handler(emu, intr);
+
+  // BIOS stubs: the return HLTs, then INT n; IRET for every vector, which the IVT points at.
+  mem[kRomStart + kReturnStub] = 0xF4;
+  mem[kRomStart + kCallerStub] = 0xF4;
+  for (unsigned n = 0; n < 256; ++n) {
+    const uint32_t stub = kRomStart + kVectorStubs + 3 * n;
+    mem[stub] = 0xCD;
+    mem[stub + 1] = uint8_t(n);
+    mem[stub + 2] = 0xCF;
+    mem[4 * n] = uint8_t(kVectorStubs + 3 * n);
+    mem[4 * n + 1] = uint8_t((kVectorStubs + 3 * n) >> 8);
+    mem[4 * n + 2] = uint8_t(kBiosSegment);
+    mem[4 * n + 3] = uint8_t(kBiosSegment >> 8);
+  }
+  for (uint32_t p = 0; p < (kVectorStubs + 3 * 256 + 15) / 16; ++p) exec[kBiosSegment + p] = 1;
+
+  set_bda16(kBdaCom1, 0x3F8);
+  set_bda16(kBdaCom1 + 2, 0x2F8);
+  set_bda16(kBdaEquipment, 0x0420);  // two serial ports, 80x25 colour display
+  set_bda16(kBdaMemoryKb, 640);
+  set_video_mode(3, true);
+
+  console = default_console;
+  clock = host_time;
+}
+
+Machine::Impl::~Impl() { x86emu_done(emu); }
+
+uint8_t Machine::Impl::read8(uint32_t a) const {
+  a &= 0xFFFFF;
+  if (a >= lowest_mapped) {
+    for (const MemoryMap& map : memory_maps)
+      if (a >= map.first && a <= map.last) return map.device->read8(a);
+  }
+  return mem[a];
+}
+
+void Machine::Impl::write8(uint32_t a, uint8_t v) {
+  a &= 0xFFFFF;
+  if (a >= lowest_mapped) {
+    for (const MemoryMap& map : memory_maps) {
+      if (a >= map.first && a <= map.last) {
+        map.device->write8(a, v);
+        return;
+      }
+    }
+  }
+  if (a >= kRomStart) return;  // ROM
+  if (a >= 0xB0000 && a < 0xC0000 && mem[a] != v) ++screen_generation;
+  mem[a] = v;
+}
+
+uint8_t Machine::Impl::port_in(uint16_t port) {
+  if ((port & 0xFFF8) == 0x3F8 || (port & 0xFFF8) == 0x2F8) {
+    const uint8_t v = uarts[port < 0x300 ? 1 : 0].in8(uint8_t(port & 7));
+    update_irq_lines();
+    return v;
+  }
+  if (port == 0x20 || port == 0x21) return pic.in8(port);
+  for (const PortMap& map : port_maps)
+    if (port >= map.first && port <= map.last) return map.device->in8(port);
+  return 0xFF;  // nothing on the bus
+}
+
+void Machine::Impl::port_out(uint16_t port, uint8_t v) {
+  if ((port & 0xFFF8) == 0x3F8 || (port & 0xFFF8) == 0x2F8) {
+    uarts[port < 0x300 ? 1 : 0].out8(uint8_t(port & 7), v);
+    update_irq_lines();
+    return;
+  }
+  if (port == 0x20 || port == 0x21) {
+    pic.out8(port, v);
+    return;
+  }
+  for (const PortMap& map : port_maps) {
+    if (port >= map.first && port <= map.last) {
+      map.device->out8(port, v);
+      return;
+    }
+  }
+}
+
+void Machine::Impl::update_irq_lines() {
+  pic.set_line(4, uarts[0].irq_line());
+  pic.set_line(3, uarts[1].irq_line());
+}
+
+Registers Machine::Impl::load_registers() const {
+  const auto& x = emu->x86;
+  Registers r;
+  r.ax = x.R_AX, r.bx = x.R_BX, r.cx = x.R_CX, r.dx = x.R_DX;
+  r.si = x.R_SI, r.di = x.R_DI, r.bp = x.R_BP, r.sp = x.R_SP;
+  r.cs = x.R_CS, r.ds = x.R_DS, r.es = x.R_ES, r.ss = x.R_SS;
+  r.ip = x.R_IP, r.flags = uint16_t(x.R_FLG);
+  return r;
+}
+
+void Machine::Impl::store_registers(const Registers& r) {
+  auto& x = emu->x86;
+  x.R_EAX = r.ax, x.R_EBX = r.bx, x.R_ECX = r.cx, x.R_EDX = r.dx;
+  x.R_ESI = r.si, x.R_EDI = r.di, x.R_EBP = r.bp, x.R_ESP = r.sp;
+  x.R_EIP = r.ip, x.R_FLG = r.flags;
+  x86emu_set_seg_register(emu, x.R_CS_SEL, r.cs);
+  x86emu_set_seg_register(emu, x.R_DS_SEL, r.ds);
+  x86emu_set_seg_register(emu, x.R_ES_SEL, r.es);
+  x86emu_set_seg_register(emu, x.R_SS_SEL, r.ss);
+}
+
+void Machine::Impl::stop_with_at(Status s, std::string what, uint16_t cs, uint16_t ip) {
+  if (!stop_result) {
+    CallResult r;
+    r.status = s;
+    r.message = who + ": " + what + " at " + hex4(cs) + ":" + hex4(ip);
+    stop_result = std::move(r);
+  }
+  x86emu_stop(emu);
+}
+
+void Machine::Impl::stop_with(Status s, std::string what) {
+  stop_with_at(s, std::move(what), emu->x86.saved_cs, uint16_t(emu->x86.saved_eip));
+}
+
+int Machine::Impl::interrupt(uint8_t n, unsigned type) {
+  // An INT n inside a BIOS stub was reached by chaining to the original vector: serve it here.
+  const bool from_stub = emu->x86.saved_cs == kBiosSegment;
+  if (!from_stub && self.vector(n) != self.default_vector(n)) return 0;  // the program's handler
+  if (type & INTR_TYPE_FAULT) {
+    if (n == 6)
+      stop_with(Status::invalid_opcode, "invalid opcode");
+    else
+      stop_with(Status::cpu_fault, "CPU exception " + hex2(n) + "h");
+    return 1;
+  }
+  Registers r = load_registers();
+  bool handled = false;
+  for (auto it = hooks[n].rbegin(); !handled && it != hooks[n].rend(); ++it) handled = (*it)(self, r);
+  if (!handled) handled = builtin_service(n, r);
+  if (handled)
+    store_registers(r);
+  else
+    stop_with(Status::unhandled_interrupt,
+              "unhandled interrupt " + hex2(n) + "h (AX=" + hex4(r.ax) + ")");
+  return 1;
+}
+
+bool Machine::Impl::builtin_service(uint8_t n, Registers& r) {
+  switch (n) {
+    case 0x10:
+      return video_service(r);
+    case 0x20:
+      r.ax = 0x4C00;
+      return dos_service(r);
+    case 0x21:
+      return dos_service(r);
+    default:
+      return false;
+  }
+}
+
+void Machine::Impl::push(uint16_t v) {
+  const uint16_t sp = uint16_t(emu->x86.R_SP - 2);
+  emu->x86.R_ESP = sp;
+  write16(linear(emu->x86.R_SS, sp), v);
+}
+
+CallResult Machine::Impl::run(uint16_t expected_sp) {
+  stop_result.reset();
+  running = true;
+  emu->max_instr = emu->x86.R_TSC + budget;
+  const unsigned rc = x86emu_run(emu, X86EMU_RUN_MAX_INSTR | X86EMU_RUN_LOOP);
+  running = false;
+
+  const auto& x = emu->x86;
+  if (!stop_result) {
+    if (rc & X86EMU_RUN_LOOP) {
+      stop_with_at(Status::budget_exceeded, "endless loop", x.R_CS, x.R_IP);
+    } else if (rc & X86EMU_RUN_MAX_INSTR) {
+      stop_with_at(Status::budget_exceeded,
+                   "instruction budget of " + std::to_string(budget) + " exceeded", x.R_CS, x.R_IP);
+    } else if (x.R_CS != kBiosSegment || x.R_IP != kReturnStub + 1) {
+      stop_with_at(Status::halted, "HLT", x.R_CS, uint16_t(x.R_IP - 1));
+    } else if (x.R_SS != kStackSegment || x.R_SP != expected_sp) {
+      stop_with_at(Status::stack_fault,
+                   "returned with SS:SP " + hex4(x.R_SS) + ":" + hex4(x.R_SP) + " instead of " +
+                       hex4(kStackSegment) + ":" + hex4(expected_sp),
+                   x.R_CS, x.R_IP);
+    }
+  }
+  CallResult result = stop_result.value_or(CallResult{});
+  stop_result.reset();
+  result.ax = x.R_AX;
+  result.bx = x.R_BX;
+  after_run();
+  return result;
+}
+
+void Machine::Impl::after_run() {
+  if (screen_generation == notified_generation) return;
+  notified_generation = screen_generation;
+  if (screen_listener) screen_listener();
+}
+
+// --- Machine ---
+
+Machine::Machine() : impl_(std::make_unique<Impl>(*this)) {}
+Machine::~Machine() = default;
+
+uint8_t Machine::read8(FarPtr p) const { return impl_->read8(linear(p.seg, p.off)); }
+uint16_t Machine::read16(FarPtr p) const { return impl_->read16(linear(p.seg, p.off)); }
+void Machine::write8(FarPtr p, uint8_t value) { impl_->write8(linear(p.seg, p.off), value); }
+void Machine::write16(FarPtr p, uint16_t value) { impl_->write16(linear(p.seg, p.off), value); }
+
+void Machine::copy_in(FarPtr dst, std::span<const uint8_t> bytes) {
+  const uint32_t base = linear(dst.seg, dst.off);
+  for (size_t i = 0; i < bytes.size(); ++i) impl_->write8(uint32_t(base + i), bytes[i]);
+}
+
+void Machine::copy_out(FarPtr src, std::span<uint8_t> out) const {
+  const uint32_t base = linear(src.seg, src.off);
+  for (size_t i = 0; i < out.size(); ++i) out[i] = impl_->read8(uint32_t(base + i));
+}
+
+std::optional<uint16_t> Machine::alloc_paragraphs(uint32_t count, Use use) {
+  Impl& m = *impl_;
+  if (count == 0 || count > kArenaEnd - m.next_paragraph) return std::nullopt;
+  const uint16_t seg = uint16_t(m.next_paragraph);
+  m.next_paragraph += count;
+  std::fill_n(m.mem.begin() + uint32_t{seg} * 16, count * 16, uint8_t{0});
+  std::fill_n(m.exec.begin() + seg, count, uint8_t(use == Use::code));
+  return seg;
+}
+
+uint32_t Machine::free_paragraphs() const { return kArenaEnd - impl_->next_paragraph; }
+
+CallResult Machine::far_call(std::string_view driver, FarPtr entry, uint16_t ds,
+                             std::span<const uint16_t> args) {
+  Impl& m = *impl_;
+  if (m.running || args.size() > kMaxArgs) {
+    CallResult r;
+    r.status = m.running ? Status::busy : Status::bad_argument;
+    r.message = std::string(driver) +
+                (m.running ? ": far call while emulated code is running" : ": too many arguments");
+    return r;
+  }
+  if (CallResult irq = service_interrupts(); !irq.ok()) return irq;
+
+  m.who = driver;
+  Registers r;
+  r.ss = kStackSegment;
+  r.sp = kStackTop;
+  m.store_registers(r);
+  for (size_t i = args.size(); i-- > 0;) m.push(args[i]);
+  m.push(kBiosSegment);  // the caller's far return address ...
+  m.push(kCallerStub);
+  m.push(kStackSegment);  // ... and DS, saved by the thunk
+  m.push(kBiosSegment);   // the thunk's far return address
+  m.push(kReturnStub);
+  r.sp = uint16_t(m.emu->x86.R_SP);
+  r.cs = entry.seg;
+  r.ip = entry.off;
+  r.ds = r.es = ds;
+  r.flags = kFlagsIf;
+  m.store_registers(r);
+
+  CallResult result = m.run(uint16_t(r.sp + 4));
+  x86emu_set_seg_register(m.emu, m.emu->x86.R_DS_SEL, kStackSegment);  // the thunk's pop ds
+  return result;
+}
+
+CallResult Machine::service_interrupts() {
+  Impl& m = *impl_;
+  if (m.running) {
+    CallResult r;
+    r.status = Status::busy;
+    r.message = "service_interrupts while emulated code is running";
+    return r;
+  }
+  for (int round = 0; round < kMaxDeliveries; ++round) {
+    for (Uart& u : m.uarts) u.poll();
+    m.update_irq_lines();
+    const std::optional<int> irq = m.pic.pending();
+    if (!irq) break;
+    m.pic.acknowledge(*irq);
+    const uint8_t n = uint8_t(Pic::kVectorBase + *irq);
+    const FarPtr handler = vector(n);
+    if (handler == default_vector(n)) {
+      m.pic.out8(0x20, uint8_t(0x60 | *irq));  // nobody took the vector: the BIOS acknowledges
+      continue;
+    }
+    m.who = "IRQ " + std::to_string(*irq) + " handler";
+    Registers r;
+    r.ss = r.ds = r.es = kStackSegment;
+    r.sp = kStackTop;
+    m.store_registers(r);
+    m.push(kFlagsIf);
+    m.push(kBiosSegment);
+    m.push(kReturnStub);
+    r.sp = uint16_t(m.emu->x86.R_SP);
+    r.cs = handler.seg;
+    r.ip = handler.off;
+    r.flags = kFlagsNoIf;
+    m.store_registers(r);
+    CallResult result = m.run(kStackTop);
+    if (!result.ok()) return result;
+  }
+  return {};
+}
+
+CallResult Machine::run_program(std::string_view name, FarPtr start, uint16_t ss, uint16_t sp,
+                                uint16_t ds, uint16_t es) {
+  Impl& m = *impl_;
+  if (m.running) {
+    CallResult r;
+    r.status = Status::busy;
+    r.message = std::string(name) + ": program started while emulated code is running";
+    return r;
+  }
+  m.who = name;
+  m.current_psp = ds;
+  Registers r;
+  r.cs = start.seg;
+  r.ip = start.off;
+  r.ss = ss;
+  r.sp = sp;
+  r.ds = ds;
+  r.es = es;
+  r.flags = kFlagsIf;
+  m.store_registers(r);
+  CallResult result = m.run(sp);
+  if (result.status == Status::program_ended) result.message.clear();
+  return result;
+}
+
+void Machine::set_instruction_budget(uint64_t instructions) { impl_->budget = instructions; }
+uint64_t Machine::instructions_executed() const { return impl_->emu->x86.R_TSC; }
+Registers Machine::registers() const { return impl_->load_registers(); }
+
+FarPtr Machine::vector(uint8_t n) const {
+  return FarPtr{impl_->read16(4u * n + 2), impl_->read16(4u * n)};
+}
+
+void Machine::set_vector(uint8_t n, FarPtr handler) {
+  impl_->write16(4u * n, handler.off);
+  impl_->write16(4u * n + 2, handler.seg);
+}
+
+FarPtr Machine::default_vector(uint8_t n) const {
+  return FarPtr{kBiosSegment, uint16_t(kVectorStubs + 3 * n)};
+}
+
+bool Machine::map_memory(uint32_t first, uint32_t last, MemoryDevice* device) {
+  if (!device || first > last || last >= kMemorySize) return false;
+  impl_->memory_maps.push_back({first, last, device});
+  impl_->lowest_mapped = std::min(impl_->lowest_mapped, first);
+  return true;
+}
+
+bool Machine::map_ports(uint16_t first, uint16_t last, PortDevice* device) {
+  if (!device || first > last) return false;
+  impl_->port_maps.push_back({first, last, device});
+  return true;
+}
+
+void Machine::hook_interrupt(uint8_t n, InterruptHook hook) {
+  impl_->hooks[n].push_back(std::move(hook));
+}
+
+void Machine::set_console(std::function<void(std::string_view)> sink) {
+  impl_->console = std::move(sink);
+}
+void Machine::set_clock(std::function<DosTime()> clock) { impl_->clock = std::move(clock); }
+void Machine::set_screen_listener(std::function<void()> listener) {
+  impl_->screen_listener = std::move(listener);
+}
+void Machine::set_key_wait_listener(std::function<void()> listener) {
+  impl_->key_wait_listener = std::move(listener);
+}
+void Machine::notify_key_wait() {
+  if (impl_->key_wait_listener) impl_->key_wait_listener();
+}
+
+void Machine::attach_uart(int port, int fd) {
+  if (port == 0 || port == 1) impl_->uarts[port].attach(fd);
+}
+void Machine::set_uart_modem_lines(int port, uint8_t msr_status_bits) {
+  if (port == 0 || port == 1) impl_->uarts[port].set_modem_lines(msr_status_bits);
+}
+void Machine::signal_uart_line_error(int port, uint8_t lsr_error_bits) {
+  if (port == 0 || port == 1) impl_->uarts[port].signal_line_error(lsr_error_bits);
+}
+UartState Machine::uart_state(int port) const {
+  return (port == 0 || port == 1) ? impl_->uarts[port].state() : UartState{};
+}
+PicState Machine::pic_state() const {
+  return PicState{impl_->pic.imr(), impl_->pic.irr(), impl_->pic.isr()};
+}
+
+}  // namespace machine

@@ -1,0 +1,361 @@
+#include "plot/plot.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+namespace plot {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes cat(std::initializer_list<Bytes> parts) {
+  Bytes out;
+  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+// Version 4, extents (-100, -200) .. (3000, 30000), reserved words 2, 1, 0.
+Bytes header_bytes(uint8_t layer_count) {
+  return {0x4E, 0x80, 0x04, 0x00, 0x9C, 0xFF, 0x38, 0xFF, 0xB8, 0x0B,
+          0x30, 0x75, 0x02, 0x00, 0x01, 0x00, layer_count, 0x00, 0x00, 0x00};
+}
+
+// LINE width 10 from (100, -100) to (30000, -30000).
+const Bytes kLine = {0xA8, 0x80, 0x00, 0x0A, 0x64, 0x00, 0x9C, 0xFF, 0x30, 0x75, 0xD0, 0x8A};
+
+struct Parsed {
+  PltHeader header;
+  std::vector<PltLayer> layers;
+  std::vector<Record> records;
+  ReadStatus last;  // the status that ended reading
+};
+
+Parsed parse(const Bytes& file, ReaderOptions options = {}) {
+  Parsed p;
+  ByteSource src(file);
+  Reader reader(src, options);
+  p.last = reader.read_header(p.header, p.layers);
+  if (!p.last.ok()) return p;
+  Record r;
+  while ((p.last = reader.next(r)).ok()) p.records.push_back(r);
+  return p;
+}
+
+Bytes encode(const Record& r) {
+  Bytes out;
+  {
+    ByteSink sink(out);
+    EXPECT_TRUE(write_record(sink, r));
+  }
+  return out;
+}
+
+TEST(PlotHeader, TwentyBytesWithNoLayersIsAnEmptyPlot) {
+  const Parsed p = parse(header_bytes(0));
+  EXPECT_EQ(p.last.code, ReadCode::End);
+  EXPECT_EQ(p.last.offset, 20u);
+  EXPECT_TRUE(p.records.empty());
+  EXPECT_EQ(p.header.version, 4);
+  EXPECT_EQ(p.header.xmin, -100);
+  EXPECT_EQ(p.header.ymin, -200);
+  EXPECT_EQ(p.header.xmax, 3000);
+  EXPECT_EQ(p.header.ymax, 30000);
+  EXPECT_EQ(p.header.reserved1, 2);
+  EXPECT_EQ(p.header.reserved2, 1);
+  EXPECT_EQ(p.header.reserved3, 0);
+}
+
+TEST(PlotHeader, SixCharacterLayerNameIsFollowedDirectlyByPenAndLayerByte) {
+  const Bytes file = cat({header_bytes(2),
+                          {'G', 'R', 'O', 'U', 'N', 'D', 0x03, 0x12},
+                          {'T', 'O', 'P', 0x00, 0x00, 0x00, 0x02, 0xA0}});
+  const Parsed p = parse(file);
+  ASSERT_EQ(p.last.code, ReadCode::End);
+  ASSERT_EQ(p.layers.size(), 2u);
+  EXPECT_EQ(p.layers[0].name_string(), "GROUND");
+  EXPECT_EQ(p.layers[0].pen, 3);
+  EXPECT_EQ(p.layers[0].layer, 0x12);
+  EXPECT_EQ(p.layers[1].name_string(), "TOP");
+  EXPECT_EQ(p.layers[1].pen, 2);
+  EXPECT_EQ(p.layers[1].layer, 0xA0);
+
+  Bytes out;
+  {
+    ByteSink sink(out);
+    write_header(sink, p.header, p.layers);
+  }
+  EXPECT_EQ(out, file);
+  EXPECT_EQ(PltLayer::make("TOOLONGNAME", 1, 0).name_string(), "TOOLON");
+}
+
+TEST(PlotHeader, ErrorsAreDistinct) {
+  struct Case {
+    const char* what;
+    Bytes file;
+    ReadCode code;
+    uint64_t offset;
+  };
+  Bytes bad_magic = header_bytes(0);
+  bad_magic[0] = 0x4F;
+  Bytes bad_version = header_bytes(0);
+  bad_version[2] = 0x05;
+  Bytes short_header = header_bytes(0);
+  short_header.pop_back();
+  Bytes short_layers = cat({header_bytes(2), {'A', 0, 0, 0, 0, 0, 1, 0}, {'B', 0, 0, 0, 0, 0, 1}});
+  const Case cases[] = {
+      {"empty file", {}, ReadCode::ShortHeader, 0},
+      {"19 bytes", short_header, ReadCode::ShortHeader, 0},
+      {"wrong magic", bad_magic, ReadCode::BadMagic, 0},
+      {"version 5", bad_version, ReadCode::BadVersion, 0},
+      {"second layer entry cut", short_layers, ReadCode::ShortLayerTable, 28},
+  };
+  for (const Case& c : cases) {
+    const Parsed p = parse(c.file);
+    EXPECT_EQ(p.last.code, c.code) << c.what;
+    EXPECT_EQ(p.last.offset, c.offset) << c.what;
+  }
+  // The words read are kept, so a caller can show them.
+  EXPECT_EQ(parse(bad_magic).header.magic, 0x804F);
+  EXPECT_EQ(parse(bad_version).header.version, 5);
+}
+
+TEST(PlotRecords, TruncationUnknownTypeAndOverlongAreaAreDistinct) {
+  struct Case {
+    const char* what;
+    Bytes records;
+    ReadCode code;
+    uint64_t offset;
+    uint16_t type;
+  };
+  const Case cases[] = {
+      {"LINE cut in its payload", Bytes(kLine.begin(), kLine.end() - 1), ReadCode::TruncatedRecord,
+       20, 0x80A8},
+      {"lone byte after a record", cat({kLine, {0xA9}}), ReadCode::TruncatedRecord, 32, 0x00A9},
+      {"TEXT without its NUL group", {0xA2, 0x80, 0, 0, 0, 0, 0, 0, 0, 10, 0, 34, 'A', 'B', 'C', 'D'},
+       ReadCode::TruncatedRecord, 20, 0x80A2},
+      {"POLY without POLY_END", {0xA3, 0x80, 0, 0, 1, 0, 2, 0, 0x80, 0x80}, ReadCode::TruncatedRecord,
+       20, 0x80A3},
+      {"unknown type word", cat({kLine, {0x34, 0x12, 0, 0}}), ReadCode::UnknownType, 32, 0x1234},
+      {"type word 0xFFFF", {0xFF, 0xFF}, ReadCode::UnknownType, 20, 0xFFFF},
+  };
+  for (const Case& c : cases) {
+    const Parsed p = parse(cat({header_bytes(0), c.records}));
+    EXPECT_EQ(p.last.code, c.code) << c.what;
+    EXPECT_EQ(p.last.offset, c.offset) << c.what;
+    EXPECT_EQ(p.last.type, c.type) << c.what;
+  }
+
+  // A 12-byte string area against a limit of 8: refused with the length reached.
+  const Bytes text12 = {0xA2, 0x80, 0, 0, 0, 0, 0, 0, 0, 10, 0, 34,
+                        'A',  'B',  'C', 'D', 'E', 'F', 'G', 'H', 'I', 0, 0, 0};
+  const Parsed p = parse(cat({header_bytes(0), text12}), ReaderOptions{8});
+  EXPECT_EQ(p.last.code, ReadCode::AreaTooLong);
+  EXPECT_EQ(p.last.offset, 20u);
+  EXPECT_EQ(p.last.type, 0x80A2);
+  EXPECT_EQ(p.last.length, 12u);
+  EXPECT_EQ(parse(cat({header_bytes(0), text12}), ReaderOptions{12}).last.code, ReadCode::End);
+}
+
+TEST(PlotRecords, FixedKindsDecodeTheirFields) {
+  const Bytes records = cat({
+      kLine,
+      {0x9E, 0x80, 0x00, 0x05, 0x01, 0x00, 0x02, 0x00, 0x03, 0x00, 0x04, 0x00},  // second LINE code
+      {0x95, 0x80, 0x07, 0x09, 0xE8, 0x03, 0x18, 0xFC},                          // FLASH 7 at (1000,-1000)
+      {0x7A, 0x80, 0x02, 0x08, 0x10, 0x00, 0x20, 0x00, 0x30, 0x00,               // ARC kind 2 width 8
+       0x55, 0xAA, 0x5A, 0x00, 0x68, 0x01},                                      // reserved, 90, 360
+      {0xA7, 0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x27, 0x10, 0x27},  // FREC to (10000,10000)
+      {0x00, 0x00},                                                              // payload-less words
+      {0xAA, 0x80},
+  });
+  const Parsed p = parse(cat({header_bytes(0), records}));
+  ASSERT_EQ(p.last.code, ReadCode::End);
+  ASSERT_EQ(p.records.size(), 7u);
+
+  const Record& line = p.records[0];
+  EXPECT_EQ(line.kind, Kind::Line);
+  EXPECT_EQ(line.byte3, 10);
+  EXPECT_EQ(line.words[0], 100);
+  EXPECT_EQ(line.words[1], -100);
+  EXPECT_EQ(line.words[2], 30000);
+  EXPECT_EQ(line.words[3], -30000);
+  EXPECT_EQ(p.records[1].type, kTypeLineAlt);
+  EXPECT_EQ(p.records[1].kind, Kind::Line);
+
+  const Record& flash = p.records[2];
+  EXPECT_EQ(flash.kind, Kind::Flash);
+  EXPECT_EQ(flash.type, kTypeFlashAlt);
+  EXPECT_EQ(flash.byte2, 7);
+  EXPECT_EQ(flash.byte3, 9);
+  EXPECT_EQ(flash.words[0], 1000);
+  EXPECT_EQ(flash.words[1], -1000);
+
+  const Record& arc = p.records[3];
+  EXPECT_EQ(arc.kind, Kind::Arc);
+  EXPECT_EQ(arc.byte2, 2);
+  EXPECT_EQ(arc.byte3, 8);
+  EXPECT_EQ(static_cast<uint16_t>(arc.words[3]), 0xAA55);
+  EXPECT_EQ(arc.words[4], 90);
+  EXPECT_EQ(arc.words[5], 360);
+
+  EXPECT_EQ(p.records[4].kind, Kind::Frec);
+  EXPECT_EQ(p.records[5].kind, Kind::Empty);
+  EXPECT_EQ(p.records[6].kind, Kind::Empty);
+  EXPECT_EQ(p.records[6].type, kTypeEmptyAlt);
+  EXPECT_EQ(record_size(p.records[6]), 2u);
+}
+
+TEST(PlotRecords, TextStringAreaIsWholeGroupsAndKeepsItsPadding) {
+  // "ABC": one group. "ABCD": two groups, the second a NUL and three padding bytes, here not NUL.
+  // Height 300 sits at the odd offset 9.
+  const Bytes abc = {0xA2, 0x80, 0x11, 0x22, 0xE8, 0x03, 0xD0, 0x07, 0x05,
+                     0x2C, 0x01, 0x22, 'A',  'B',  'C',  0x00};
+  const Bytes abcd = {0xA2, 0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x0A,
+                      0x00, 0x1B, 'A',  'B',  'C',  'D',  0x00, 0x55, 0x66, 0x77};
+  const Bytes file = cat({header_bytes(0), abc, abcd, kLine});
+  const Parsed p = parse(file);
+  ASSERT_EQ(p.last.code, ReadCode::End);
+  ASSERT_EQ(p.records.size(), 3u);
+
+  const Record& t = p.records[0];
+  EXPECT_EQ(t.attribute, 0x2211);
+  EXPECT_EQ(t.x, 1000);
+  EXPECT_EQ(t.y, 2000);
+  EXPECT_EQ(t.orientation, 5);
+  EXPECT_EQ(t.height, 300);
+  EXPECT_EQ(t.justification, 34);
+  EXPECT_EQ(t.area, (Bytes{'A', 'B', 'C', 0}));
+  EXPECT_EQ(text_chars(t), "ABC");
+
+  EXPECT_EQ(p.records[1].area, (Bytes{'A', 'B', 'C', 'D', 0x00, 0x55, 0x66, 0x77}));
+  EXPECT_EQ(text_chars(p.records[1]), "ABCD");
+  EXPECT_EQ(encode(p.records[1]), abcd);
+  EXPECT_EQ(p.records[2].kind, Kind::Line);
+
+  // A new TEXT record gets NUL padding.
+  EXPECT_EQ(encode(make_text("ABCD", 0, 0, 0, 10, 27)),
+            (Bytes{0xA2, 0x80, 0, 0, 0, 0, 0, 0, 0, 0x0A, 0x00, 0x1B, 'A', 'B', 'C', 'D', 0, 0, 0, 0}));
+  EXPECT_EQ(make_text("", 0, 0, 0, 10, 27).area, (Bytes{0, 0, 0, 0}));
+}
+
+TEST(PlotRecords, PolyEntryListEndsAtPolyEndOnAnEntryBoundary) {
+  // One contour of three vertices: 16 bytes of entries.
+  const Bytes triangle = {0xA3, 0x80, 0x07, 0x00, 0x0A, 0x00, 0x0A, 0x00, 0x14, 0x00,
+                          0x0A, 0x00, 0x0F, 0x00, 0x14, 0x00, 0x80, 0x80, 0x00, 0x00};
+  // A circle item whose centre X is 0x807E, then a vertex (0x8000, 0x8080) followed by (0, 5):
+  // the bytes 80 80 00 00 occur there, but off the entry grid.
+  const Bytes tricky = {0xA3, 0x80, 0x00, 0x00,                          //
+                        0x7F, 0x80, 0x00, 0x00, 0x7E, 0x80, 0x00, 0x00,  // CIRCLE_MARK, centre
+                        0x7E, 0x80, 0x00, 0x00,                          // radius 0x807E, reserved 0
+                        0x00, 0x80, 0x80, 0x80, 0x00, 0x00, 0x05, 0x00,  // two vertices
+                        0x80, 0x80, 0x00, 0x00};
+  const Parsed p = parse(cat({header_bytes(0), triangle, tricky, kLine}));
+  ASSERT_EQ(p.last.code, ReadCode::End);
+  ASSERT_EQ(p.records.size(), 3u);
+  EXPECT_EQ(p.records[0].attribute, 7);
+  EXPECT_EQ(p.records[0].area.size(), 16u);
+  EXPECT_EQ(p.records[1].area, Bytes(tricky.begin() + 4, tricky.end()));
+  EXPECT_EQ(encode(p.records[1]), tricky);
+  EXPECT_EQ(p.records[2].kind, Kind::Line);
+
+  EXPECT_EQ(encode(PolyBuilder().vertex(10, 10).vertex(20, 10).vertex(15, 20).finish(7)), triangle);
+}
+
+TEST(PlotRecords, RecordsBeforeTheFirstPenBelongToPenOne) {
+  const Bytes pen3 = {0xA9, 0x80, 0x00, 0x03};
+  const Parsed p = parse(cat({header_bytes(0), kLine, pen3, kLine}));
+  ASSERT_EQ(p.records.size(), 3u);
+  EXPECT_EQ(p.records[0].pen, 1);
+  EXPECT_EQ(p.records[1].kind, Kind::Pen);
+  EXPECT_EQ(p.records[1].pen, 3);
+  EXPECT_EQ(p.records[2].pen, 3);
+}
+
+TEST(PlotWriter, RefusesRecordsItCannotWriteAsTheyStand) {
+  Record wrong_type = make_line(1, 0, 0, 1, 1);
+  wrong_type.type = 0x1234;
+  Record kind_mismatch = make_line(1, 0, 0, 1, 1);
+  kind_mismatch.kind = Kind::Arc;
+  Record text_no_nul = make_text("ABC", 0, 0, 0, 10, 27);
+  text_no_nul.area = {'A', 'B', 'C', 'D'};
+  Record text_early_nul = make_text("ABC", 0, 0, 0, 10, 27);
+  text_early_nul.area = {'A', 0, 'C', 'D', 'E', 0, 0, 0};
+  Record text_ragged = make_text("ABC", 0, 0, 0, 10, 27);
+  text_ragged.area = {'A', 0};
+  Record poly_unended = PolyBuilder().vertex(1, 1).finish();
+  poly_unended.area.resize(4);
+  Record poly_early_end = PolyBuilder().vertex(1, 1).finish();
+  poly_early_end.area.insert(poly_early_end.area.end(), {1, 0, 1, 0});
+
+  for (const Record* r : {&wrong_type, &kind_mismatch, &text_no_nul, &text_early_nul, &text_ragged,
+                          &poly_unended, &poly_early_end}) {
+    Bytes out;
+    {
+      ByteSink sink(out);
+      EXPECT_FALSE(write_record(sink, *r)) << kind_name(r->kind) << " " << r->area.size();
+    }
+    EXPECT_TRUE(out.empty());
+  }
+}
+
+TEST(PlotWriter, EveryBuiltKindRoundTripsThroughAFile) {
+  PltHeader h;
+  h.version = 3;
+  h.xmin = -30000;
+  h.ymax = 30000;
+  h.reserved1 = 0xBEEF;
+  const std::vector<PltLayer> layers = {PltLayer::make("TOP", 2, 1), PltLayer::make("BOTTOM", 3, 2)};
+  h.layer_count = static_cast<uint16_t>(layers.size());
+  std::vector<Record> records = {
+      make_line(10, 0, 0, 100, 100),
+      make_pen(2),
+      make_line(12, 1, 2, 3, 4, kTypeLineAlt),
+      make_rect(5, -10, -10, 10, 10),
+      make_frec(20, 20, 40, 40),
+      make_arc(7, 0, 0, 50, 0, 90),
+      make_circ(3, 100, 100, 25),
+      make_arcp(4, 0, 0, 10, 0, 0, 10),
+      make_flash(12, 500, -500),
+      make_flash(13, 600, -600, kTypeFlashAlt),
+      make_text("\x8F\x90\x88\x82\x85\x92 Ab", 1000, 1000, 6, 80, 41),
+      PolyBuilder().vertex(0, 0).vertex(100, 0).vertex(100, 100).contour_break()
+          .vertex(10, 10).vertex(20, 10).vertex(20, 20).circle(50, 50, 10, 0x1234).finish(9),
+  };
+  // Long enough that the reader crosses its buffer boundary many times.
+  for (int i = 0; i < 20000; ++i) records.push_back(make_text("XYZ", 1, 2, 0, 10, 25));
+
+  std::FILE* f = std::tmpfile();
+  ASSERT_NE(f, nullptr);
+  {
+    ByteSink sink(f);
+    write_header(sink, h, layers);
+    for (const Record& r : records) ASSERT_TRUE(write_record(sink, r));
+    ASSERT_TRUE(sink.flush());
+  }
+  std::rewind(f);
+  ByteSource src(f);
+  Reader reader(src);
+  PltHeader h2;
+  std::vector<PltLayer> layers2;
+  ASSERT_TRUE(reader.read_header(h2, layers2).ok());
+  EXPECT_EQ(h2.reserved1, 0xBEEF);
+  EXPECT_EQ(h2.xmin, -30000);
+  ASSERT_EQ(layers2.size(), 2u);
+  EXPECT_EQ(layers2[1].name_string(), "BOTTOM");
+
+  Record r;
+  uint64_t expected_offset = 20 + 16;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    ASSERT_TRUE(reader.next(r).ok()) << i;
+    ASSERT_EQ(encode(r), encode(records[i])) << i;
+    expected_offset += record_size(records[i]);
+    ASSERT_EQ(src.offset(), expected_offset);
+  }
+  const ReadStatus end = reader.next(r);
+  EXPECT_EQ(end.code, ReadCode::End);
+  EXPECT_EQ(end.offset, expected_offset);
+  std::fclose(f);
+}
+
+}  // namespace
+}  // namespace plot

@@ -1,0 +1,40 @@
+// zavr-dos FILE.EXE [arguments]: runs an MS-DOS program on the emulated PC, prints what it
+// prints and exits with its exit code (125 when it could not be run or went astray).
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "machine/dos_program.h"
+
+namespace {
+constexpr int kFailed = 125;
+
+std::string base_name(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: zavr-dos FILE.EXE [arguments]\n");
+    return kFailed;
+  }
+  std::ifstream in(argv[1], std::ios::binary);
+  const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)),
+                                  std::istreambuf_iterator<char>());
+  if (!in && !in.eof()) {
+    std::fprintf(stderr, "zavr-dos: cannot read %s\n", argv[1]);
+    return kFailed;
+  }
+  std::string tail;
+  for (int i = 2; i < argc; ++i) tail += std::string(" ") + argv[i];
+
+  machine::Machine m;
+  const machine::CallResult r = machine::run_mz(m, file, "C:\\" + base_name(argv[1]), tail);
+  if (r.status == machine::Status::program_ended) return r.exit_code;
+  std::fprintf(stderr, "zavr-dos: %s\n", r.message.empty() ? "program did not end" : r.message.c_str());
+  return kFailed;
+}
