@@ -237,6 +237,7 @@ void shutdown_drivers(Drivers& d) {
 
 void driver_fatal(Drivers& d) {
   d.io.write("FATAL ERROR, Strike any key to exit.\n");
+  d.machine.notify_key_wait();
   d.io.read_key();
   shutdown_drivers(d);
   d.io.exit(1);

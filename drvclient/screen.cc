@@ -183,7 +183,7 @@ void ui_title_box(Kit& k, std::string_view title, std::string_view release,
   ts_write_string(d, credit);
 
   if (!title_wait_skipped()) title_wait(k);
-  if (d.io.key_waiting() && d.io.read_key() == 0) d.io.read_key();
+  if (d.io.key_waiting()) d.io.read_key();  // extended keys come as one code
   attr(k, 1, 7, 0);
 }
 

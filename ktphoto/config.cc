@@ -173,7 +173,7 @@ std::vector<std::string> read_config(PhotoConfig& config, const std::string& rep
 
 Error write_config(const PhotoConfig& config, const std::string& report_name, const Places& places) {
   const std::string name = report_name + ".CFP";
-  if (write_own_file(places, name, format_config(config))) return std::nullopt;
+  if (write_own_file(places, report_name, "CFP", format_config(config))) return std::nullopt;
   return "Can't open File-Slide [" + name + "]\n";
 }
 

@@ -153,7 +153,6 @@ TEST_F(ConfigPlaces, CurrentDirectoryFirstThenExe4) {
   std::filesystem::remove(cwd / "KTPHOTO.CFP");
   read_config(config, "KTPHOTO", places, std::nullopt);
   EXPECT_EQ(config.setting(Setting::plotter_type), kE30);
-  EXPECT_EQ(looked_up, std::vector<std::string>{"EXE4"});
 }
 
 TEST_F(ConfigPlaces, NothingFoundKeepsTheValues) {
@@ -164,7 +163,11 @@ TEST_F(ConfigPlaces, NothingFoundKeepsTheValues) {
   EXPECT_EQ(config.setting(Setting::plotter_type), kE30);
   EXPECT_DOUBLE_EQ(config.output_unit, 1000.0);  // the units always follow their texts
 
-  places.lookup_key = [](const std::string&) { return std::nullopt; };  // no ZAVRDRV.SYS or no EXE4
+  write_file(exe4 / "KTPHOTO.CFP", "0 0 3");
+  write_file(root / "ZAVRDRV.SYS", "DISPLAY V7VGA.DRV OPTION 1 2\r\nEXE4 C:\\ZAVR\\\r\n");  // EXE4 off the pairs
+  read_config(config, "KTPHOTO", places, std::nullopt);
+  EXPECT_EQ(config.setting(Setting::plotter_type), kE30);
+  std::filesystem::remove(root / "ZAVRDRV.SYS");
   read_config(config, "KTPHOTO", places, std::nullopt);
   EXPECT_EQ(config.setting(Setting::plotter_type), kE30);
 }
@@ -189,8 +192,19 @@ TEST_F(ConfigPlaces, WritingGoesToTheCurrentDirectory) {
 }
 
 TEST_F(ConfigPlaces, UncreatableFileNamesTheConfiguration) {
-  places.host_path = [this](const std::string& name) { return cwd / "missing" / name; };
+  places.write = [](std::string_view, const std::string&) { return false; };
   EXPECT_EQ(write_config(PhotoConfig{}, "KTPHOTO", places), "Can't open File-Slide [KTPHOTO.CFP]\n");
+}
+
+TEST_F(ConfigPlaces, DefaultPlacesGoThroughTheDosNames) {
+  const std::string report = (cwd / "ktphoto").string();  // a host path is a valid DOS name
+  PhotoConfig written;
+  written.setting(Setting::paper_size) = 4;
+  EXPECT_FALSE(write_config(written, report, Places{}));
+  EXPECT_EQ(read_file(cwd / "ktphoto.CFP").substr(0, 15), "0\r\n0\r\n0\r\n4\r\n0\r\n");
+  PhotoConfig read;
+  read_config(read, report, Places{}, std::nullopt);
+  EXPECT_EQ(read.setting(Setting::paper_size), 4);
 }
 
 }  // namespace

@@ -2,30 +2,11 @@
 
 #include <charconv>
 #include <cstdio>
-#include <memory>
+
+#include "dos/path.h"
 
 namespace ktphoto {
 namespace {
-
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
-std::filesystem::path host(const Places& places, const std::string& dos_name) {
-  return places.host_path ? places.host_path(dos_name) : std::filesystem::path(dos_name);
-}
-
-std::optional<std::string> slurp(const std::filesystem::path& path) {
-  File f(std::fopen(path.c_str(), "rb"));
-  if (!f) return std::nullopt;
-  std::string bytes;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f.get())) > 0) bytes.append(buf, n);
-  if (std::ferror(f.get())) return std::nullopt;
-  return bytes;
-}
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
@@ -64,22 +45,26 @@ int16_t text_to_int16(std::string_view text) {
   return static_cast<int16_t>(value);
 }
 
+bool write_dos_file(std::string_view dos_name, const std::string& bytes) {
+  dos::File f = dos::open_file(dos_name, "wb");
+  if (!f) return false;
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f.get()) == bytes.size();
+  return f.close() && written;
+}
+
 std::optional<std::string> read_own_file(const Places& places, const std::string& report_name,
                                          const std::string& ext) {
   const std::string local = report_name + "." + ext;
-  if (auto bytes = slurp(host(places, local))) return bytes;
-  if (!places.lookup_key) return std::nullopt;
-  const std::optional<std::string> exe4 = places.lookup_key("EXE4");
+  if (auto bytes = places.read(local)) return bytes;
+  const std::optional<std::string> exe4 = strokefont::lookup_key("EXE4", places.read);
   if (!exe4) return std::nullopt;
   // The EXE4 value is a prefix ending with a backslash; it is joined without a separator.
-  return slurp(host(places, *exe4 + local));
+  return places.read(*exe4 + local);
 }
 
-bool write_own_file(const Places& places, const std::string& dos_name, const std::string& bytes) {
-  File f(std::fopen(host(places, dos_name).c_str(), "wb"));
-  if (!f) return false;
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f.get()) == bytes.size();
-  return std::fclose(f.release()) == 0 && written;
+bool write_own_file(const Places& places, const std::string& report_name, const std::string& ext,
+                    const std::string& bytes) {
+  return places.write(report_name + "." + ext, bytes);
 }
 
 }  // namespace ktphoto

@@ -4,32 +4,38 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "strokefont/strokefont.h"
+
 namespace ktphoto {
 
 // A message for the program's fatal path, or none when the step succeeded.
 using Error = std::optional<std::string>;
 
+bool write_dos_file(std::string_view dos_name, const std::string& bytes);
+
+// How the files are reached; the defaults go through the DOS-name layer (drive root, case-insensitive
+// names), tests put their own directories behind them.
 struct Places {
-  // The value of a ZAVRDRV.SYS key (EXE4 here), or none when the file or the key is missing. Unset: none.
-  std::function<std::optional<std::string>(const std::string& key)> lookup_key;
-  // The host file behind a DOS file name ("KTPHOTO.CFP", "C:\ZAVR\KTPHOTO.SLD"). Unset: the name itself.
-  std::function<std::filesystem::path(const std::string& dos_name)> host_path;
+  // The whole content of a DOS-named file, or none when it cannot be read.
+  strokefont::DosFileReader read = strokefont::read_dos_file;
+  // Creates (replaces) a DOS-named file with exactly these bytes; false when that fails.
+  std::function<bool(std::string_view dos_name, const std::string& bytes)> write = write_dos_file;
 };
 
-// The whole content of "<report_name>.<ext>" from the first place that opens, or none.
+// The whole content of "<report_name>.<ext>" from the first place that opens, or none. The EXE4 key is
+// looked up in \ZAVRDRV.SYS, read through places.read.
 std::optional<std::string> read_own_file(const Places& places, const std::string& report_name,
                                          const std::string& ext);
 
-// Creates (replaces) the DOS-named file in the current directory with exactly these bytes.
-// Returns false when the file cannot be created or written completely.
-bool write_own_file(const Places& places, const std::string& dos_name, const std::string& bytes);
+// Creates "<report_name>.<ext>" in the current directory; false when it cannot be created or written.
+bool write_own_file(const Places& places, const std::string& report_name, const std::string& ext,
+                    const std::string& bytes);
 
 // Whitespace-separated words, as fscanf("%s") takes them.
 std::vector<std::string_view> words(std::string_view bytes);

@@ -182,7 +182,7 @@ std::vector<std::string> read_slide(Slide& slide, const std::string& report_name
 
 Error write_slide(const Slide& slide, const std::string& report_name, const Places& places) {
   const std::string name = report_name + ".SLD";
-  if (write_own_file(places, name, format_slide(slide))) return std::nullopt;
+  if (write_own_file(places, report_name, "SLD", format_slide(slide))) return std::nullopt;
   return "Can't open File-Slide [" + name + "]\n";
 }
 

@@ -207,7 +207,7 @@ TEST_F(SlidePlaces, FromTheExe4DirectoryWhenNotLocal) {
 }
 
 TEST_F(SlidePlaces, UncreatableFileStopsWithTheSlideName) {
-  places.host_path = [this](const std::string& name) { return cwd / "missing" / name; };
+  places.write = [](std::string_view, const std::string&) { return false; };
   EXPECT_EQ(write_slide(builtin_slide(), "BOARD", places), "Can't open File-Slide [BOARD.SLD]\n");
 }
 

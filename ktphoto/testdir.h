@@ -1,5 +1,6 @@
-// Test fixture: a fresh current directory and EXE4 directory per test, with Places that map the DOS names
-// "NAME.EXT" to the first and "C:\ZAVR\NAME.EXT" to the second.
+// Test fixture: a fresh drive root with a ZAVRDRV.SYS that names C:\ZAVR\ as EXE4, and a current directory,
+// per test; its Places map "\ZAVRDRV.SYS" to the root, "C:\ZAVR\NAME.EXT" to the EXE4 directory and
+// "NAME.EXT" to the current directory.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -26,16 +27,23 @@ class TempDirs : public ::testing::Test {
     std::filesystem::remove_all(root);
     std::filesystem::create_directories(cwd = root / "cwd");
     std::filesystem::create_directories(exe4 = root / "zavr");
-    places.lookup_key = [this](const std::string& key) -> std::optional<std::string> {
-      looked_up.push_back(key);
-      if (key == "EXE4") return "C:\\ZAVR\\";
-      return std::nullopt;
+
+    write_file(root / "ZAVRDRV.SYS", "DISPLAY V7VGA.DRV\r\nEXE4 C:\\ZAVR\\\r\n");
+    places.read = [this](std::string_view name) -> std::optional<std::string> {
+      const std::filesystem::path path = host(name);
+      if (!std::filesystem::exists(path)) return std::nullopt;
+      return read_file(path);
     };
-    places.host_path = [this](const std::string& name) {
-      const std::string prefix = "C:\\ZAVR\\";
-      if (name.rfind(prefix, 0) == 0) return exe4 / name.substr(prefix.size());
-      return cwd / name;
+    places.write = [this](std::string_view name, const std::string& bytes) {
+      std::ofstream out(host(name), std::ios::binary);
+      return static_cast<bool>(out << bytes);
     };
+  }
+  std::filesystem::path host(std::string_view name) const {
+    const std::string_view exe4_prefix = "C:\\ZAVR\\";
+    if (name == "\\ZAVRDRV.SYS") return root / "ZAVRDRV.SYS";
+    if (name.substr(0, exe4_prefix.size()) == exe4_prefix) return exe4 / name.substr(exe4_prefix.size());
+    return cwd / name;
   }
   void TearDown() override { std::filesystem::remove_all(root); }
 
@@ -51,7 +59,6 @@ class TempDirs : public ::testing::Test {
 
   std::filesystem::path root, cwd, exe4;
   Places places;
-  std::vector<std::string> looked_up;
 };
 
 }  // namespace ktphoto::test

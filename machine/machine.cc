@@ -28,38 +28,89 @@ int access_bytes(unsigned type) {
   }
 }
 
-unsigned memio(x86emu_t* emu, u32 addr, u32* val, unsigned type) {
+unsigned memio_routed(x86emu_t* emu, u32 addr, u32* val, unsigned type) {
   Machine::Impl& m = impl_of(emu);
   const int n = access_bytes(type);
-  u32 v = 0;
-  switch (type & 0xFF00) {
-    case X86EMU_MEMIO_X:
-      for (int i = 0; i < n; ++i) {
-        if (!m.exec[((addr + i) & 0xFFFFF) >> 4]) {
-          m.stop_with_at(Status::bad_fetch, "execution outside loaded code", emu->x86.R_CS,
-                         uint16_t(addr + i - emu->x86.R_CS_BASE));
-          *val = 0xF4F4F4F4u;  // HLT, so the instruction under way does nothing
-          return 0;
-        }
-      }
-      [[fallthrough]];
-    case X86EMU_MEMIO_R:
-      for (int i = 0; i < n; ++i) v |= u32{m.read8(addr + i)} << (8 * i);
-      *val = v;
-      return 0;
-    case X86EMU_MEMIO_W:
-      for (int i = 0; i < n; ++i) m.write8(addr + i, uint8_t(*val >> (8 * i)));
-      return 0;
-    case X86EMU_MEMIO_I:
-      for (int i = 0; i < n; ++i) v |= u32{m.port_in(uint16_t(addr + i))} << (8 * i);
-      *val = v;
-      return 0;
-    case X86EMU_MEMIO_O:
-      for (int i = 0; i < n; ++i) m.port_out(uint16_t(addr + i), uint8_t(*val >> (8 * i)));
-      return 0;
-    default:
-      return 0;
+  const unsigned kind = type & 0xFF00;
+  if (kind == X86EMU_MEMIO_I || kind == X86EMU_MEMIO_O) {
+    u32 v = 0;
+    for (int i = 0; i < n; ++i) {
+      const uint16_t port = uint16_t(addr + i);
+      if (kind == X86EMU_MEMIO_I)
+        v |= u32{m.port_in(port)} << (8 * i);
+      else
+        m.port_out(port, uint8_t(*val >> (8 * i)));
+    }
+    if (kind == X86EMU_MEMIO_I) *val = v;
+    return 0;
   }
+  const uint32_t a = addr & 0xFFFFF;
+  if (kind == X86EMU_MEMIO_X && !(m.exec[a >> 4] && m.exec[((a + n - 1) & 0xFFFFF) >> 4])) {
+    const uint32_t bad = m.exec[a >> 4] ? ((a + n - 1) & ~15u) : a;  // first byte not executable
+    m.stop_with_at(Status::bad_fetch, "execution outside loaded code", emu->x86.R_CS,
+                   uint16_t(bad - emu->x86.R_CS_BASE));
+    *val = 0xF4F4F4F4u;  // HLT, so the instruction under way does nothing
+    return 0;
+  }
+  // Plain RAM below video memory and any mapped device is the common case: no routing.
+  const bool plain = a + n <= m.plain_limit;
+  if (kind == X86EMU_MEMIO_W) {
+    for (int i = 0; i < n; ++i) {
+      const uint8_t b = uint8_t(*val >> (8 * i));
+      if (plain)
+        m.mem[a + i] = b;
+      else
+        m.write8(a + i, b);
+    }
+  } else {
+    u32 v = 0;
+    for (int i = 0; i < n; ++i) v |= u32{plain ? m.mem[a + i] : m.read8(a + i)} << (8 * i);
+    *val = v;
+  }
+  return 0;
+}
+
+// Byte fetches and byte/word data in plain RAM are nearly every access: served here directly.
+unsigned memio(x86emu_t* emu, u32 addr, u32* val, unsigned type) {
+  Machine::Impl& m = impl_of(emu);
+  const uint32_t a = addr & 0xFFFFF;
+  uint8_t* mem = m.mem.data();
+  switch (type) {
+    case X86EMU_MEMIO_X | X86EMU_MEMIO_8:
+      if (a < m.plain_limit && m.exec[a >> 4]) {
+        *val = mem[a];
+        return 0;
+      }
+      break;
+    case X86EMU_MEMIO_R | X86EMU_MEMIO_8:
+      if (a < m.plain_limit) {
+        *val = mem[a];
+        return 0;
+      }
+      break;
+    case X86EMU_MEMIO_R | X86EMU_MEMIO_16:
+      if (a + 1 < m.plain_limit) {
+        *val = u32{mem[a]} | u32{mem[a + 1]} << 8;
+        return 0;
+      }
+      break;
+    case X86EMU_MEMIO_W | X86EMU_MEMIO_8:
+      if (a < m.plain_limit) {
+        mem[a] = uint8_t(*val);
+        return 0;
+      }
+      break;
+    case X86EMU_MEMIO_W | X86EMU_MEMIO_16:
+      if (a + 1 < m.plain_limit) {
+        mem[a] = uint8_t(*val);
+        mem[a + 1] = uint8_t(*val >> 8);
+        return 0;
+      }
+      break;
+    default:
+      break;
+  }
+  return memio_routed(emu, addr, val, type);
 }
 
 int intr(x86emu_t* emu, u8 n, unsigned type) { return impl_of(emu).interrupt(n, type); }
@@ -451,6 +502,7 @@ bool Machine::map_memory(uint32_t first, uint32_t last, MemoryDevice* device) {
   if (!device || first > last || last >= kMemorySize) return false;
   impl_->memory_maps.push_back({first, last, device});
   impl_->lowest_mapped = std::min(impl_->lowest_mapped, first);
+  impl_->plain_limit = std::min(impl_->plain_limit, first);
   return true;
 }
 
@@ -470,6 +522,7 @@ void Machine::set_console(std::function<void(std::string_view)> sink) {
 void Machine::set_clock(std::function<DosTime()> clock) { impl_->clock = std::move(clock); }
 void Machine::set_screen_listener(std::function<void()> listener) {
   impl_->screen_listener = std::move(listener);
+  impl_->notified_generation = impl_->screen_generation;  // it hears of changes from now on
 }
 void Machine::set_key_wait_listener(std::function<void()> listener) {
   impl_->key_wait_listener = std::move(listener);

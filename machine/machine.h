@@ -24,6 +24,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace machine {
 
@@ -148,6 +149,7 @@ class Machine {
   CallResult far_call(std::string_view driver, FarPtr entry, uint16_t ds,
                       std::span<const uint16_t> args);
   template <class... Args>
+    requires(std::is_integral_v<Args> && ...)
   CallResult far_call(std::string_view driver, FarPtr entry, uint16_t ds, Args... args) {
     const uint16_t words[] = {static_cast<uint16_t>(args)..., 0};
     return far_call(driver, entry, ds, std::span<const uint16_t>(words, sizeof...(Args)));

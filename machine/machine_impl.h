@@ -97,6 +97,7 @@ struct Machine::Impl {
   };
   std::vector<MemoryMap> memory_maps;
   uint32_t lowest_mapped = kMemorySize;
+  uint32_t plain_limit = 0xB0000;  // below: RAM with no device, no ROM, no text screen
   std::vector<PortMap> port_maps;
   std::array<std::vector<InterruptHook>, 256> hooks;
 

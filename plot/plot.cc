@@ -162,6 +162,27 @@ bool ByteSource::refill() {
   return true;
 }
 
+std::span<const uint8_t> ByteSource::peek(std::size_t want) {
+  const auto have = [this] { return static_cast<std::size_t>(end_ - pos_); };
+  if (have() < want && file_ != nullptr && !failed_) {
+    // Move the rest to the front and fill up behind it.
+    const std::size_t kept = have();
+    std::memmove(buffer_.data(), pos_, kept);
+    pos_ = buffer_.data();
+    end_ = pos_ + kept;
+    while (have() < std::min(want, buffer_.size())) {
+      const std::size_t n =
+          std::fread(buffer_.data() + have(), 1, buffer_.size() - have(), file_);
+      if (n == 0) {
+        if (std::ferror(file_)) failed_ = true;
+        break;
+      }
+      end_ += n;
+    }
+  }
+  return {pos_, have()};
+}
+
 std::size_t ByteSource::read(uint8_t* dst, std::size_t n) {
   std::size_t done = 0;
   while (done < n) {
@@ -193,7 +214,7 @@ void ByteSink::drain() {
   pos_ = 0;
 }
 
-void ByteSink::write(const uint8_t* src, std::size_t n) {
+void ByteSink::write_long(const uint8_t* src, std::size_t n) {
   while (n > 0) {
     if (pos_ == buffer_.size()) drain();
     const std::size_t k = std::min(n, buffer_.size() - pos_);

@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
@@ -149,6 +150,14 @@ class ByteSource {
   }
   // Up to n bytes into dst; returns the count read (less only at the end or after an error).
   std::size_t read(uint8_t* dst, std::size_t n);
+  // The bytes buffered from the current position on, at least `want` (at most the buffer size)
+  // unless the input ends first; for copying whole records without a call per byte.
+  std::span<const uint8_t> peek(std::size_t want);
+  // Consumes n bytes of what peek() showed.
+  void skip(std::size_t n) {
+    pos_ += n;
+    offset_ += n;
+  }
 
   uint64_t offset() const { return offset_; }  // bytes consumed so far
   bool failed() const { return failed_; }       // a read error (not the end) stopped input
@@ -181,13 +190,21 @@ class ByteSink {
     put(static_cast<uint8_t>(w & 0xFF));
     put(static_cast<uint8_t>(w >> 8));
   }
-  void write(const uint8_t* src, std::size_t n);
+  void write(const uint8_t* src, std::size_t n) {
+    if (n <= buffer_.size() - pos_) {
+      std::memcpy(buffer_.data() + pos_, src, n);
+      pos_ += n;
+    } else {
+      write_long(src, n);
+    }
+  }
   // Writes out the buffer (and fflush for a FILE*); false when any write so far failed.
   bool flush();
   bool failed() const { return failed_; }
 
  private:
   void drain();
+  void write_long(const uint8_t* src, std::size_t n);
 
   std::vector<uint8_t>* vec_ = nullptr;
   std::FILE* file_ = nullptr;

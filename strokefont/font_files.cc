@@ -31,6 +31,12 @@ class TextReader {
   std::size_t pos_ = 0;
 };
 
+std::string note(const char* file, int line, const char* what) {
+  char buf[128];
+  std::snprintf(buf, sizeof buf, "%s line %d: %s\n", file, line, what);
+  return buf;
+}
+
 // The lines of a font file that hold two double quotes, with /* comments */ removed (a comment may span
 // lines; the text around it joins into one line).
 class FontLines {
@@ -40,16 +46,17 @@ class FontLines {
   struct Line {
     std::string used;  // between the first and the second double quote
     int number = 0;    // line of the file where it starts, from 1
-    bool cut = false;  // longer than kLineChars; the rest was dropped
   };
 
-  explicit FontLines(std::string_view bytes) : in_(bytes) {}
+  // Notes about over-long lines go to notes, under the file's name.
+  FontLines(std::string_view bytes, const char* file, FontNotes& notes) : in_(bytes), file_(file), notes_(notes) {}
 
   std::optional<Line> next() {
     while (!ended_) {
       Line line;
       line.number = number_;
       std::string text;
+      bool cut = false;
       for (;;) {
         const int c = in_.get();
         if (c == EOF) {
@@ -68,9 +75,10 @@ class FontLines {
         if (text.size() < kLineChars) {
           text.push_back(static_cast<char>(c));
         } else {
-          line.cut = true;
+          cut = true;
         }
       }
+      if (cut) notes_.push_back(note(file_, line.number, "longer than 119 characters, cut"));
       const std::size_t q1 = text.find('"');
       const std::size_t q2 = q1 == std::string::npos ? q1 : text.find('"', q1 + 1);
       if (q2 == std::string::npos) continue;  // empty, comment-only or with fewer than two quotes
@@ -90,15 +98,11 @@ class FontLines {
   }
 
   TextReader in_;
+  const char* file_;
+  FontNotes& notes_;
   int number_ = 1;
   bool ended_ = false;
 };
-
-std::string note(const char* file, int line, const char* what) {
-  char buf[128];
-  std::snprintf(buf, sizeof buf, "%s line %d: %s\n", file, line, what);
-  return buf;
-}
 
 // A signed 16-bit decimal number after optional blanks; advances pos.
 std::optional<int16_t> read_number(std::string_view s, std::size_t& pos) {
@@ -121,11 +125,10 @@ std::optional<int16_t> read_number(std::string_view s, std::size_t& pos) {
 
 FontNotes parse_font_file(std::string_view bytes, GlyphTable& glyphs) {
   FontNotes notes;
-  FontLines lines(bytes);
+  FontLines lines(bytes, "VFONT.FTN", notes);
   for (int k = 0; k < kGlyphSlots; ++k) {
     const std::optional<FontLines::Line> line = lines.next();
     if (!line) break;
-    if (line->cut) notes.push_back(note("VFONT.FTN", line->number, "longer than 119 characters, cut"));
     if (!set_glyph(glyphs, k, line->used)) {
       notes.push_back(note("VFONT.FTN", line->number, "glyph text longer than 39 characters, cut"));
     }
@@ -135,11 +138,10 @@ FontNotes parse_font_file(std::string_view bytes, GlyphTable& glyphs) {
 
 FontNotes parse_width_file(std::string_view bytes, WidthTable& table) {
   FontNotes notes;
-  FontLines lines(bytes);
+  FontLines lines(bytes, "H_W.TBL", notes);
   for (int k = 0; k < kWidthLookup;) {
     const std::optional<FontLines::Line> line = lines.next();
     if (!line) break;
-    if (line->cut) notes.push_back(note("H_W.TBL", line->number, "longer than 119 characters, cut"));
     std::size_t pos = 0;
     const std::optional<int16_t> max_height = read_number(line->used, pos);
     const std::optional<int16_t> width = max_height ? read_number(line->used, pos) : std::nullopt;

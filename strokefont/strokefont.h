@@ -38,7 +38,8 @@ const GlyphTable& builtin_glyphs();
 int glyph_slot(unsigned char code);
 // The glyph text of a character code ("" for the empty glyph).
 std::string_view glyph_text(const GlyphTable& glyphs, unsigned char code);
-// Stores a glyph text in a slot, cut to 39 characters; returns false when it had to be cut.
+// Stores a glyph text in a slot, cut to 39 characters; false when it had to be cut (or the slot is not
+// 0-159, when nothing is stored).
 bool set_glyph(GlyphTable& glyphs, int slot, std::string_view text);
 
 // ---- Characters -------------------------------------------------------------------------------------

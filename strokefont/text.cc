@@ -91,9 +91,13 @@ void draw_glyphs(const GlyphTable& glyphs, bool mirrored, std::string_view text,
 TextString read_text_string(const std::function<int()>& next_byte) {
   TextString s;
   long count = 0;  // characters in the file, kept or not: the padding depends on it
+  bool ended = false;
   for (;;) {
     const int b = next_byte();
-    if (b < 0) return s;  // cut off by the end of the input: no padding, no overline
+    if (b < 0) {  // cut off by the end of the input: the string ends here, without padding
+      ended = true;
+      break;
+    }
     if (b == 0) break;
     ++count;
     if (s.text.size() < kTextChars) {
@@ -106,7 +110,7 @@ TextString read_text_string(const std::function<int()>& next_byte) {
     s.note = note;
   }
   const long m = count + 1;
-  for (long pad = (4 - m % 4) % 4; pad > 0; --pad) {
+  for (long pad = ended ? 0 : (4 - m % 4) % 4; pad > 0; --pad) {
     if (next_byte() < 0) break;
   }
   if (!s.text.empty() && s.text.back() == '\'') {

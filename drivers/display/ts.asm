@@ -12,7 +12,6 @@
 ;                   then provides ts_credits: four NUL-terminated credit lines
 
 TS_COLUMNS      equ 80
-BLANK_ATTR_INIT equ 07h                 ; what ts_init computes: grey on black
 
         ENTRY_TABLE ts_table, \
                 ts_open, ts_close, ts_init, ts_sign_on, \

@@ -23,7 +23,7 @@ namespace tape {
 using namespace dos::literals;
 using ktphoto::Param;
 
-struct EmmaWriter::Commands {
+struct EmmaCommands {
   const char* block;
   int first_block;
   const char* aperture;
@@ -38,14 +38,14 @@ struct EmmaWriter::Commands {
 
 namespace {
 
-const EmmaWriter::Commands kEmma2{"R0%03d", 0, "M%02d", "L%02d", "X%05ld", "Y%05ld", 100, "S2%d\r\n",
+const EmmaCommands kEmma2{"R0%03d", 0, "M%02d", "L%02d", "X%05ld", "Y%05ld", 100, "S2%d\r\n",
                                   "L%02dS2%d\r\n", false};
-const EmmaWriter::Commands kE2{"R0%3.3d", 4, "M%2.2d", "L%2.2d", "X%5.5ld", "Y%5.5ld", 100, "S7%d\r\n",
+const EmmaCommands kE2{"R0%3.3d", 4, "M%2.2d", "L%2.2d", "X%5.5ld", "Y%5.5ld", 100, "S7%d\r\n",
                                "L%2.2dS2%d\r\n", true};
-const EmmaWriter::Commands kE30{" R%3.3d", 4, " I%2.2d", nullptr, " X%6.6ld", " Y%6.6ld", 1000, nullptr, nullptr,
+const EmmaCommands kE30{" R%3.3d", 4, " I%2.2d", nullptr, " X%6.6ld", " Y%6.6ld", 1000, nullptr, nullptr,
                                 true};
 
-const EmmaWriter::Commands& commands(EmmaModel model) {
+const EmmaCommands& commands(EmmaModel model) {
   switch (model) {
     case EmmaModel::emma2: return kEmma2;
     case EmmaModel::e2: return kE2;
@@ -84,7 +84,6 @@ ktphoto::Error EmmaWriter::open() {
   cur_light_ = -1;
   e30_mode_ = 0;
   reported_apertures_.clear();
-  const Window plot = st_.window;
   shift_window();
   st_.cur_x = st_.cur_y = 0;
   check_output_unit(1000.0, "*** Рекомендуется Out_unit = 1000.00 т.к. отсчет в мм.\n"_cp866);
@@ -93,15 +92,16 @@ ktphoto::Error EmmaWriter::open() {
   const int16_t shift_x = param(Param::field_shift_x), shift_y = param(Param::field_shift_y);
   if (model_ == EmmaModel::e2) {
     // The field size is taken from the shifted window plus the shift again: it grows by twice the shift.
-    const auto w = static_cast<int16_t>(plot.xmax - st_.window.xmin + shift_x);
-    const auto h = static_cast<int16_t>(plot.ymax - st_.window.ymin + shift_y);
+    const auto w = static_cast<int16_t>(st_.window.xmax - st_.window.xmin + shift_x);
+    const auto h = static_cast<int16_t>(st_.window.ymax - st_.window.ymin + shift_y);
     blank(30);
     put("R5");
     put(base);
     blank(1);
     put("\r\n\r\n\r\n");
-    put(text_printf("%5.5ld/%5.5ld\r\n", long{units(w, 100)}, long{units(h, 100)}));
-    put(text_printf("%5.5ld/%5.5ld\r\n", long{units(shift_x, 100)}, long{units(shift_y, 100)}));
+    put(text_printf("%5.5ld/%5.5ld\r\n", long{units(w, cmd_.multiplier)}, long{units(h, cmd_.multiplier)}));
+    put(text_printf("%5.5ld/%5.5ld\r\n", long{units(shift_x, cmd_.multiplier)},
+                    long{units(shift_y, cmd_.multiplier)}));
     put("NO\r\n");
     blank(28);
     put("R5D1     \r\n");

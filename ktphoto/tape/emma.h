@@ -9,6 +9,7 @@
 namespace tape {
 
 enum class EmmaModel { emma2, e2, e30 };
+struct EmmaCommands;  // a model's command texts
 
 class EmmaWriter final : public TapeWriter {
  public:
@@ -18,8 +19,6 @@ class EmmaWriter final : public TapeWriter {
   void close() override;
   void line(int16_t colour, int16_t width, int16_t x1, int16_t y1, int16_t x2, int16_t y2) override;
   void flash(int16_t colour, int entry, int16_t aperture, int16_t x, int16_t y) override;
-
-  struct Commands;  // the model's command texts
 
  private:
   void put(std::string_view text);
@@ -32,7 +31,7 @@ class EmmaWriter final : public TapeWriter {
   const ktphoto::ApertureEntry& stroke_entry(int16_t aperture);
 
   EmmaModel model_;
-  const Commands& cmd_;
+  const EmmaCommands& cmd_;
   int32_t block_count_ = 0;  // primitives written; 32 bits so that long tapes keep counting
   int16_t cur_aperture_ = -1;
   int16_t cur_light_ = -1;

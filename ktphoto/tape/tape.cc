@@ -4,6 +4,8 @@
 #include <cstdarg>
 #include <limits>
 
+#include "dos/path.h"
+
 namespace tape {
 namespace {
 
@@ -41,10 +43,10 @@ std::string text_printf(const char* format, ...) {
   return out;
 }
 
-bool TapeFile::create(const std::filesystem::path& path) {
+bool TapeFile::create(const std::filesystem::path& host_path, std::string_view dos_name) {
   close();
   failed_ = false;
-  f_ = std::fopen(path.c_str(), "wb");
+  f_ = host_path.empty() ? dos::fopen_dos(dos_name, "wb") : std::fopen(host_path.c_str(), "wb");
   return f_ != nullptr;
 }
 
@@ -68,7 +70,7 @@ bool TapeWriter::arc(int16_t, int16_t, int32_t, int32_t, uint16_t, uint16_t, int
 void TapeWriter::begin_layer(int16_t) {}
 
 ktphoto::Error TapeWriter::create_tape(const char* message_format) {
-  if (st_.out.create(st_.tape_path)) return std::nullopt;
+  if (st_.out.create(st_.tape_path, st_.output_name)) return std::nullopt;
   return text_printf(message_format, st_.output_name.c_str());
 }
 

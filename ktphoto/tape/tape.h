@@ -54,7 +54,8 @@ class TapeFile {
   TapeFile& operator=(const TapeFile&) = delete;
   ~TapeFile() { close(); }
 
-  bool create(const std::filesystem::path& path);
+  // Creates the file under a host path, or under a DOS name when the path is empty.
+  bool create(const std::filesystem::path& host_path, std::string_view dos_name);
   void write(std::string_view bytes);
   void put(uint8_t byte);
   bool is_open() const { return f_ != nullptr; }
@@ -76,7 +77,7 @@ struct TapeState {
   Preview* preview = nullptr;  // none: nothing is shown
 
   std::string output_name;          // the tape's DOS name as given (cp866)
-  std::filesystem::path tape_path;  // the host file behind it
+  std::filesystem::path tape_path;  // a host file to use instead of the DOS name, or empty
   Window window;                    // tape_open lowers the minima by the field shift
   double scale = 1.0;               // DBU → output units, before the writer's multiplier
   int16_t drill_layer = 0;          // primitives of this colour are never written

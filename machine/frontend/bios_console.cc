@@ -39,16 +39,20 @@ void BiosConsole::write(std::string_view cp866) {
 }
 
 bool BiosConsole::flush() {
-  while (!waiting_.empty()) {
+  if (flushing_) return false;
+  flushing_ = true;
+  bool ok = true;
+  while (ok && !waiting_.empty()) {
     const size_t n = std::min(waiting_.size(), kBufferBytes);
     machine_->copy_in(machine::FarPtr{buffer_, 0},
                       std::span(reinterpret_cast<const uint8_t*>(waiting_.data()), n));
     const machine::CallResult r =
         machine_->far_call("console", machine::FarPtr{code_, 0}, buffer_, 0, n);
-    if (!r.ok()) return false;
-    waiting_.erase(0, n);
+    ok = r.ok();
+    if (ok) waiting_.erase(0, n);
   }
-  return true;
+  flushing_ = false;
+  return ok;
 }
 
 }  // namespace frontend

@@ -33,6 +33,7 @@ class BiosConsole {
   uint16_t code_;    // segment of the teletype loop
   uint16_t buffer_;  // segment of the text handed to it
   std::string waiting_;
+  bool flushing_ = false;  // the machine's screen listener may call flush() from inside flush()
 };
 
 }  // namespace frontend

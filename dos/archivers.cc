@@ -1,0 +1,252 @@
+// PKZIP, PKUNZIP, PKARC and PKXARC on top of zip, unzip and arc.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "dos/command.h"
+#include "dos/command_parts.h"
+#include "dos/console.h"
+#include "dos/path.h"
+
+namespace dos {
+namespace {
+
+using namespace detail;
+
+// The last component of a DOS name has an extension.
+bool has_extension(const std::string& dos_name) {
+  const auto cut = dos_name.find_last_of("\\/:");
+  const std::string last = cut == std::string::npos ? dos_name : dos_name.substr(cut + 1);
+  return last.find('.') != std::string::npos;
+}
+
+// DOS wildcards, case ignored: "*" any run, "?" one character; "*.*" is everything.
+bool wildcard_match(std::string_view pattern, std::string_view name) {
+  if (pattern == "*.*") return true;
+  std::size_t p = 0, n = 0, star = std::string_view::npos, mark = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      star = p++, mark = n;
+    } else if (p < pattern.size() &&
+               (pattern[p] == '?' || std::toupper(static_cast<unsigned char>(pattern[p])) ==
+                                         std::toupper(static_cast<unsigned char>(name[n])))) {
+      ++p, ++n;
+    } else if (star != std::string_view::npos) {
+      p = star + 1, n = ++mark;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+enum class Archiver { zip, arc };
+
+std::string default_extension(Archiver a) { return a == Archiver::zip ? ".ZIP" : ".ARC"; }
+
+// Removes the extraction directory and whatever is left in it; a symbolic link an archive made is
+// removed, never followed.
+void remove_tree(const std::string& dir) {
+  if (DIR* d = opendir(dir.c_str())) {
+    while (const dirent* e = readdir(d)) {
+      const std::string name = e->d_name;
+      if (name == "." || name == "..") continue;
+      const std::string path = join(dir, name);
+      struct stat st;
+      if (lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        remove_tree(path);
+      else
+        unlink(path.c_str());
+    }
+    closedir(d);
+  }
+  rmdir(dir.c_str());
+}
+
+// Unpacks the whole archive into a scratch directory beside the target, then moves the requested
+// members into the target under the spelling of an existing file. The tools never see a member
+// name, so no name can read as one of their options or patterns.
+int extract(Archiver a, const std::string& archive, const std::string& target,
+            const std::vector<std::string>& patterns) {
+  char* real = realpath(archive.c_str(), nullptr);
+  if (!real) {
+    con_err_printf("Archive not found - %s\n", archive.c_str());
+    return kCommandError;
+  }
+  const std::string archive_abs = real;
+  std::free(real);
+  std::string scratch = join(target, ".zavr-unpack-XXXXXX");
+  if (!mkdtemp(scratch.data())) {
+    con_err_printf("Cannot unpack into %s: %s\n", target.c_str(), std::strerror(errno));
+    return kCommandError;
+  }
+  SpawnOptions opt;
+  opt.null_stdin = true;
+  int rc;
+  if (a == Archiver::zip) {
+    rc = run_program({"unzip", "-qq", "-o", "-j", archive_abs, "-d", scratch}, opt);
+    if (rc == 1) rc = 0;  // unzip's "warnings, but everything extracted"
+  } else {
+    opt.cwd = scratch;
+    rc = run_program({"arc", "xon", archive_abs}, opt);
+  }
+  if (rc != 0) {
+    remove_tree(scratch);
+    return rc;
+  }
+  std::vector<std::string> members;
+  if (DIR* d = opendir(scratch.c_str())) {
+    while (const dirent* e = readdir(d)) {
+      const std::string name = e->d_name;
+      struct stat st;
+      if (lstat(join(scratch, name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) members.push_back(name);
+    }
+    closedir(d);
+  }
+  std::sort(members.begin(), members.end());
+  std::vector<bool> matched(patterns.size(), false);
+  for (const std::string& m : members) {
+    bool wanted = patterns.empty();
+    for (std::size_t i = 0; i < patterns.size(); ++i)
+      if (wildcard_match(patterns[i], m)) wanted = matched[i] = true;
+    if (!wanted) continue;
+    const HostPath dest = resolve_create(join(target, m));
+    if (!dest || rename(join(scratch, m).c_str(), dest.path.c_str()) != 0) {
+      con_err_printf("Cannot write %s: %s\n", m.c_str(), std::strerror(dest ? errno : dest.error));
+      rc = kCommandError;
+      continue;
+    }
+    con_printf(a == Archiver::zip ? "  inflating: %s\n" : "Extracting file: %s\n", base_name(dest.path).c_str());
+  }
+  remove_tree(scratch);
+  for (std::size_t i = 0; i < patterns.size(); ++i) {
+    if (matched[i]) continue;
+    con_err_printf("caution: filename not matched:  %s\n", patterns[i].c_str());
+    if (rc == 0) rc = 11;  // unzip's status for "no matching files"
+  }
+  return rc;
+}
+
+// The host path of an archive named in DOS form, with the archiver's extension when it has none.
+HostPath archive_path(Archiver a, const std::string& dos_name, bool create) {
+  const std::string full = has_extension(dos_name) ? dos_name : dos_name + default_extension(a);
+  return create ? resolve_create(full) : resolve_existing(full);
+}
+
+// PKUNZIP / PKXARC [-x|-e|-o]... archive [outdir\] [members...]
+int unpack(Archiver a, const std::vector<std::string>& words) {
+  std::size_t i = 1;
+  for (; i < words.size() && words[i].starts_with("-"); ++i) {
+    const std::string opt = lower(words[i]);
+    if (opt != "-x" && opt != "-e" && opt != "-o") {
+      con_err_printf("Invalid switch - %s\n", words[i].c_str());
+      return kCommandError;
+    }
+  }
+  if (i >= words.size()) {
+    con_err_printf("Required parameter missing\n");
+    return kCommandError;
+  }
+  const HostPath archive = archive_path(a, words[i], false);
+  if (!archive) {
+    con_err_printf("Archive not found - %s\n", words[i].c_str());
+    return kCommandError;
+  }
+  ++i;
+  std::string target = ".";
+  if (i < words.size()) {
+    const std::string& w = words[i];
+    const HostPath dir = resolve_existing(w);
+    if (dir && is_directory(dir.path)) {
+      target = dir.path;
+      ++i;
+    } else if (w.ends_with("\\") || w.ends_with("/") || w.ends_with(":")) {
+      report_path_error(w, dir ? ENOTDIR : dir.error);
+      return kCommandError;
+    }
+  }
+  return extract(a, archive.path, target, std::vector<std::string>(words.begin() + static_cast<long>(i), words.end()));
+}
+
+// The host paths of the files to pack; a name that does not resolve is passed as typed for the
+// tool to report.
+void append_files(std::vector<std::string>& args, const std::vector<std::string>& words, std::size_t from) {
+  for (std::size_t i = from; i < words.size(); ++i) {
+    const HostPath f = resolve_existing(words[i]);
+    args.push_back(tool_arg(f ? f.path : words[i]));
+  }
+}
+
+// PKZIP [-a|-u|-f|-m] archive files...
+int zip_add(const std::vector<std::string>& words) {
+  std::string action;
+  std::size_t i = 1;
+  for (; i < words.size() && words[i].starts_with("-"); ++i) {
+    const std::string opt = lower(words[i]);
+    if (opt == "-a")
+      action.clear();
+    else if (opt == "-u" || opt == "-f" || opt == "-m")
+      action = opt;
+    else {
+      con_err_printf("Invalid switch - %s\n", words[i].c_str());
+      return kCommandError;
+    }
+  }
+  if (i >= words.size()) {
+    con_err_printf("Required parameter missing\n");
+    return kCommandError;
+  }
+  const HostPath archive = archive_path(Archiver::zip, words[i], true);
+  if (!archive) {
+    report_path_error(words[i], archive.error);
+    return kCommandError;
+  }
+  // -j: names without their directories, as PKZIP stores them; -nw: no pattern matching of names.
+  std::vector<std::string> args = {"zip", "-j", "-nw"};
+  if (!action.empty()) args.push_back(action);
+  args.push_back(tool_arg(archive.path));
+  append_files(args, words, i + 1);
+  SpawnOptions opt;
+  opt.null_stdin = true;
+  return run_program(args, opt);
+}
+
+// PKARC a|u|f|m archive files...  (the command letter may carry a leading "-")
+int arc_add(const std::vector<std::string>& words) {
+  if (words.size() < 3) {
+    con_err_printf("Required parameter missing\n");
+    return kCommandError;
+  }
+  std::string cmd = lower(words[1]);
+  if (cmd.starts_with("-")) cmd.erase(0, 1);
+  if (cmd != "a" && cmd != "u" && cmd != "f" && cmd != "m") {
+    con_err_printf("Invalid switch - %s\n", words[1].c_str());
+    return kCommandError;
+  }
+  const HostPath archive = archive_path(Archiver::arc, words[2], true);
+  if (!archive) {
+    report_path_error(words[2], archive.error);
+    return kCommandError;
+  }
+  std::vector<std::string> args = {"arc", cmd, tool_arg(archive.path)};
+  append_files(args, words, 3);
+  SpawnOptions opt;
+  opt.null_stdin = true;
+  return run_program(args, opt);
+}
+
+}  // namespace
+
+int detail::pkzip_command(const std::vector<std::string>& words) { return zip_add(words); }
+int detail::pkunzip_command(const std::vector<std::string>& words) { return unpack(Archiver::zip, words); }
+int detail::pkarc_command(const std::vector<std::string>& words) { return arc_add(words); }
+int detail::pkxarc_command(const std::vector<std::string>& words) { return unpack(Archiver::arc, words); }
+
+}  // namespace dos

@@ -1,0 +1,140 @@
+#include "dos/path.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "dos/testing_tempdir.h"
+
+namespace dos {
+namespace {
+
+class PathTest : public testing::TempDirTest {};
+
+TEST_F(PathTest, ExistingNamesAreFoundIgnoringCase) {
+  write_file("board.plt", "p");
+  write_file("Sub/Deep.TXT", "d");
+  const struct {
+    const char* dos_name;
+    const char* host;
+  } cases[] = {
+      {"BOARD.PLT", "board.plt"},
+      {"board.plt", "board.plt"},
+      {"sub\\deep.txt", "Sub/Deep.TXT"},
+      {"SUB/DEEP.TXT", "Sub/Deep.TXT"},
+      {".\\Board.Plt", "board.plt"},
+      {"SUB\\..\\BOARD.PLT", "Sub/../board.plt"},
+      {"sub\\", "Sub"},
+  };
+  for (const auto& c : cases) {
+    const HostPath p = resolve_existing(c.dos_name);
+    EXPECT_EQ(p.error, 0) << c.dos_name;
+    EXPECT_EQ(p.path, c.host) << c.dos_name;
+  }
+}
+
+TEST_F(PathTest, ExactSpellingWinsOverOtherCaseMatches) {
+  write_file("a.txt", "lower");
+  write_file("A.TXT", "upper");
+  EXPECT_EQ(resolve_existing("a.txt").path, "a.txt");
+  EXPECT_EQ(resolve_existing("A.TXT").path, "A.TXT");
+  EXPECT_EQ(resolve_existing("a.TXT").path, "A.TXT");  // first in byte order
+}
+
+TEST_F(PathTest, ResolutionFailuresCarryErrno) {
+  write_file("board.plt", "p");
+  const struct {
+    const char* dos_name;
+    bool create;
+    int error;
+  } cases[] = {
+      {"MISSING.PLT", false, ENOENT}, {"NODIR\\X.PLT", true, ENOENT}, {"BOARD.PLT\\X", false, ENOTDIR},
+      {"", false, EINVAL},            {"SUB\\", true, ENOENT},
+  };
+  for (const auto& c : cases) {
+    const HostPath p = c.create ? resolve_create(c.dos_name) : resolve_existing(c.dos_name);
+    EXPECT_EQ(p.error, c.error) << c.dos_name;
+  }
+  EXPECT_EQ(resolve_create(".").error, EISDIR);
+}
+
+TEST_F(PathTest, CreatedFileKeepsExistingSpelling) {
+  write_file("Report.LOG", "old");
+  write_file("Dir/keep.me", "");
+  EXPECT_EQ(resolve_create("REPORT.log").path, "Report.LOG");
+  EXPECT_EQ(resolve_create("dir\\NEW.TXT").path, "Dir/NEW.TXT");
+  {
+    File f = open_file("REPORT.LOG", "w");
+    ASSERT_TRUE(f);
+    std::fputs("new", f.get());
+    EXPECT_TRUE(f.close());
+  }
+  EXPECT_EQ(read_file("Report.LOG"), "new");
+  EXPECT_FALSE(exists("REPORT.LOG"));
+}
+
+TEST_F(PathTest, BackslashNamesStartAtTheSystemRoot) {
+  set_env("ZAVR_DRIVE_C", std::nullopt);
+  set_env("ZAVR_ROOT", (dir_ / "root").string());
+  write_file("root/zavrdrv.sys", "sys");
+  write_file("root/Zavr/EXE4/vfont.ftn", "font");
+  EXPECT_EQ(read_file(resolve_existing("\\ZAVRDRV.SYS").path), "sys");
+  EXPECT_EQ(read_file(resolve_existing("C:\\ZAVR\\EXE4\\VFONT.FTN").path), "font");
+  EXPECT_EQ(read_file(resolve_existing("c:zavrdrv.sys").path), "sys");
+  EXPECT_EQ(*drive_root('c'), (dir_ / "root").string());
+}
+
+TEST_F(PathTest, DriveLettersMapThroughTheEnvironment) {
+  set_env("ZAVR_DRIVE_D", (dir_ / "d").string());
+  set_env("ZAVR_DRIVE_C", (dir_ / "c").string());
+  set_env("ZAVR_ROOT", (dir_ / "root").string());
+  write_file("d/x.plt", "on d");
+  write_file("c/y.plt", "on c");
+  EXPECT_EQ(read_file(resolve_existing("d:\\X.PLT").path), "on d");
+  EXPECT_EQ(read_file(resolve_existing("D:x.plt").path), "on d");
+  EXPECT_EQ(read_file(resolve_existing("\\Y.PLT").path), "on c");  // the current drive is C:
+}
+
+TEST_F(PathTest, UnmappedDriveIsAClearError) {
+  set_env("ZAVR_DRIVE_Q", std::nullopt);
+  EXPECT_FALSE(drive_root('Q'));
+  EXPECT_EQ(resolve_existing("Q:\\X.PLT").error, ENXIO);
+  EXPECT_EQ(resolve_create("q:X.PLT").error, ENXIO);
+  errno = 0;
+  EXPECT_FALSE(open_file("Q:\\X.PLT", "rb"));
+  EXPECT_EQ(errno, ENXIO);
+  EXPECT_EQ(describe_error("q:\\x.plt", ENXIO), "drive Q: is not mapped (set ZAVR_DRIVE_Q)");
+}
+
+TEST_F(PathTest, DefaultRootIsTheInstallationDataDirectory) {
+  set_env("ZAVR_ROOT", std::nullopt);
+  set_env("ZAVR_DRIVE_C", std::nullopt);
+  char exe[4096];
+  const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  ASSERT_GT(n, 0);
+  std::string dir(exe, static_cast<std::size_t>(n));
+  dir.resize(dir.rfind('/'));
+  EXPECT_EQ(*drive_root(), dir + "/../share/zavr");
+}
+
+TEST_F(PathTest, AbsoluteHostPathsStayAbsolute) {
+  write_file("Plots/board.plt", "p");
+  const std::string host = (dir_ / "Plots" / "board.plt").string();
+  EXPECT_EQ(resolve_existing((dir_ / "plots" / "BOARD.PLT").string()).path, host);
+}
+
+TEST_F(PathTest, FopenDosReadsAndAppends) {
+  write_file("Log.txt", "a");
+  std::FILE* f = fopen_dos("LOG.TXT", "ab");
+  ASSERT_NE(f, nullptr);
+  std::fputs("b", f);
+  std::fclose(f);
+  EXPECT_EQ(read_file("Log.txt"), "ab");
+  errno = 0;
+  EXPECT_EQ(fopen_dos("NONE.TXT", "rb"), nullptr);
+  EXPECT_EQ(errno, ENOENT);
+}
+
+}  // namespace
+}  // namespace dos

@@ -1,0 +1,139 @@
+#include "ktphoto/tape/output.h"
+
+#include "dos/codepage.h"
+#include "ktphoto/tape/emma.h"
+
+namespace tape {
+namespace {
+
+using namespace dos::literals;
+using ktphoto::Setting;
+
+// Thousandths of sin(10·k degrees), k = 0..18, as the machines' tables have them (note 341 and 342).
+constexpr int32_t kSine[19] = {0, 174, 341, 500, 643, 766, 866, 940, 985, 1000, 985, 940, 866, 766, 643, 500, 342, 174, 0};
+
+const char* const kNoDevice = "Неопределен тип устройства\n"_cp866;
+
+std::unique_ptr<TapeWriter> make_writer(int16_t plotter_type, TapeState& state) {
+  switch (plotter_type) {
+    case ktphoto::kEmma2: return std::make_unique<EmmaWriter>(state, EmmaModel::emma2);
+    case ktphoto::kE2: return std::make_unique<EmmaWriter>(state, EmmaModel::e2);
+    case ktphoto::kE30: return std::make_unique<EmmaWriter>(state, EmmaModel::e30);
+    default: return nullptr;  // no device, or a machine whose writer this program does not have
+  }
+}
+
+}  // namespace
+
+std::optional<ModeCommand> mode_command(const ktphoto::PhotoConfig& config) {
+  const int16_t port = config.setting(Setting::port);
+  if (config.setting(Setting::output_device) % 2 == 0 || (port != 2 && port != 3)) return std::nullopt;
+  ModeCommand m;
+  m.text = "mode ";
+  m.text += ktphoto::selected_text(config, Setting::port);
+  m.text += ktphoto::selected_text(config, Setting::com_speed);
+  for (Setting s : {Setting::com_parity, Setting::com_data_bits, Setting::com_stop_bits, Setting::com_spooling}) {
+    m.text += ',';
+    m.text += ktphoto::selected_text(config, s);
+  }
+  for (size_t i = 0; i < m.text.size();) {
+    const size_t end = std::min(m.text.find(' ', i), m.text.size());
+    if (end > i) m.words.push_back(m.text.substr(i, end - i));
+    i = end + 1;
+  }
+  return m;
+}
+
+std::vector<Point> chord_points(int32_t xc, int32_t yc, uint16_t r, uint16_t a0, uint16_t a1) {
+  int32_t end = a1;
+  if (a0 >= a1) end += 360;
+  std::vector<Point> points;
+  for (int32_t i = a0 / 10; i <= end / 10; ++i) {
+    const int m = static_cast<int>(i % 36);
+    // r × S[k] is a 32-bit unsigned product, divided by 1000 with truncation.
+    const auto part = [r](int k) { return static_cast<int32_t>(uint32_t{r} * static_cast<uint32_t>(kSine[k]) / 1000u); };
+    Point p;
+    if (m <= 9) {
+      p = {xc + part(m + 9), yc + part(m)};
+    } else if (m <= 18) {
+      p = {xc - part(m - 9), yc + part(m)};
+    } else if (m <= 27) {
+      p = {xc - part(m - 9), yc - part(m - 18)};
+    } else {
+      p = {xc + part(m - 27), yc - part(m - 18)};
+    }
+    points.push_back(p);
+  }
+  return points;
+}
+
+Output::Output(const ktphoto::PhotoConfig& config, ktphoto::Slide& slide, ReportLog& log, Preview* preview,
+               CommandRunner run_command)
+    : state_(config, slide, log), run_command_(std::move(run_command)) {
+  state_.preview = preview;
+}
+
+Output::~Output() = default;
+
+bool Output::have_writer() {
+  if (writer_) return true;
+  state_.log.write(kNoDevice);
+  return false;
+}
+
+ktphoto::Error Output::open_output(const Conversion& conversion) {
+  const ktphoto::PhotoConfig& config = state_.config;
+  state_.out.close();
+  state_.output_name = conversion.output_name;
+  state_.tape_path = conversion.tape_path;
+  state_.window = conversion.window;
+  state_.drill_layer = conversion.drill_layer;
+  state_.scale = conversion.scale * config.input_unit / config.output_unit;
+  state_.cur_x = state_.cur_y = 0;
+
+  if (const std::optional<ModeCommand> mode = mode_command(config)) {
+    state_.log.write(mode->text);
+    if (run_command_) run_command_(mode->words);  // its result is not checked, as on DOS
+  }
+  writer_ = make_writer(config.setting(Setting::plotter_type), state_);
+  if (!have_writer()) return std::nullopt;
+  return writer_->open();
+}
+
+void Output::begin_layer(int16_t layer) {
+  if (have_writer()) writer_->begin_layer(layer);
+}
+
+void Output::draw_line(int16_t colour, int16_t width, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+  if (have_writer()) writer_->line(colour, width, x1, y1, x2, y2);
+}
+
+void Output::draw_arc(int16_t colour, int16_t width, int32_t xc, int32_t yc, uint16_t r, uint16_t a0,
+                      uint16_t a1) {
+  if (!have_writer()) return;
+  if (writer_->arc(colour, width, xc, yc, r, a0, a0 >= a1 ? int32_t{a1} + 360 : int32_t{a1})) return;
+  const std::vector<Point> points = chord_points(xc, yc, r, a0, a1);
+  for (size_t i = 1; i < points.size(); ++i)
+    writer_->line(colour, width, static_cast<int16_t>(points[i - 1].x), static_cast<int16_t>(points[i - 1].y),
+                  static_cast<int16_t>(points[i].x), static_cast<int16_t>(points[i].y));
+}
+
+void Output::flash(int16_t colour, int16_t number, int16_t x, int16_t y) {
+  const ktphoto::FlashEntry found = ktphoto::find_flash_entry(state_.slide, number);
+  if (!found.index) {
+    log_printf(state_.log, "Apperture [%d] в слайде неопределена.\n"_cp866, number);
+    return;
+  }
+  if (found.alternative)
+    log_printf(state_.log, "Существует альтернативное описание для apperture [%d].\n"_cp866, number);
+  if (have_writer()) writer_->flash(colour, *found.index, number, x, y);
+}
+
+ktphoto::Error Output::end_pass() {
+  if (!have_writer()) return std::nullopt;
+  writer_->close();
+  if (state_.out.close()) return std::nullopt;
+  return "Can't write PLO-File [" + state_.output_name + "]\n";
+}
+
+}  // namespace tape

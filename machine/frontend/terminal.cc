@@ -1,0 +1,395 @@
+#include "machine/frontend/terminal.h"
+
+#include <langinfo.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "dos/codepage.h"
+
+namespace frontend {
+
+namespace {
+
+// ---- restoring the terminal from a signal handler: only write() and tcsetattr() there ----
+
+constexpr int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE};
+// Suspending and resuming are ours; ncurses takes resizes. All are given back when the terminal
+// closes.
+constexpr int kSuspendSignals[] = {SIGTSTP, SIGCONT, SIGWINCH};
+
+struct Emergency {
+  volatile sig_atomic_t armed = 0;
+  termios saved{};
+  char reset[256] = {};  // attributes off, cursor normal, keypad off, leave the alternate screen
+  size_t reset_length = 0;
+  struct sigaction previous[NSIG] = {};
+  bool caught[NSIG] = {};
+};
+Emergency emergency;
+volatile sig_atomic_t continued = 0;
+
+void restore_terminal_now() {
+  if (!emergency.armed) return;
+  emergency.armed = 0;
+  if (emergency.reset_length) {
+    ssize_t ignored = write(STDOUT_FILENO, emergency.reset, emergency.reset_length);
+    (void)ignored;
+  }
+  tcsetattr(STDIN_FILENO, TCSANOW, &emergency.saved);
+}
+
+void on_fatal_signal(int sig, siginfo_t* info, void*) {
+  restore_terminal_now();
+  sigaction(sig, &emergency.previous[sig], nullptr);
+  // A real fault happens again when the handler returns, now with the former handler; a signal
+  // that was sent is sent again.
+  const bool fault = (sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE) && info && info->si_code > 0;
+  if (!fault) raise(sig);
+}
+
+void on_continue(int) { continued = 1; }
+
+// Ctrl-Z: give the terminal back as it was, stop, and on resuming ask for a redraw (the next key
+// wait or screen change does it: it is no work for a signal handler).
+void on_suspend(int) {
+  const int saved_errno = errno;
+  const bool was_armed = emergency.armed;
+  restore_terminal_now();
+  struct sigaction stop {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  struct sigaction mine {};
+  sigaction(SIGTSTP, &stop, &mine);
+  sigset_t tstp;
+  sigemptyset(&tstp);
+  sigaddset(&tstp, SIGTSTP);
+  raise(SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &tstp, nullptr);  // stops here until SIGCONT
+  sigaction(SIGTSTP, &mine, nullptr);
+  emergency.armed = was_armed;
+  continued = 1;
+  errno = saved_errno;
+}
+
+void add_capability(const char* name) {
+  const char* s = tigetstr(name);
+  if (!s || s == reinterpret_cast<const char*>(-1)) return;
+  const size_t n = std::strlen(s);
+  if (emergency.reset_length + n > sizeof emergency.reset) return;
+  std::memcpy(emergency.reset + emergency.reset_length, s, n);
+  emergency.reset_length += n;
+}
+
+void catch_fatal_signals() {
+  for (int sig : kFatalSignals) {
+    struct sigaction now {};
+    sigaction(sig, nullptr, &now);
+    if (now.sa_handler == SIG_IGN) continue;  // a signal the program ignores stays ignored
+    struct sigaction mine {};
+    mine.sa_sigaction = on_fatal_signal;
+    mine.sa_flags = SA_SIGINFO;
+    sigemptyset(&mine.sa_mask);
+    emergency.caught[sig] = sigaction(sig, &mine, &emergency.previous[sig]) == 0;
+  }
+  for (int sig : kSuspendSignals)
+    emergency.caught[sig] = sigaction(sig, nullptr, &emergency.previous[sig]) == 0;
+  struct sigaction now {};
+  sigaction(SIGTSTP, nullptr, &now);
+  if (now.sa_handler != SIG_IGN) {  // a program that must not be suspended stays so
+    struct sigaction suspend {};
+    suspend.sa_handler = on_suspend;
+    sigemptyset(&suspend.sa_mask);
+    sigaction(SIGTSTP, &suspend, nullptr);
+  }
+  struct sigaction cont {};
+  cont.sa_handler = on_continue;  // no SA_RESTART: a key wait wakes up and redraws
+  sigemptyset(&cont.sa_mask);
+  sigaction(SIGCONT, &cont, nullptr);
+}
+
+void release_signals() {
+  for (int sig : kFatalSignals)
+    if (emergency.caught[sig]) sigaction(sig, &emergency.previous[sig], nullptr);
+  for (int sig : kSuspendSignals)
+    if (emergency.caught[sig]) sigaction(sig, &emergency.previous[sig], nullptr);
+  std::memset(emergency.caught, 0, sizeof emergency.caught);
+}
+
+// ---- colours ----
+
+// The PC's colour order (blue 1, green 2, cyan 3, red 4 ...) in curses numbers.
+constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
+                                    COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+short curses_colour(int pc_colour) {
+  return short(kCursesColour[pc_colour & 7] + (pc_colour & 8));
+}
+
+// Colour pairs are numbered so that pair 0, which curses keeps for the default colours, is
+// light grey on black: the foreground's low three bits are flipped.
+short pair_number(int foreground, int background, int colours) {
+  return short((foreground ^ 7) * colours + background);
+}
+
+// What remains of the console after the screen is gone is bounded; the end is what matters.
+constexpr size_t kTailBytes = 16 * 1024;
+
+Terminal* active = nullptr;
+bool showing = false;  // a redraw is under way; the machine's listener must not start another
+
+}  // namespace
+
+int dos_key_from_curses(int status, wint_t key) {
+  if (status == KEY_CODE_YES) {
+    if (key >= KEY_F(1) && key <= KEY_F(10)) return dos::kKeyF1 + int(key - KEY_F(1));
+    switch (key) {
+      case KEY_UP: return dos::kKeyUp;
+      case KEY_DOWN: return dos::kKeyDown;
+      case KEY_LEFT: return dos::kKeyLeft;
+      case KEY_RIGHT: return dos::kKeyRight;
+      case KEY_HOME: case KEY_A1: return dos::kKeyHome;
+      case KEY_END: case KEY_C1: return dos::kKeyEnd;
+      case KEY_PPAGE: case KEY_A3: return dos::kKeyPgUp;
+      case KEY_NPAGE: case KEY_C3: return dos::kKeyPgDn;
+      case KEY_IC: return dos::kKeyIns;
+      case KEY_DC: return dos::kKeyDel;
+      case KEY_F(11): return dos::kKeyF11;
+      case KEY_F(12): return dos::kKeyF12;
+      case KEY_BTAB: return dos::kKeyShiftTab;
+      case KEY_ENTER: return dos::kKeyEnter;
+      case KEY_BACKSPACE: return dos::kKeyBackspace;
+      default: return -1;
+    }
+  }
+  if (status != OK) return -1;
+  if (key == '\n' || key == '\r') return dos::kKeyEnter;
+  if (key == 127) return dos::kKeyBackspace;
+  if (key < 128) return int(key);
+  std::string utf8;
+  dos::append_utf8(utf8, char32_t(key));
+  const std::string cp866 = dos::utf8_to_cp866(utf8);
+  return cp866.size() == 1 && cp866[0] != '?' ? static_cast<unsigned char>(cp866[0]) : -1;
+}
+
+std::unique_ptr<Terminal> Terminal::open(machine::Machine& m, std::string* error) {
+  if (active) {
+    *error = "the terminal already shows a machine";
+    return nullptr;
+  }
+  // ncursesw draws UTF-8 only under a UTF-8 character type.
+  std::setlocale(LC_CTYPE, "");
+  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0 && !std::setlocale(LC_CTYPE, "C.UTF-8")) {
+    *error = "no UTF-8 locale";
+    return nullptr;
+  }
+  std::optional<BiosConsole> console = BiosConsole::create(m);
+  if (!console) {
+    *error = "no machine memory for the console";
+    return nullptr;
+  }
+  if (tcgetattr(STDIN_FILENO, &emergency.saved) != 0) {
+    *error = std::string("terminal settings: ") + std::strerror(errno);
+    return nullptr;
+  }
+  // Ours first: ncurses leaves SIGINT and SIGTERM alone when they are already taken.
+  catch_fatal_signals();
+  SCREEN* screen = newterm(nullptr, stdout, stdin);
+  if (!screen) {
+    release_signals();
+    const char* term = std::getenv("TERM");
+    *error = std::string("terminal type ") + (term ? term : "(unset)") + " unknown";
+    return nullptr;
+  }
+  emergency.reset_length = 0;
+  for (const char* cap : {"sgr0", "cnorm", "rmkx", "rmcup"}) add_capability(cap);
+  emergency.armed = 1;
+  return std::unique_ptr<Terminal>(new Terminal(m, screen, std::move(*console)));
+}
+
+Terminal::Terminal(machine::Machine& m, SCREEN* screen, BiosConsole console)
+    : FrontEnd(m), screen_(screen), console_(std::move(console)) {
+  cbreak();  // Ctrl-C and Ctrl-Z keep their signals
+  noecho();
+  nonl();
+  intrflush(stdscr, FALSE);
+  keypad(stdscr, TRUE);
+  set_escdelay(25);
+  setup_colours();
+  active = this;
+  static const bool registered = std::atexit(close_active) == 0;
+  (void)registered;
+  previous_sink_ = dos::set_console_sink(
+      [this](dos::ConStream stream, std::string_view text) { console_write(stream, text); });
+  machine().set_console([](std::string_view text) { dos::con_write(text); });
+  show();
+}
+
+Terminal::~Terminal() { close(); }
+
+void Terminal::close_active() {
+  if (active) active->close();
+}
+
+void Terminal::close() {
+  if (!open_) return;
+  open_ = false;
+  active = nullptr;
+  machine().set_console([](std::string_view text) { dos::con_write(text); });
+  dos::set_console_sink(std::move(previous_sink_));
+  endwin();
+  delscreen(screen_);
+  emergency.armed = 0;
+  tcsetattr(STDIN_FILENO, TCSANOW, &emergency.saved);
+  release_signals();
+  continued = 0;
+  // The last words of the program (a final report, a fatal message) would go with the screen.
+  if (!since_key_wait_.empty()) dos::con_write(since_key_wait_);
+  dos::con_flush();
+}
+
+void Terminal::setup_colours() {
+  if (!has_colors() || start_color() == ERR) return;
+  if (COLORS >= 16 && COLOR_PAIRS >= 256)
+    colours_ = 16;
+  else if (COLORS >= 8 && COLOR_PAIRS >= 64)
+    colours_ = 8;
+  else
+    return;
+  assume_default_colors(COLOR_WHITE, COLOR_BLACK);
+  for (int fg = 0; fg < colours_; ++fg)
+    for (int bg = 0; bg < colours_; ++bg)
+      if (short pair = pair_number(fg, bg, colours_); pair != 0)
+        init_pair(pair, curses_colour(fg), curses_colour(bg));
+}
+
+attr_t Terminal::cell_attributes(uint8_t attribute, short* pair) const {
+  const int fg = attribute & 15, bg = (attribute >> 4) & 7;
+  const bool bit7 = attribute & 0x80;
+  switch (colours_) {
+    case 16:
+      *pair = pair_number(fg, bg | (bit7 ? 8 : 0), 16);
+      return A_NORMAL;
+    case 8:
+      *pair = pair_number(fg & 7, bg, 8);
+      return fg & 8 ? A_BOLD : A_NORMAL;
+    default:
+      *pair = 0;
+      return (fg & 8 ? A_BOLD : A_NORMAL) | (bg != 0 && (fg & 7) == 0 ? A_REVERSE : A_NORMAL);
+  }
+}
+
+void Terminal::draw_text_screen(bool everything) {
+  const machine::TextScreen s = machine().text_screen();
+  const size_t size = std::min(size_t(s.rows) * s.columns * 2, s.cells.size() & ~size_t(1));
+  if (drawn_.size() != size) {
+    drawn_.assign(size, 0);
+    everything = true;
+  }
+  for (size_t i = 0; i < size; i += 2) {
+    if (!everything && drawn_[i] == s.cells[i] && drawn_[i + 1] == s.cells[i + 1]) continue;
+    const wchar_t glyph[2] = {wchar_t(dos::cp866_screen_char(s.cells[i])), 0};
+    short pair = 0;
+    const attr_t attributes = cell_attributes(s.cells[i + 1], &pair);
+    cchar_t cell;
+    setcchar(&cell, glyph, attributes, pair, nullptr);
+    const int row = int(i / 2 / s.columns), column = int(i / 2 % s.columns);
+    mvadd_wch(row, column, &cell);  // the bottom right cell reports ERR but is drawn
+  }
+  drawn_.assign(s.cells.begin(), s.cells.begin() + long(size));
+
+  const bool block = s.cursor_start * 2 <= s.cursor_end;
+  const int cursor = !s.cursor_visible ? 0 : block ? 2 : 1;
+  if (cursor != drawn_cursor_) {
+    curs_set(cursor);
+    drawn_cursor_ = cursor;
+  }
+  if (s.cursor_row < s.rows && s.cursor_column < s.columns) move(s.cursor_row, s.cursor_column);
+  refresh();
+}
+
+void Terminal::show() {
+  if (showing) return;
+  showing = true;
+  console_.flush();  // DOS output of a driver that waited for the machine to be free
+  bool everything = false;
+  if (continued) {
+    continued = 0;
+    // The handler gave the terminal back behind ncurses' back: take it again (modes, alternate
+    // screen, keypad, cursor) and redraw everything.
+    reset_prog_mode();
+    for (const char* cap : {"smcup", "smkx"}) {
+      const char* s = tigetstr(cap);
+      if (s && s != reinterpret_cast<const char*>(-1)) putp(s);
+    }
+    drawn_cursor_ = -2;
+    clearok(curscr, TRUE);
+    everything = true;
+  }
+  draw_text_screen(everything);
+  showing = false;
+}
+
+int Terminal::read_key(bool wait) {
+  nodelay(stdscr, !wait);
+  int failures = 0;
+  for (;;) {
+    wint_t key = 0;
+    const int status = get_wch(&key);
+    if (status == ERR) {
+      if (!wait) return -1;
+      if (errno == EINTR) {  // SIGCONT, or another signal the program handles
+        show();
+        continue;
+      }
+      if (++failures < 100) continue;
+      std::fprintf(stderr, "terminal input lost; stopping\n");
+      std::exit(2);
+    }
+    failures = 0;
+    if (status == KEY_CODE_YES && key == KEY_RESIZE) {
+      clearok(curscr, TRUE);
+      draw_text_screen(true);
+      continue;
+    }
+    if (const int code = dos_key_from_curses(status, key); code >= 0) return code;
+  }
+}
+
+int Terminal::get_key() {
+  since_key_wait_.clear();
+  key_wait();
+  if (pending_key_ >= 0) {
+    const int key = pending_key_;
+    pending_key_ = -1;
+    return key;
+  }
+  return read_key(true);
+}
+
+bool Terminal::key_ready() {
+  if (pending_key_ < 0) {
+    show();
+    pending_key_ = read_key(false);
+  }
+  return pending_key_ >= 0;
+}
+
+void Terminal::console_write(dos::ConStream, std::string_view cp866) {
+  since_key_wait_.append(cp866);
+  if (since_key_wait_.size() > kTailBytes) since_key_wait_.erase(0, since_key_wait_.size() - kTailBytes);
+  if (cp866.find('\a') != std::string_view::npos) beep();
+  const bool was_showing = showing;
+  showing = true;  // one redraw for the whole text, not one per teletype call
+  console_.write(cp866);
+  showing = was_showing;
+  show();
+}
+
+}  // namespace frontend

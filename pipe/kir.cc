@@ -1,0 +1,294 @@
+#include "pipe/kir.h"
+
+#include <sys/stat.h>
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "dos/codepage.h"
+#include "dos/console.h"
+#include "dos/path.h"
+
+namespace kir {
+
+using namespace dos::literals;
+
+namespace {
+
+// A point that no stroke of the coordinate field ends on.
+constexpr uint16_t kNoStrokeX = 0x7F9F;
+constexpr uint16_t kNoStrokeY = 0x7FF9;
+
+std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string format(const char* fmt, ...) {
+  char buf[512];
+  std::va_list args;
+  va_start(args, fmt);
+  const int n = std::vsnprintf(buf, sizeof buf, fmt, args);
+  va_end(args);
+  return n < 0 ? std::string() : std::string(buf, std::min<std::size_t>(static_cast<std::size_t>(n), sizeof buf - 1));
+}
+
+uint16_t low16(int v) { return static_cast<uint16_t>(v); }
+
+constexpr std::size_t kLongestFixedRecord = 16;
+
+// Type word and payload of the records pipe copies as they stand (the empty type word 0: its
+// two bytes); 0 for TEXT, POLY and unknown words.
+std::size_t fixed_record_size(uint16_t type) {
+  if (type == plot::kTypeEmpty) return 2;
+  const auto kind = plot::kind_of(type);
+  if (!kind || *kind == plot::Kind::Text || *kind == plot::Kind::Poly || *kind == plot::Kind::Empty)
+    return 0;
+  return 2 + plot::fixed_payload_size(*kind);
+}
+}
+
+class Converter {
+ public:
+  Converter(plot::ByteSource& in, plot::ByteSink& out, const Fonts& fonts, const Say& say)
+      : in_(in), out_(out), fonts_(fonts), say_(say) {}
+
+  int run() {
+    const int magic = copy_word();
+    const int version = copy_word();
+    if (magic != plot::kMagic) return finish("Input File is not PLT-file\n", 1);
+    if (!plot::is_known_version(static_cast<uint16_t>(version)))
+      return finish("Illegal vers. ZAVR not 1.31 or not 2.0 or not 4.50\n", 1);
+    int layer_count = 0;
+    for (int i = 0; i < 8; ++i) {
+      const int w = copy_word();
+      if (i == 6) layer_count = w < 0 ? 0 : w;
+    }
+    list_layers(layer_count);
+
+    for (;;) {
+      // Whole fixed records in the buffer are copied in one go; the rest goes byte by byte.
+      const std::span<const uint8_t> ahead = in_.peek(kLongestFixedRecord);
+      if (ahead.size() >= 2) {
+        const std::size_t n = fixed_record_size(static_cast<uint16_t>(ahead[0] | ahead[1] << 8));
+        if (n != 0 && n <= ahead.size()) {
+          if (ahead[0] != 0 || ahead[1] != 0) out_.write(ahead.data(), n);  // type word 0 is dropped
+          in_.skip(n);
+          continue;
+        }
+      }
+      const int type = in_.get_word();
+      if (type < 0) break;
+      if (!copy_record(type))
+        return finish(format("Данный тип примитива в программе неопределен TIP[X%x]\n"_cp866, type), 1);
+    }
+    return finish({}, 0);
+  }
+
+ private:
+  // One record after its type word: put_word (type) and copy_word / copy_byte by its kind.
+  // False for a type word that is no record kind of pipe.
+  bool copy_record(int type) {
+    switch (type) {
+      case plot::kTypeEmpty:
+        return true;
+      case plot::kTypeText:
+        kir_text();
+        return true;
+      case plot::kTypePoly:
+        put_word(type);
+        copy_poly();
+        return true;
+      default:
+        break;
+    }
+    const std::size_t n = fixed_record_size(static_cast<uint16_t>(type));
+    if (n == 0) return false;
+    put_word(type);
+    copy_bytes(n - 2);
+    return true;
+  }
+
+  int copy_byte() {
+    const int b = in_.get();
+    if (b >= 0) out_.put(static_cast<uint8_t>(b));
+    return b;
+  }
+  int copy_word() {
+    const int lo = copy_byte();
+    if (lo < 0) return -1;
+    const int hi = copy_byte();
+    if (hi < 0) return -1;
+    return lo | hi << 8;
+  }
+  // copy_byte n times: whatever of the n bytes the input still has.
+  void copy_bytes(std::size_t n) {
+    uint8_t buf[16];
+    out_.write(buf, in_.read(buf, n));
+  }
+  void put_word(int w) { out_.put_word(low16(w)); }
+
+  // The message (if any), then the KIR file is flushed; a failed write fails the run.
+  int finish(std::string_view message, int status) {
+    if (!message.empty()) say_(message);
+    if (!out_.flush()) {
+      say_("ERROR !!!\n");
+      return 1;
+    }
+    return status;
+  }
+
+  void list_layers(int count) {
+    say_("\tИмя слоя        Номер карандаша для рисования\n"_cp866);
+    for (int i = 0; i < count; ++i) {
+      char name[7] = {};
+      int b = 0;
+      for (int k = 0; k < 6 && b >= 0; ++k) name[k] = static_cast<char>(b = copy_byte());
+      const int pen = b < 0 ? -1 : copy_byte();
+      const int layer = pen < 0 ? -1 : copy_byte();
+      if (layer < 0) return;  // the table is cut off: no line for a partial entry
+      say_(format("\t%-10s\t%d\n", name, pen));
+    }
+  }
+
+  // Word by word from the attribute word on, until 0x8080 followed by 0 has been copied.
+  void copy_poly() {
+    int prev = -1;
+    for (;;) {
+      const int w = copy_word();
+      if (w < 0 || (prev == plot::kPolyEnd && w == 0)) return;
+      prev = w;
+    }
+  }
+
+  void kir_text() {
+    const int attribute = in_.get_word();
+    const int x = in_.get_word();
+    const int y = in_.get_word();
+    const int orientation = in_.get();
+    const int height_word = in_.get_word();
+    const int j = in_.get();
+    if (attribute < 0 || x < 0 || y < 0 || orientation < 0 || height_word < 0 || j < 0) return;
+    const int height = static_cast<int16_t>(height_word);
+    stroke_width_ = strokefont::width_for_height(fonts_.widths, height);
+
+    strokefont::TextString s = strokefont::read_text_string([this] { return in_.get(); });
+    if (!s.note.empty()) say_(s.note);
+    const int advance = height * 3 / 4;
+    const strokefont::Point ref{static_cast<int16_t>(x), static_cast<int16_t>(y)};
+    const strokefont::LayoutResult placed =
+        strokefont::layout_text(j, orientation, height, advance, ref, s.text);
+    if (!placed.layout) {
+      say_(placed.message);
+    } else {
+      strokefont::draw_text(fonts_.glyphs, *placed.layout, s.text, height, advance, s.overline,
+                            [this](const strokefont::Stroke& st) { chain_stroke(st); });
+    }
+    stroke_chain_ = 0;
+  }
+
+  // Counts connected strokes of a glyph run; the overline does not take part.
+  void chain_stroke(const strokefont::Stroke& s) {
+    if (!s.overline) {
+      if (s.starts_run) stroke_chain_ = 0;
+      if (low16(s.from.x) == last_x_ && low16(s.from.y) == last_y_) ++stroke_chain_;
+    }
+    write_stroke(s.from.x, s.from.y, s.to.x, s.to.y);
+  }
+
+  // A stroke record (LINE) for the first two strokes of a run, a continuation for further ones.
+  void write_stroke(int x1, int y1, int x2, int y2) {
+    if (stroke_chain_ <= 1) {
+      put_word(plot::kTypeLine);
+      out_.put(0);
+      out_.put(static_cast<uint8_t>(stroke_width_ & 0xFF));
+    }
+    put_word(x1);
+    put_word(y1);
+    put_word(x2);
+    put_word(y2);
+    last_x_ = low16(x2);
+    last_y_ = low16(y2);
+  }
+
+  plot::ByteSource& in_;
+  plot::ByteSink& out_;
+  const Fonts& fonts_;
+  const Say& say_;
+  uint16_t last_x_ = kNoStrokeX, last_y_ = kNoStrokeY;
+  uint16_t stroke_chain_ = 0;
+  int stroke_width_ = 0;
+};
+
+bool same_file(std::FILE* in, const std::string& host_path) {
+  struct stat a {}, b {};
+  return fstat(fileno(in), &a) == 0 && stat(host_path.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+         a.st_ino == b.st_ino;
+}
+
+void say_console(std::string_view cp866) { dos::con_write(cp866); }
+
+}  // namespace
+
+std::optional<Names> form_names(std::string_view arg) {
+  const std::size_t dot = arg.find('.');
+  const std::string_view base = arg.substr(0, dot);
+  const std::string_view extension = dot == std::string_view::npos ? ".PLT" : arg.substr(dot);
+  Names n{std::string(base) + std::string(extension), std::string(base) + ".KIR"};
+  if (base.size() > kMaxBase || extension.size() > kMaxExtension || n.input.size() > kMaxName ||
+      n.output.size() > kMaxName)
+    return std::nullopt;
+  return n;
+}
+
+int convert(plot::ByteSource& in, plot::ByteSink& out, const Fonts& fonts, const Say& say) {
+  return Converter(in, out, fonts, say).run();
+}
+
+int run(int argc, char** argv) {
+  if (argc != 2) {
+    dos::con_write("V4.50 Usage: pipe File<.plt>\n");
+    return 1;
+  }
+  strokefont::GlyphTable glyphs = strokefont::builtin_glyphs();
+  strokefont::WidthTable widths{};
+  for (const std::string& note : strokefont::load_font(glyphs)) dos::con_write(note);
+  for (const std::string& note : strokefont::load_width_table(widths)) dos::con_write(note);
+
+  const std::optional<Names> names = form_names(argv[1]);
+  if (!names) {
+    dos::con_printf("File name too long [%s]\n", dos::utf8_to_cp866(argv[1]).c_str());
+    return 1;
+  }
+  dos::File in = dos::open_file(names->input, "rb");
+  if (!in) {
+    dos::con_printf("Can't open PLT-File [%s]\n", dos::utf8_to_cp866(names->input).c_str());
+    return 1;
+  }
+  // BOARD.KIR as the argument would name the input as its own output and truncate it.
+  const dos::HostPath out_path = dos::resolve_create(names->output);
+  if (out_path && same_file(in.get(), out_path.path)) {
+    dos::con_printf("Input and output are the same file [%s]\n",
+                    dos::utf8_to_cp866(names->input).c_str());
+    return 1;
+  }
+  dos::File out = dos::open_file(names->output, "wb");
+  if (!out) {
+    dos::con_printf("Can't open NEW-File.KIR [%s]\n", dos::utf8_to_cp866(names->output).c_str());
+    return 1;
+  }
+
+  plot::ByteSource src(in.get());
+  int status = 0;
+  {
+    plot::ByteSink sink(out.get());
+    status = convert(src, sink, Fonts{glyphs, widths}, say_console);
+  }
+  if (src.failed()) {
+    dos::con_printf("Can't read PLT-File [%s]\n", dos::utf8_to_cp866(names->input).c_str());
+    status = 1;
+  }
+  if (!out.close() && status == 0) {
+    dos::con_write("ERROR !!!\n");
+    status = 1;
+  }
+  return status;
+}
+
+}  // namespace kir

@@ -1,0 +1,233 @@
+#include "pipe/kir.h"
+
+#include <gtest/gtest.h>
+
+#include "dos/codepage.h"
+
+namespace kir {
+namespace {
+
+using namespace dos::literals;
+using Bytes = std::vector<uint8_t>;
+
+Bytes cat(std::initializer_list<Bytes> parts) {
+  Bytes out;
+  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+// Version 3, extents (0, 0) .. (10000, 8000), one layer TOP on pen 2.
+const Bytes kHeader = {0x4E, 0x80, 0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x27,
+                       0x40, 0x1F, 0x02, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x00,
+                       'T',  'O',  'P',  0x00, 0x00, 0x00, 0x02, 0x01};
+const Bytes kLine = {0xA8, 0x80, 0x00, 0x0A, 0x64, 0x00, 0x9C, 0xFF, 0x30, 0x75, 0xD0, 0x8A};
+
+// TEXT at (1000, 2000), orientation 0, the given height and justification, string area `area`.
+Bytes text(uint8_t height_lo, uint8_t height_hi, uint8_t j, Bytes area) {
+  return cat({{0xA2, 0x80, 0x00, 0x00, 0xE8, 0x03, 0xD0, 0x07, 0x00, height_lo, height_hi, j}, area});
+}
+
+struct Converted {
+  int status = 0;
+  Bytes kir;
+  std::string said;  // cp866
+};
+
+// Test glyphs: A is one run of four grid letters (three strokes) from the foot up, over and
+// down; B the same with a pen lift after the second stroke.
+struct TestFonts {
+  strokefont::GlyphTable glyphs = strokefont::builtin_glyphs();
+  strokefont::WidthTable widths{};
+  TestFonts() {
+    strokefont::set_glyph(glyphs, strokefont::glyph_slot('A'), "BISL");
+    strokefont::set_glyph(glyphs, strokefont::glyph_slot('B'), "BIS SLB");
+  }
+  TestFonts& width(int16_t max_height, int16_t w, int index) {
+    widths.entries[static_cast<std::size_t>(index)] = {max_height, w};
+    return *this;
+  }
+};
+
+Converted convert_bytes(const Bytes& plt, const TestFonts& fonts = TestFonts()) {
+  Converted r;
+  plot::ByteSource in(plt);
+  {
+    plot::ByteSink out(r.kir);
+    r.status = convert(in, out, Fonts{fonts.glyphs, fonts.widths},
+                       [&](std::string_view s) { r.said += s; });
+  }
+  return r;
+}
+
+const std::string kLayerHeading = "\tИмя слоя        Номер карандаша для рисования\n"_cp866;
+
+TEST(KirNames, BaseNameAndExtension) {
+  struct Case {
+    const char* arg;
+    const char* input;
+    const char* output;
+  };
+  const Case cases[] = {
+      {"BOARD", "BOARD.PLT", "BOARD.KIR"},
+      {"BOARD.OLD", "BOARD.OLD", "BOARD.KIR"},
+      {"A.B.C", "A.B.C", "A.KIR"},
+      {"BOARD.", "BOARD.", "BOARD.KIR"},
+      {"ABCDEFGHIJKLMNO.PLT", "ABCDEFGHIJKLMNO.PLT", "ABCDEFGHIJKLMNO.KIR"},  // 19 each
+  };
+  for (const Case& c : cases) {
+    const auto n = form_names(c.arg);
+    ASSERT_TRUE(n) << c.arg;
+    EXPECT_EQ(n->input, c.input);
+    EXPECT_EQ(n->output, c.output);
+  }
+  for (const char* too_long : {"ABCDEFGHIJKLMNOPQR",  // 18-character base
+                               "ABCDEFGHIJKLMNOP",    // 16 + ".PLT" = 20
+                               "A.PLOTS",             // 6-character extension
+                               "A.B.C.D"})
+    EXPECT_FALSE(form_names(too_long)) << too_long;
+}
+
+TEST(KirCopy, TextFreePlotIsCopiedByteForByte) {
+  const Bytes records = cat({
+      {0xA9, 0x80, 0x00, 0x02},                                                  // PEN 2
+      kLine,                                                                     //
+      {0x9E, 0x80, 0x00, 0x05, 0x01, 0x00, 0x02, 0x00, 0x03, 0x00, 0x04, 0x00},  // second LINE code
+      {0xA6, 0x80, 0x00, 0x03, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x10, 0x00},  // RECT
+      {0xA7, 0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x10, 0x00},  // FREC
+      {0x7A, 0x80, 0x01, 0x08, 0x10, 0x00, 0x20, 0x00, 0x30, 0x00, 0x55, 0xAA, 0x00, 0x00, 0x5A, 0x00},
+      {0xA4, 0x80, 0x00, 0x08, 0x10, 0x00, 0x20, 0x00, 0x30, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},
+      {0xA5, 0x80, 0x00, 0x08, 0x10, 0x00, 0x20, 0x00, 0x30, 0x00, 0x20, 0x00, 0x10, 0x00, 0x40, 0x00},
+      {0xA1, 0x80, 0x07, 0x00, 0xE8, 0x03, 0x18, 0xFC},  // FLASH, first code
+      {0x95, 0x80, 0xFF, 0x01, 0xE8, 0x03, 0x18, 0xFC},  // FLASH, second code
+      // POLY: a vertex, a contour break, a circle item whose entries look like marks, POLY_END.
+      {0xA3, 0x80, 0x09, 0x00, 0x01, 0x00, 0x02, 0x00, 0x7E, 0x80, 0x00, 0x00, 0x7F, 0x80, 0x00,
+       0x00, 0x7E, 0x80, 0x00, 0x00, 0x7E, 0x80, 0x34, 0x12, 0x80, 0x80, 0x00, 0x00},
+      kLine,
+  });
+  const Bytes plt = cat({kHeader, records});
+  const Converted r = convert_bytes(plt);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.kir, plt);
+  EXPECT_EQ(r.said, kLayerHeading + "\tTOP       \t2\n");
+}
+
+TEST(KirCopy, TypeWordZeroIsDroppedAndCutRecordsAreCopiedAsFarAsTheyGo) {
+  const Converted dropped = convert_bytes(cat({kHeader, {0x00, 0x00}, kLine, {0x00, 0x00}}));
+  EXPECT_EQ(dropped.status, 0);
+  EXPECT_EQ(dropped.kir, cat({kHeader, kLine}));
+
+  // A LINE cut after 7 payload bytes is copied as it stands; a lone byte after it is no word.
+  const Bytes cut(kLine.begin(), kLine.begin() + 9);
+  EXPECT_EQ(convert_bytes(cat({kHeader, cut})).kir, cat({kHeader, cut}));
+  const Converted lone = convert_bytes(cat({kHeader, kLine, {0xA8}}));
+  EXPECT_EQ(lone.status, 0);
+  EXPECT_EQ(lone.kir, cat({kHeader, kLine}));
+}
+
+TEST(KirCopy, HeaderAndTypeErrors) {
+  Bytes bad_magic = kHeader;
+  bad_magic[1] = 0x81;
+  Bytes bad_version = kHeader;
+  bad_version[2] = 0x01;
+  struct Case {
+    const char* what;
+    Bytes plt;
+    std::string said;
+    Bytes kir;
+  };
+  const Case cases[] = {
+      {"wrong magic", bad_magic, "Input File is not PLT-file\n", Bytes(bad_magic.begin(), bad_magic.begin() + 4)},
+      {"version 1", bad_version, "Illegal vers. ZAVR not 1.31 or not 2.0 or not 4.50\n",
+       Bytes(bad_version.begin(), bad_version.begin() + 4)},
+      {"empty file", {}, "Input File is not PLT-file\n", {}},
+      {"unknown type word", cat({kHeader, kLine, {0x34, 0x12}, kLine}),
+       kLayerHeading + "\tTOP       \t2\n" + "Данный тип примитива в программе неопределен TIP[X1234]\n"_cp866,
+       cat({kHeader, kLine})},
+      {"the empty type word pipe does not know", cat({kHeader, {0xAA, 0x80}}),
+       kLayerHeading + "\tTOP       \t2\n" + "Данный тип примитива в программе неопределен TIP[X80aa]\n"_cp866,
+       kHeader},
+  };
+  for (const Case& c : cases) {
+    const Converted r = convert_bytes(c.plt);
+    EXPECT_EQ(r.status, 1) << c.what;
+    EXPECT_EQ(r.said, c.said) << c.what;
+    EXPECT_EQ(r.kir, c.kir) << c.what;
+  }
+}
+
+TEST(KirCopy, LayerListingStopsAtACutTable) {
+  // Layer count 2, a full GROUND entry (six characters, no NUL) and three bytes of the next.
+  Bytes plt(kHeader.begin(), kHeader.begin() + 20);
+  plt[16] = 2;
+  plt = cat({plt, {'G', 'R', 'O', 'U', 'N', 'D', 0x0C, 0x01}, {'S', 'I', 'L'}});
+  const Converted r = convert_bytes(plt);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.said, kLayerHeading + "\tGROUND    \t12\n");
+  EXPECT_EQ(r.kir, plt);
+}
+
+// The strokes of A (glyph "BISL") at (1000, 2000) with height 40 (advance 30, width 8):
+// (1000,2000)-(1000,2028), (1000,2028)-(1005,2028), (1005,2028)-(1005,2000).
+const Bytes kStrokesOfA = {
+    0xA8, 0x80, 0x00, 0x08, 0xE8, 0x03, 0xD0, 0x07, 0xE8, 0x03, 0xEC, 0x07,  // stroke record
+    0xA8, 0x80, 0x00, 0x08, 0xE8, 0x03, 0xEC, 0x07, 0xED, 0x03, 0xEC, 0x07,  // stroke record
+    0xED, 0x03, 0xEC, 0x07, 0xED, 0x03, 0xD0, 0x07,                          // continuation
+};
+
+TEST(KirText, ConnectedStrokesBecomeRecordsThenContinuations) {
+  const TestFonts fonts = TestFonts().width(50, 8, 0);
+  const Converted a = convert_bytes(cat({kHeader, text(40, 0, 34, {'A', 0, 0, 0}), kLine}), fonts);
+  EXPECT_EQ(a.status, 0);
+  EXPECT_EQ(a.kir, cat({kHeader, kStrokesOfA, kLine}));
+
+  // B: the second run starts where the first ended, so only its first stroke has a record.
+  const Converted b = convert_bytes(cat({kHeader, text(40, 0, 34, {'B', 0, 0, 0})}), fonts);
+  EXPECT_EQ(b.kir, cat({kHeader,
+                        {0xA8, 0x80, 0x00, 0x08, 0xE8, 0x03, 0xD0, 0x07, 0xE8, 0x03, 0xEC, 0x07,
+                         0xA8, 0x80, 0x00, 0x08, 0xE8, 0x03, 0xEC, 0x07, 0xED, 0x03, 0xEC, 0x07,
+                         0xA8, 0x80, 0x00, 0x08, 0xED, 0x03, 0xEC, 0x07, 0xED, 0x03, 0xD0, 0x07,
+                         0xED, 0x03, 0xD0, 0x07, 0xE8, 0x03, 0xD0, 0x07}}));
+}
+
+TEST(KirText, OverlineComesFirstAsAStrokeRecord) {
+  // "A'" : the apostrophe gives an overline at 40 + 40 / 15 = 42 above the base line, S to E.
+  const Converted r = convert_bytes(cat({kHeader, text(40, 0, 34, {'A', '\'', 0, 0})}),
+                              TestFonts().width(50, 8, 0));
+  EXPECT_EQ(r.kir, cat({kHeader,
+                        {0xA8, 0x80, 0x00, 0x08, 0xE8, 0x03, 0xFA, 0x07, 0x06, 0x04, 0xFA, 0x07},
+                        kStrokesOfA}));
+}
+
+TEST(KirText, HeightIsAWordBothForLayoutAndWidth) {
+  // Height 300 (2C 01): advance 225, grid column 1 at 37, row 9 at 210; width 40 from the table.
+  const Converted r = convert_bytes(cat({kHeader, text(0x2C, 0x01, 34, {'A', 0, 0, 0})}),
+                              TestFonts().width(50, 8, 0).width(300, 40, 1));
+  EXPECT_EQ(r.kir, cat({kHeader,
+                        {0xA8, 0x80, 0x00, 0x28, 0xE8, 0x03, 0xD0, 0x07, 0xE8, 0x03, 0xA2, 0x08,
+                         0xA8, 0x80, 0x00, 0x28, 0xE8, 0x03, 0xA2, 0x08, 0x0D, 0x04, 0xA2, 0x08,
+                         0x0D, 0x04, 0xA2, 0x08, 0x0D, 0x04, 0xD0, 0x07}}));
+}
+
+TEST(KirText, EmptyWidthTableGivesWidthZero) {
+  const Converted r = convert_bytes(cat({kHeader, text(40, 0, 34, {'A', 0, 0, 0})}));
+  Bytes expected = kStrokesOfA;
+  expected[3] = expected[15] = 0;
+  EXPECT_EQ(r.kir, cat({kHeader, expected}));
+}
+
+TEST(KirText, InvalidLayoutLeavesNoTraceAndTheRunGoesOn) {
+  const Converted j = convert_bytes(cat({kHeader, kLine, text(40, 0, 20, {'A', 'B', 0, 0}), kLine}));
+  EXPECT_EQ(j.status, 0);
+  EXPECT_EQ(j.kir, cat({kHeader, kLine, kLine}));
+  EXPECT_EQ(j.said, kLayerHeading + "\tTOP       \t2\n" + "Неверен j=[20] строка [AB]\n"_cp866);
+
+  // Orientation 9: mirrored, then R = 5 is invalid; the string shows reversed.
+  Bytes bad_r = text(40, 0, 34, {'A', 'B', 0, 0});
+  bad_r[8] = 9;
+  const Converted r = convert_bytes(cat({kHeader, bad_r, kLine}));
+  EXPECT_EQ(r.kir, cat({kHeader, kLine}));
+  EXPECT_EQ(r.said, kLayerHeading + "\tTOP       \t2\n" + "Illegal Text R[5] STR[BA]\n");
+}
+
+}  // namespace
+}  // namespace kir

@@ -1,0 +1,155 @@
+// Runs the pipe program itself in a scratch directory: names, messages on stdout (UTF-8), exit
+// statuses and the width table found through ZAVRDRV.SYS.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+// Version 4, one layer TOP on pen 2; then one LINE.
+const Bytes kPlot = {0x4E, 0x80, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x27, 0x40, 0x1F,
+                     0x02, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x00, 'T',  'O',  'P',  0x00,
+                     0x00, 0x00, 0x02, 0x01, 0xA8, 0x80, 0x00, 0x0A, 0x64, 0x00, 0x9C, 0xFF,
+                     0x30, 0x75, 0xD0, 0x8A};
+const std::string kListing =
+    "\tИмя слоя        Номер карандаша для рисования\n"
+    "\tTOP       \t2\n";
+
+class PipeProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/pipe_test_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    root_ = dir_ / "root";
+    work_ = dir_ / "work";
+    fs::create_directories(root_);
+    fs::create_directories(work_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  void put(const fs::path& p, const Bytes& b) {
+    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(b.data()),
+                                            static_cast<std::streamsize>(b.size()));
+  }
+  void put(const fs::path& p, const std::string& s) { put(p, Bytes(s.begin(), s.end())); }
+  static Bytes get(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+  // Runs pipe with the given argument words (already shell-safe) in work/; returns the status.
+  int pipe(const std::string& args) {
+    const std::string cmd = "cd '" + work_.string() + "' && ZAVR_ROOT='" + root_.string() + "' '" +
+                            PIPE_PROGRAM "' " + args +
+                            " > ../stdout.txt 2>&1 < /dev/null";
+    const int rc = std::system(cmd.c_str());
+    const Bytes out = get(dir_ / "stdout.txt");
+    stdout_.assign(out.begin(), out.end());
+    return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  }
+
+  fs::path dir_, root_, work_;
+  std::string stdout_;
+};
+
+TEST_F(PipeProgram, UsageUnlessExactlyOneArgument) {
+  for (const char* args : {"", "A B"}) {
+    EXPECT_EQ(pipe(args), 1) << args;
+    EXPECT_EQ(stdout_, "V4.50 Usage: pipe File<.plt>\n");
+  }
+}
+
+TEST_F(PipeProgram, NamesFollowTheArgument) {
+  struct Case {
+    const char* arg;
+    const char* stored;  // the input as it lies on disk
+    const char* kir;
+  };
+  const Case cases[] = {
+      {"BOARD", "board.plt", "BOARD.KIR"},
+      {"BOARD.OLD", "BOARD.OLD", "BOARD.KIR"},
+      {"A.B.C", "A.B.C", "A.KIR"},
+  };
+  for (const Case& c : cases) {
+    put(work_ / c.stored, kPlot);
+    EXPECT_EQ(pipe(c.arg), 0) << c.arg;
+    EXPECT_EQ(stdout_, kListing) << c.arg;
+    EXPECT_EQ(get(work_ / c.kir), kPlot) << c.arg;
+    fs::remove(work_ / c.kir);
+  }
+}
+
+TEST_F(PipeProgram, RefusalsAndTheirMessages) {
+  put(work_ / "SAME.KIR", kPlot);
+  struct Case {
+    const char* arg;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"ABCDEFGHIJKLMNOPQR", "File name too long [ABCDEFGHIJKLMNOPQR]\n"},
+      {"BOARD.PLOTS", "File name too long [BOARD.PLOTS]\n"},
+      {"MISSING", "Can't open PLT-File [MISSING.PLT]\n"},
+      {"SAME.KIR", "Input and output are the same file [SAME.KIR]\n"},
+      {"NODIR\\X", "Can't open PLT-File [NODIR\\X.PLT]\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(pipe(std::string("'") + c.arg + "'"), 1) << c.arg;
+    EXPECT_EQ(stdout_, c.said) << c.arg;
+  }
+  EXPECT_EQ(get(work_ / "SAME.KIR"), kPlot);  // never truncated
+  EXPECT_EQ(std::distance(fs::directory_iterator(work_), fs::directory_iterator()), 1);
+}
+
+TEST_F(PipeProgram, UnknownTypeWordStopsWithStatusOne) {
+  Bytes plt = kPlot;
+  plt.insert(plt.end(), {0x34, 0x12, 0x00, 0x00});
+  put(work_ / "BAD.PLT", plt);
+  EXPECT_EQ(pipe("BAD"), 1);
+  EXPECT_EQ(stdout_, kListing + "Данный тип примитива в программе неопределен TIP[X1234]\n");
+  EXPECT_EQ(get(work_ / "BAD.KIR"), kPlot);
+}
+
+TEST_F(PipeProgram, StrokeWidthComesFromHWTblOnly) {
+  // "R" at (0, 0), height 40, J = 34; its strokes all carry the width byte at offset 3.
+  Bytes plt = kPlot;
+  plt.insert(plt.end(), {0xA2, 0x80, 0, 0, 0, 0, 0, 0, 0, 40, 0, 34, 'R', 0, 0, 0});
+  put(work_ / "T.PLT", plt);
+
+  EXPECT_EQ(pipe("T"), 0);  // no ZAVRDRV.SYS: the empty table, width 0
+  const Bytes plain = get(work_ / "T.KIR");
+  ASSERT_GT(plain.size(), kPlot.size() + 12);
+  EXPECT_EQ(Bytes(plain.begin(), plain.begin() + 40), kPlot);
+  EXPECT_EQ(plain[40], 0xA8);
+  EXPECT_EQ(plain[43], 0);
+
+  put(root_ / "ZAVRDRV.SYS", std::string("EXE4 \\EXE4\\\r\n"));
+  fs::create_directories(root_ / "EXE4");
+  put(root_ / "EXE4" / "H_W.TBL", std::string("\"30 4\"\r\n\"50 9\"\r\n"));
+  EXPECT_EQ(pipe("T"), 0);
+  const Bytes wide = get(work_ / "T.KIR");
+  ASSERT_EQ(wide.size(), plain.size());
+  EXPECT_EQ(wide[43], 9);
+  Bytes expected = plain;
+  for (std::size_t i = 40; i + 12 <= expected.size();) {
+    // Records and continuations alternate by their first word; only records carry a width.
+    if (expected[i] == 0xA8 && expected[i + 1] == 0x80) {
+      expected[i + 3] = 9;
+      i += 12;
+    } else {
+      i += 8;
+    }
+  }
+  EXPECT_EQ(wide, expected);
+}
+
+}  // namespace

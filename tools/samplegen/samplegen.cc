@@ -1,0 +1,367 @@
+// zavr-samples: writes the sample plot files of the installation.
+//
+//   zavr-samples DIR               BOARD.PLT (the demo board), KINDS.PLT (every record kind),
+//                                  TEXTS.PLT (every justification and orientation) and
+//                                  POLYGONS.PLT (polygons with cut-outs and circles) into DIR
+//   zavr-samples --lines MB FILE   a text-free plot of at least MB megabytes (for timing pipe)
+//   zavr-samples --texts MB FILE   a plot of at least MB megabytes of short TEXT records
+// The bulk forms print "RECORDS TEXTS" (the counts written) on stdout.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "dos/codepage.h"
+#include "plot/plot.h"
+
+namespace {
+
+using namespace dos::literals;
+using plot::PltLayer;
+using plot::PolyBuilder;
+using plot::Record;
+
+// Justification 8 x H + V: H 3 centred, 4 starts at, 5 ends at; V 1 top, 2 foot, 3 half height.
+constexpr uint8_t kJustifications[] = {25, 26, 27, 33, 34, 35, 41, 42, 43};
+constexpr uint8_t kStartFoot = 34;
+constexpr uint8_t kCentreHalf = 27;
+
+struct Plot {
+  plot::PltHeader header;
+  std::vector<PltLayer> layers;
+  std::vector<Record> records;
+
+  void add(Record r) { records.push_back(std::move(r)); }
+};
+
+bool write_plot(const std::string& path, Plot p) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) {
+    std::fprintf(stderr, "zavr-samples: cannot create %s: %s\n", path.c_str(), std::strerror(errno));
+    return false;
+  }
+  p.header.layer_count = static_cast<uint16_t>(p.layers.size());
+  bool ok = true;
+  {
+    plot::ByteSink sink(f);
+    plot::write_header(sink, p.header, p.layers);
+    for (const Record& r : p.records) ok = plot::write_record(sink, r) && ok;
+    ok = sink.flush() && ok;
+  }
+  ok = std::fclose(f) == 0 && ok;
+  if (!ok) std::fprintf(stderr, "zavr-samples: cannot write %s\n", path.c_str());
+  return ok;
+}
+
+plot::PltHeader extents(int16_t xmin, int16_t ymin, int16_t xmax, int16_t ymax) {
+  plot::PltHeader h;
+  h.version = 4;
+  h.xmin = xmin;
+  h.ymin = ymin;
+  h.xmax = xmax;
+  h.ymax = ymax;
+  h.reserved1 = 2;
+  h.reserved2 = 1;
+  return h;
+}
+
+int16_t w16(int v) { return static_cast<int16_t>(v); }
+
+// ---- The demo board ---------------------------------------------------------------------------
+// A 160 x 100 mm controller board in 0.01 mm units: a 14-pin DIP, two resistors, a capacitor and a
+// 6-pin connector, tracks on both sides, a ground pour with cut-outs on the bottom, silk-screen.
+
+constexpr int kPitch = 254;      // 2.54 mm
+constexpr int kRowSpan = 762;    // 7.62 mm between DIP rows
+constexpr uint8_t kRoundPad = 10;
+constexpr uint8_t kSquarePad = 11;
+constexpr uint8_t kViaPad = 12;
+constexpr uint8_t kHole = 30;
+
+struct Pads {
+  std::vector<std::pair<int, int>> dip, r1, r2, c1, xs1;
+};
+
+Pads board_pads() {
+  Pads p;
+  for (int i = 0; i < 7; ++i) p.dip.push_back({4000 + i * kPitch, 4000});
+  for (int i = 6; i >= 0; --i) p.dip.push_back({4000 + i * kPitch, 4000 + kRowSpan});
+  p.r1 = {{7500, 6000}, {7500 + 4 * kPitch, 6000}};
+  p.r2 = {{7500, 3000}, {7500 + 4 * kPitch, 3000}};
+  p.c1 = {{10500, 4500}, {10500, 4500 + 2 * kPitch}};
+  for (int i = 0; i < 6; ++i) p.xs1.push_back({14200, 3000 + i * kPitch});
+  return p;
+}
+
+void flash_all(Plot& b, const std::vector<std::pair<int, int>>& pads, uint8_t first, uint8_t rest) {
+  for (std::size_t i = 0; i < pads.size(); ++i)
+    b.add(plot::make_flash(i == 0 ? first : rest, w16(pads[i].first), w16(pads[i].second)));
+}
+
+// A track through the given points.
+void track(Plot& b, uint8_t width, std::initializer_list<std::pair<int, int>> pts) {
+  const std::pair<int, int>* prev = nullptr;
+  for (const auto& p : pts) {
+    if (prev) b.add(plot::make_line(width, w16(prev->first), w16(prev->second), w16(p.first), w16(p.second)));
+    prev = &p;
+  }
+}
+
+Plot demo_board() {
+  Plot b;
+  b.header = extents(0, 0, 16000, 10000);
+  b.layers = {PltLayer::make("TOP", 1, 0x01), PltLayer::make("BOTTOM", 2, 0x02),
+              PltLayer::make("SILK", 3, 0x10), PltLayer::make("BORDER", 4, 0x20),
+              PltLayer::make("МАСКА"_cp866, 5, 0x30)};
+  const Pads p = board_pads();
+  const std::pair<int, int> holes[] = {{500, 500}, {15500, 500}, {15500, 9500}, {500, 9500}};
+
+  // Board outline with rounded corners and mounting holes.
+  b.add(plot::make_pen(4));
+  b.add(plot::make_line(20, 500, 0, 15500, 0));
+  b.add(plot::make_arc(20, 15500, 500, 500, 270, 360));
+  b.add(plot::make_line(20, 16000, 500, 16000, 9500));
+  b.add(plot::make_arc(20, 15500, 9500, 500, 0, 90));
+  b.add(plot::make_line(20, 15500, 10000, 500, 10000));
+  b.add(plot::make_arc(20, 500, 9500, 500, 90, 180));
+  b.add(plot::make_line(20, 0, 9500, 0, 500));
+  b.add(plot::make_arc(20, 500, 500, 500, 180, 270));
+  for (const auto& h : holes) b.add(plot::make_circ(10, w16(h.first), w16(h.second), 160));
+
+  // Top side: pads, then signal tracks (25), a clock track (40) and the supply rail (80).
+  b.add(plot::make_pen(1));
+  flash_all(b, p.dip, kSquarePad, kRoundPad);
+  flash_all(b, p.r1, kRoundPad, kRoundPad);
+  flash_all(b, p.r2, kRoundPad, kRoundPad);
+  flash_all(b, p.c1, kSquarePad, kRoundPad);
+  flash_all(b, p.xs1, kSquarePad, kRoundPad);
+  for (const auto& h : holes) b.add(plot::make_flash(kHole, w16(h.first), w16(h.second)));
+  b.add(plot::make_frec(12000, 7000, 12300, 7150));  // SMD test pads
+  b.add(plot::make_frec(12500, 7000, 12800, 7150));
+  track(b, 25, {p.dip[1], {4254, 3500}, {7300, 3500}, {7500, 3300}, p.r2[0]});
+  track(b, 25, {p.dip[12], {4508, 5200}, {7300, 5200}, {7500, 5400}, p.r1[0]});
+  track(b, 40, {p.r1[1], {9500, 6000}, {10500, 5008}, p.c1[1]});
+  track(b, 25, {p.r2[1], {13000, 3000}, {13200, 3254}, p.xs1[1]});
+  track(b, 80, {p.xs1[5], {13500, 4270}, {13500, 8000}, {4000, 8000}, {4000, 4762}});
+  b.add(plot::make_arcp(25, 12000, 4500, 12000, 4000, 12500, 4500));  // a swept corner
+  track(b, 25, {p.c1[0], {10500, 4000}, {12000, 4000}});
+  track(b, 25, {{12500, 4500}, {12500, 3508}, p.xs1[2]});
+  b.add(plot::make_flash(kViaPad, 9000, 7000));
+  track(b, 25, {p.dip[6], {5524, 3300}, {9000, 3300}});
+
+  // Bottom side: the ground pour with cut-outs around the parts and the mounting holes, and the
+  // ground tracks from the pads into it.
+  b.add(plot::make_pen(2));
+  PolyBuilder pour;
+  pour.vertex(300, 1000).vertex(15700, 1000).vertex(15700, 9000).vertex(300, 9000);
+  pour.contour_break().vertex(3700, 3700).vertex(5850, 3700).vertex(5850, 5050).vertex(3700, 5050);
+  pour.contour_break().vertex(7250, 2750).vertex(8750, 2750).vertex(8750, 6250).vertex(7250, 6250);
+  pour.contour_break().vertex(13900, 2700).vertex(14500, 2700).vertex(14500, 4570).vertex(13900, 4570);
+  pour.circle(10500, 4627, 400).circle(9000, 7000, 200);
+  b.add(pour.finish());
+  flash_all(b, p.dip, kSquarePad, kRoundPad);
+  flash_all(b, p.xs1, kSquarePad, kRoundPad);
+  b.add(plot::make_flash(kViaPad, 9000, 7000));
+  track(b, 40, {p.dip[6], {5524, 3300}, {5524, 3000}});
+  track(b, 40, {p.xs1[0], {14200, 2500}});
+  track(b, 25, {{9000, 7000}, {11000, 7000}, {11000, 8200}});
+
+  // Silk screen: outlines, pin-1 marks, the DIP notch and the reference texts.
+  b.add(plot::make_pen(3));
+  b.add(plot::make_rect(12, 3800, 4150, 5724, 4612));
+  b.add(plot::make_arc(12, 3800, 4381, 100, 270, 90));
+  b.add(plot::make_circ(8, 3850, 3800, 30));
+  b.add(plot::make_rect(12, 7400, 5880, 8616, 6120));
+  b.add(plot::make_rect(12, 7400, 2880, 8616, 3120));
+  b.add(plot::make_circ(12, 10500, 4627, 300));
+  b.add(plot::make_rect(12, 14050, 2850, 14350, 4420));
+  b.add(plot::make_text("D1", 4762, 5000, 0, 120, kStartFoot));
+  b.add(plot::make_text("К155ЛА3"_cp866, 4762, 4381, 0, 80, kCentreHalf));
+  b.add(plot::make_text("R1", 8008, 6250, 0, 100, 26));
+  b.add(plot::make_text("R2", 8008, 2750, 0, 100, 25));
+  b.add(plot::make_text("C1", 10900, 4627, 1, 100, 26));
+  b.add(plot::make_text("XS1", 14600, 3635, 1, 120, 25));
+  b.add(plot::make_text("+5В"_cp866, 13600, 8100, 0, 80, 34));
+  b.add(plot::make_text("ПЛАТА УПРАВЛЕНИЯ  ZAVR-1"_cp866, 8000, 9300, 0, 160, 27));
+  b.add(plot::make_text("ВЕРСИЯ 2'"_cp866, 8000, 1300, 0, 100, 27));  // with an overline
+
+  // Solder mask openings over the pads of both sides.
+  b.add(plot::make_pen(5));
+  flash_all(b, p.dip, 20, 20);
+  flash_all(b, p.xs1, 20, 20);
+  return b;
+}
+
+// ---- Every record kind --------------------------------------------------------------------------
+
+Plot all_kinds() {
+  Plot k;
+  k.header = extents(-1000, -1000, 6000, 4000);
+  k.layers = {PltLayer::make("ONE", 1, 1), PltLayer::make("TWO", 2, 2), PltLayer::make("THREE", 3, 3)};
+  // Records before the first PEN belong to pen 1.
+  k.add(plot::make_line(10, -1000, -1000, 6000, -1000));
+  k.add(plot::make_line(20, -1000, -900, 6000, -900, plot::kTypeLineAlt));
+  k.add(plot::make_pen(2));
+  k.add(plot::make_rect(15, 0, 0, 1000, 800));
+  k.add(plot::make_frec(1200, 0, 2000, 800));
+  k.add(plot::make_arc(10, 3000, 400, 400, 0, 180));
+  k.add(plot::make_circ(10, 4200, 400, 300));
+  k.add(plot::make_arcp(10, 5400, 400, 5800, 400, 5400, 800));
+  k.add(plot::make_pen(3));
+  k.add(plot::make_flash(1, 0, 2000));
+  k.add(plot::make_flash(255, 500, 2000, plot::kTypeFlashAlt));
+  k.add(plot::make_text("ABC", 1000, 2000, 0, 100, kStartFoot));
+  k.add(plot::make_text("ABCD", 1000, 2500, 0, 100, kStartFoot));
+  k.add(plot::make_text("Щит"_cp866, 3000, 2000, 0, 100, kStartFoot));
+  k.add(PolyBuilder().vertex(4000, 2000).vertex(5000, 2000).vertex(4500, 3000).finish());
+  k.add(plot::make_pen(1));
+  k.add(plot::make_line(5, 6000, 4000, -1000, 4000));
+  return k;
+}
+
+// ---- Texts of every justification and orientation -------------------------------------------------
+
+Plot all_texts() {
+  Plot t;
+  t.header = extents(0, 0, 30000, 24000);
+  t.layers = {PltLayer::make("TEXT", 1, 1), PltLayer::make("ТЕКСТ"_cp866, 2, 2),
+              PltLayer::make("MARK", 3, 3)};
+  const char* latin = "Ab1";
+  const char* cyrillic = "Жук"_cp866;
+  for (int o = 0; o < 8; ++o) {
+    for (int j = 0; j < 9; ++j) {
+      const int x = 1500 + j * 3200, y = 1500 + o * 2800;
+      const bool cyr = (o + j) % 2 == 1;
+      t.add(plot::make_pen(3));  // a cross at the reference point
+      t.add(plot::make_line(2, w16(x - 100), w16(y), w16(x + 100), w16(y)));
+      t.add(plot::make_line(2, w16(x), w16(y - 100), w16(x), w16(y + 100)));
+      t.add(plot::make_pen(cyr ? 2 : 1));
+      t.add(plot::make_text(cyr ? cyrillic : latin, w16(x), w16(y), static_cast<uint8_t>(o),
+                            static_cast<int16_t>(60 + 20 * j), kJustifications[j]));
+    }
+  }
+  t.add(plot::make_pen(1));
+  t.add(plot::make_text("OVERLINE'", 1500, 23500, 0, 120, kStartFoot));
+  t.add(plot::make_text("СБРОСЪ"_cp866, 9000, 23500, 0, 120, kStartFoot));  // hard sign: overline
+  t.add(plot::make_text("\xB0\xB1\xB2", 16000, 23500, 0, 120, kStartFoot));  // basic Cyrillic code
+  t.add(plot::make_text("0123456789 !?.,-+=()", 20000, 23500, 0, 120, kStartFoot));
+  return t;
+}
+
+// ---- Polygons ---------------------------------------------------------------------------------
+
+Plot polygons() {
+  Plot g;
+  g.header = extents(0, 0, 20000, 12000);
+  g.layers = {PltLayer::make("GND", 1, 1), PltLayer::make("PWR", 2, 2), PltLayer::make("SHIELD", 3, 4)};
+  g.add(plot::make_pen(1));
+  // A square with a square hole.
+  g.add(PolyBuilder().vertex(1000, 1000).vertex(5000, 1000).vertex(5000, 5000).vertex(1000, 5000)
+            .contour_break().vertex(2000, 2000).vertex(4000, 2000).vertex(4000, 4000).vertex(2000, 4000)
+            .finish());
+  // A pour with round holes.
+  g.add(PolyBuilder().vertex(6000, 1000).vertex(11000, 1000).vertex(11000, 5000).vertex(6000, 5000)
+            .circle(7000, 2000, 300).circle(8500, 3000, 500).circle(10000, 4000, 300).finish());
+  g.add(plot::make_pen(2));
+  // An L shape with a triangular hole and a round island.
+  g.add(PolyBuilder().vertex(12000, 1000).vertex(19000, 1000).vertex(19000, 3000).vertex(14000, 3000)
+            .vertex(14000, 8000).vertex(12000, 8000).contour_break().vertex(12500, 1500)
+            .vertex(13500, 1500).vertex(12500, 2500).circle(13000, 6000, 400, 0x55AA).finish(1));
+  // A circle only, and a concave star.
+  g.add(PolyBuilder().circle(3000, 9000, 1500).finish());
+  g.add(PolyBuilder().vertex(8000, 7000).vertex(8600, 8400).vertex(10000, 8400).vertex(8900, 9300)
+            .vertex(9400, 10800).vertex(8000, 9900).vertex(6600, 10800).vertex(7100, 9300)
+            .vertex(6000, 8400).vertex(7400, 8400).finish());
+  g.add(plot::make_pen(3));
+  // Several contours in one polygon.
+  PolyBuilder grid;
+  for (int i = 0; i < 4; ++i) {
+    if (i) grid.contour_break();
+    const int x = 12000 + i * 1800;
+    grid.vertex(w16(x), 9000).vertex(w16(x + 1500), 9000).vertex(w16(x + 1500), 11500).vertex(w16(x), 11500);
+  }
+  g.add(grid.finish());
+  return g;
+}
+
+// ---- Bulk plots for timing -----------------------------------------------------------------------
+
+bool write_bulk(const std::string& path, long megabytes, bool texts) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) {
+    std::fprintf(stderr, "zavr-samples: cannot create %s: %s\n", path.c_str(), std::strerror(errno));
+    return false;
+  }
+  const uint64_t target = static_cast<uint64_t>(megabytes) * 1000000;
+  const std::vector<PltLayer> layers = {PltLayer::make("TOP", 1, 1), PltLayer::make("BOTTOM", 2, 2)};
+  plot::PltHeader h = extents(-30000, -30000, 30000, 30000);
+  h.layer_count = 2;
+  bool ok = true;
+  {
+    plot::ByteSink sink(f);
+    plot::write_header(sink, h, layers);
+    uint64_t size = plot::kHeaderSize + layers.size() * plot::kLayerSize;
+    const Record pen2 = plot::make_pen(2);
+    const Record poly = PolyBuilder().vertex(0, 0).vertex(500, 0).vertex(500, 500).circle(250, 250, 100).finish();
+    const Record labels[] = {plot::make_text("R12", 0, 0, 0, 80, kStartFoot),
+                             plot::make_text("D7", 0, 0, 1, 100, 27),
+                             plot::make_text("XS10", 0, 0, 4, 60, 41)};
+    uint64_t count = 0, text_count = 0;
+    for (uint64_t i = 0; size < target; ++i) {
+      const int16_t x = w16(static_cast<int>(i * 37 % 60000) - 30000);
+      const int16_t y = w16(static_cast<int>(i * 91 % 60000) - 30000);
+      Record r;
+      if (texts) {
+        r = labels[i % 3];
+        r.x = x;
+        r.y = y;
+      } else {
+        switch (i % 8) {
+          case 0: r = plot::make_flash(10, x, y); break;
+          case 1: r = plot::make_arc(10, x, y, 200, 0, 90); break;
+          case 2: r = plot::make_rect(5, x, y, w16(x / 2), w16(y / 2)); break;
+          case 3: r = i % 4096 == 3 ? poly : pen2; break;
+          default: r = plot::make_line(25, x, y, y, x); break;
+        }
+      }
+      ok = plot::write_record(sink, r) && ok;
+      size += plot::record_size(r);
+      ++count;
+      text_count += r.kind == plot::Kind::Text;
+    }
+    ok = sink.flush() && ok;
+    std::printf("%llu %llu\n", static_cast<unsigned long long>(count),
+                static_cast<unsigned long long>(text_count));
+  }
+  ok = std::fclose(f) == 0 && ok;
+  if (!ok) std::fprintf(stderr, "zavr-samples: cannot write %s\n", path.c_str());
+  return ok;
+}
+
+int usage() {
+  std::fprintf(stderr,
+               "usage: zavr-samples DIR\n"
+               "       zavr-samples --lines MB FILE\n"
+               "       zavr-samples --texts MB FILE\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 4 && (std::strcmp(argv[1], "--lines") == 0 || std::strcmp(argv[1], "--texts") == 0)) {
+    char* end = nullptr;
+    const long mb = std::strtol(argv[2], &end, 10);
+    if (*end != '\0' || mb <= 0 || mb > 100000) return usage();
+    return write_bulk(argv[3], mb, argv[1][2] == 't') ? 0 : 1;
+  }
+  if (argc != 2 || argv[1][0] == '-') return usage();
+  const std::string dir = argv[1];
+  bool ok = write_plot(dir + "/BOARD.PLT", demo_board());
+  ok = write_plot(dir + "/KINDS.PLT", all_kinds()) && ok;
+  ok = write_plot(dir + "/TEXTS.PLT", all_texts()) && ok;
+  ok = write_plot(dir + "/POLYGONS.PLT", polygons()) && ok;
+  return ok ? 0 : 1;
+}
