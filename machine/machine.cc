@@ -317,14 +317,12 @@ CallResult Machine::Impl::run(uint16_t expected_sp) {
   stop_result.reset();
   running = true;
   emu->max_instr = emu->x86.R_TSC + budget;
-  const unsigned rc = x86emu_run(emu, X86EMU_RUN_MAX_INSTR | X86EMU_RUN_LOOP);
+  const unsigned rc = x86emu_run(emu, X86EMU_RUN_MAX_INSTR);
   running = false;
 
   const auto& x = emu->x86;
   if (!stop_result) {
-    if (rc & X86EMU_RUN_LOOP) {
-      stop_with_at(Status::budget_exceeded, "endless loop", x.R_CS, x.R_IP);
-    } else if (rc & X86EMU_RUN_MAX_INSTR) {
+    if (rc & X86EMU_RUN_MAX_INSTR) {
       stop_with_at(Status::budget_exceeded,
                    "instruction budget of " + std::to_string(budget) + " exceeded", x.R_CS, x.R_IP);
     } else if (x.R_CS != kBiosSegment || x.R_IP != kReturnStub + 1) {

@@ -42,7 +42,7 @@ constexpr uint32_t kMemorySize = 0x100000;
 
 enum class Status {
   ok,
-  budget_exceeded,      // instruction budget used up (or a jump to itself)
+  budget_exceeded,      // instruction budget used up
   invalid_opcode,
   bad_fetch,            // execution outside loaded code
   unhandled_interrupt,  // INT n with no handler, or an unsupported BIOS/DOS function

@@ -42,7 +42,6 @@ std::size_t fixed_record_size(uint16_t type) {
     return 0;
   return 2 + plot::fixed_payload_size(*kind);
 }
-}
 
 class Converter {
  public:

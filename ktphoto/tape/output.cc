@@ -1,5 +1,7 @@
 #include "ktphoto/tape/output.h"
 
+#include <algorithm>
+
 #include "dos/codepage.h"
 #include "ktphoto/tape/emma.h"
 
@@ -89,7 +91,6 @@ ktphoto::Error Output::open_output(const Conversion& conversion) {
   state_.window = conversion.window;
   state_.drill_layer = conversion.drill_layer;
   state_.scale = conversion.scale * config.input_unit / config.output_unit;
-  state_.cur_x = state_.cur_y = 0;
 
   if (const std::optional<ModeCommand> mode = mode_command(config)) {
     state_.log.write(mode->text);
