@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "dos/codepage.h"
 #include "machine/machine_impl.h"
 
 namespace machine {
@@ -28,7 +29,8 @@ int access_bytes(unsigned type) {
   }
 }
 
-unsigned memio_routed(x86emu_t* emu, u32 addr, u32* val, unsigned type) {
+// Kept out of line so that the fast path below needs no stack frame.
+[[gnu::noinline]] unsigned memio_routed(x86emu_t* emu, u32 addr, u32* val, unsigned type) {
   Machine::Impl& m = impl_of(emu);
   const int n = access_bytes(type);
   const unsigned kind = type & 0xFF00;
@@ -116,7 +118,8 @@ unsigned memio(x86emu_t* emu, u32 addr, u32* val, unsigned type) {
 int intr(x86emu_t* emu, u8 n, unsigned type) { return impl_of(emu).interrupt(n, type); }
 
 void default_console(std::string_view bytes) {
-  std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+  const std::string text = dos::cp866_to_utf8(bytes);
+  std::fwrite(text.data(), 1, text.size(), stdout);
   std::fflush(stdout);
 }
 
@@ -530,13 +533,19 @@ void Machine::notify_key_wait() {
 }
 
 void Machine::attach_uart(int port, int fd) {
-  if (port == 0 || port == 1) impl_->uarts[port].attach(fd);
+  if (port != 0 && port != 1) return;
+  impl_->uarts[port].attach(fd);
+  impl_->update_irq_lines();
 }
 void Machine::set_uart_modem_lines(int port, uint8_t msr_status_bits) {
-  if (port == 0 || port == 1) impl_->uarts[port].set_modem_lines(msr_status_bits);
+  if (port != 0 && port != 1) return;
+  impl_->uarts[port].set_modem_lines(msr_status_bits);
+  impl_->update_irq_lines();
 }
 void Machine::signal_uart_line_error(int port, uint8_t lsr_error_bits) {
-  if (port == 0 || port == 1) impl_->uarts[port].signal_line_error(lsr_error_bits);
+  if (port != 0 && port != 1) return;
+  impl_->uarts[port].signal_line_error(lsr_error_bits);
+  impl_->update_irq_lines();
 }
 UartState Machine::uart_state(int port) const {
   return (port == 0 || port == 1) ? impl_->uarts[port].state() : UartState{};

@@ -184,7 +184,7 @@ class Machine {
   void hook_interrupt(uint8_t n, InterruptHook hook);  // newest hook is asked first
 
   // --- console, clock, screen, keyboard waits ---
-  // int 21h 09h/02h output, as code-page 866 bytes. Default: standard output as UTF-8.
+  // int 21h 09h/02h output, as code-page 866 bytes. Default: standard output, converted to UTF-8.
   void set_console(std::function<void(std::string_view cp866)> sink);
   void set_clock(std::function<DosTime()> clock);  // int 21h 2Ch; default: host local time
   TextScreen text_screen() const;

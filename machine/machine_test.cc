@@ -48,7 +48,8 @@ TEST_F(CallTest, RunawayCodeStopsWithStatusAndPlace) {
   m.set_instruction_budget(1000);
   const Case cases[] = {
       {kSpin, Status::budget_exceeded, "instruction budget of 1000 exceeded at " + where(kSpin)},
-      {kJumpToSelf, Status::budget_exceeded, "endless loop at " + where(kJumpToSelf)},
+      {kJumpToSelf, Status::budget_exceeded,
+       "instruction budget of 1000 exceeded at " + where(kJumpToSelf)},
       {kBadOpcode, Status::invalid_opcode, "invalid opcode at " + where(kBadOpcode)},
       {kWildJump, Status::bad_fetch, "execution outside loaded code at A000:0000"},
       {kUnhandledInt, Status::unhandled_interrupt,

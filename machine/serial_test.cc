@@ -214,10 +214,11 @@ TEST_F(SerialInterruptTest, MaskedOrUntakenVectorsRunNoHandler) {
 TEST_F(SerialInterruptTest, RunawayHandlerIsReported) {
   ASSERT_TRUE(call(kInstallCom1, 1).ok());
   m.set_vector(0x0C, FarPtr{seg, at(kJumpToSelf)});
+  m.set_instruction_budget(1000);
   line.send("A");
   const CallResult r = m.service_interrupts();
   EXPECT_EQ(r.status, Status::budget_exceeded);
-  EXPECT_EQ(r.message, "IRQ 4 handler: endless loop at " + where(kJumpToSelf));
+  EXPECT_EQ(r.message, "IRQ 4 handler: instruction budget of 1000 exceeded at " + where(kJumpToSelf));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <array>
 #include <cstdarg>
 #include <cstdio>
 
@@ -31,17 +32,23 @@ std::string format(const char* fmt, ...) {
 
 uint16_t low16(int v) { return static_cast<uint16_t>(v); }
 
-constexpr std::size_t kLongestFixedRecord = 16;
-
-// Type word and payload of the records pipe copies as they stand (the empty type word 0: its
-// two bytes); 0 for TEXT, POLY and unknown words.
-std::size_t fixed_record_size(uint16_t type) {
-  if (type == plot::kTypeEmpty) return 2;
+// Type word and payload of the records pipe copies as they stand; 0 for TEXT, POLY, the empty
+// words and unknown words. Every such type word is 0x80xx.
+constexpr std::size_t sized_by_kind(uint16_t type) {
   const auto kind = plot::kind_of(type);
   if (!kind || *kind == plot::Kind::Text || *kind == plot::Kind::Poly || *kind == plot::Kind::Empty)
     return 0;
   return 2 + plot::fixed_payload_size(*kind);
 }
+constexpr auto kFixedSize80 = [] {
+  std::array<uint8_t, 256> t{};
+  for (unsigned lo = 0; lo < 256; ++lo) t[lo] = static_cast<uint8_t>(sized_by_kind(static_cast<uint16_t>(0x8000 | lo)));
+  return t;
+}();
+constexpr std::size_t fixed_record_size(uint16_t type) {
+  return type >> 8 == 0x80 ? kFixedSize80[type & 0xFF] : 0;
+}
+constexpr std::size_t kLongestFixedRecord = 16;
 
 class Converter {
  public:
@@ -62,15 +69,16 @@ class Converter {
     list_layers(layer_count);
 
     for (;;) {
-      // Whole fixed records in the buffer are copied in one go; the rest goes byte by byte.
+      // Runs of whole fixed records in the buffer are copied in one go (type word 0 ends a run:
+      // it is dropped); the rest goes record by record.
       const std::span<const uint8_t> ahead = in_.peek(kLongestFixedRecord);
-      if (ahead.size() >= 2) {
-        const std::size_t n = fixed_record_size(static_cast<uint16_t>(ahead[0] | ahead[1] << 8));
-        if (n != 0 && n <= ahead.size()) {
-          if (ahead[0] != 0 || ahead[1] != 0) out_.write(ahead.data(), n);  // type word 0 is dropped
-          in_.skip(n);
-          continue;
-        }
+      std::size_t run = 0;
+      for (std::size_t n; run + kLongestFixedRecord <= ahead.size(); run += n)
+        if (ahead[run + 1] != 0x80 || (n = kFixedSize80[ahead[run]]) == 0) break;
+      if (run != 0) {
+        out_.write(ahead.data(), run);
+        in_.skip(run);
+        continue;
       }
       const int type = in_.get_word();
       if (type < 0) break;

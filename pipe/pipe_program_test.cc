@@ -110,6 +110,31 @@ TEST_F(PipeProgram, RefusalsAndTheirMessages) {
   EXPECT_EQ(std::distance(fs::directory_iterator(work_), fs::directory_iterator()), 1);
 }
 
+TEST_F(PipeProgram, LargeFileIsCopiedAcrossBufferBoundaries) {
+  // 300 000 bytes of records of 4, 8, 12 and 16 bytes with a type word 0 after every seventh:
+  // the KIR is the same bytes without the zero words.
+  const Bytes records[] = {
+      {0xA9, 0x80, 0x00, 0x03},
+      {0xA1, 0x80, 0x07, 0x00, 0xE8, 0x03, 0x18, 0xFC},
+      {0xA8, 0x80, 0x00, 0x0A, 0x64, 0x00, 0x9C, 0xFF, 0x30, 0x75, 0xD0, 0x8A},
+      {0x7A, 0x80, 0x01, 0x08, 0x10, 0x00, 0x20, 0x00, 0x30, 0x00, 0x55, 0xAA, 0x00, 0x00, 0x5A, 0x00},
+      {0xA3, 0x80, 0x00, 0x00, 0x01, 0x00, 0x02, 0x00, 0x80, 0x80, 0x00, 0x00},
+  };
+  Bytes plt = kPlot, kir = kPlot;
+  for (std::size_t i = 0; plt.size() < 300000; ++i) {
+    const Bytes& r = records[i % 5];
+    plt.insert(plt.end(), r.begin(), r.end());
+    kir.insert(kir.end(), r.begin(), r.end());
+    if (i % 7 == 6) plt.insert(plt.end(), {0x00, 0x00});
+  }
+  put(work_ / "BIG.PLT", plt);
+  EXPECT_EQ(pipe("BIG"), 0);
+  EXPECT_EQ(stdout_, kListing);
+  const Bytes got = get(work_ / "BIG.KIR");
+  ASSERT_EQ(got.size(), kir.size());
+  EXPECT_TRUE(got == kir);
+}
+
 TEST_F(PipeProgram, UnknownTypeWordStopsWithStatusOne) {
   Bytes plt = kPlot;
   plt.insert(plt.end(), {0x34, 0x12, 0x00, 0x00});

@@ -60,26 +60,6 @@ PltLayer PltLayer::make(std::string_view text, uint8_t pen, uint8_t layer) {
 
 // ---- Kinds -----------------------------------------------------------------------------------
 
-std::optional<Kind> kind_of(uint16_t type) {
-  switch (type) {
-    case kTypePen: return Kind::Pen;
-    case kTypeLine:
-    case kTypeLineAlt: return Kind::Line;
-    case kTypeRect: return Kind::Rect;
-    case kTypeFrec: return Kind::Frec;
-    case kTypeArc: return Kind::Arc;
-    case kTypeCirc: return Kind::Circ;
-    case kTypeArcp: return Kind::Arcp;
-    case kTypeFlash:
-    case kTypeFlashAlt: return Kind::Flash;
-    case kTypeText: return Kind::Text;
-    case kTypePoly: return Kind::Poly;
-    case kTypeEmpty:
-    case kTypeEmptyAlt: return Kind::Empty;
-    default: return std::nullopt;
-  }
-}
-
 const char* kind_name(Kind kind) {
   switch (kind) {
     case Kind::Pen: return "PEN";
@@ -95,23 +75,6 @@ const char* kind_name(Kind kind) {
     case Kind::Empty: return "EMPTY";
   }
   return "?";
-}
-
-std::size_t fixed_payload_size(Kind kind) {
-  switch (kind) {
-    case Kind::Pen: return 2;
-    case Kind::Line:
-    case Kind::Rect:
-    case Kind::Frec: return 10;
-    case Kind::Arc:
-    case Kind::Circ:
-    case Kind::Arcp: return 14;
-    case Kind::Flash: return 6;
-    case Kind::Text: return 10;
-    case Kind::Poly: return 2;
-    case Kind::Empty: return 0;
-  }
-  return 0;
 }
 
 // Number of coordinate words after byte2/byte3 for the kinds that use `words`.
@@ -162,7 +125,7 @@ bool ByteSource::refill() {
   return true;
 }
 
-std::span<const uint8_t> ByteSource::peek(std::size_t want) {
+std::span<const uint8_t> ByteSource::peek_more(std::size_t want) {
   const auto have = [this] { return static_cast<std::size_t>(end_ - pos_); };
   if (have() < want && file_ != nullptr && !failed_) {
     // Move the rest to the front and fill up behind it.
@@ -215,6 +178,11 @@ void ByteSink::drain() {
 }
 
 void ByteSink::write_long(const uint8_t* src, std::size_t n) {
+  if (file_ != nullptr && n >= buffer_.size()) {  // a big block goes straight out
+    drain();
+    if (!failed_ && std::fwrite(src, 1, n, file_) != n) failed_ = true;
+    return;
+  }
   while (n > 0) {
     if (pos_ == buffer_.size()) drain();
     const std::size_t k = std::min(n, buffer_.size() - pos_);

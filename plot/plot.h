@@ -85,7 +85,25 @@ constexpr uint16_t kPolyEnd = 0x8080;
 enum class Kind : uint8_t { Pen, Line, Rect, Frec, Arc, Circ, Arcp, Flash, Text, Poly, Empty };
 
 // The kind of a type word, or nothing for a word that is not a record type.
-std::optional<Kind> kind_of(uint16_t type);
+constexpr std::optional<Kind> kind_of(uint16_t type) {
+  switch (type) {
+    case kTypePen: return Kind::Pen;
+    case kTypeLine:
+    case kTypeLineAlt: return Kind::Line;
+    case kTypeRect: return Kind::Rect;
+    case kTypeFrec: return Kind::Frec;
+    case kTypeArc: return Kind::Arc;
+    case kTypeCirc: return Kind::Circ;
+    case kTypeArcp: return Kind::Arcp;
+    case kTypeFlash:
+    case kTypeFlashAlt: return Kind::Flash;
+    case kTypeText: return Kind::Text;
+    case kTypePoly: return Kind::Poly;
+    case kTypeEmpty:
+    case kTypeEmptyAlt: return Kind::Empty;
+    default: return std::nullopt;
+  }
+}
 const char* kind_name(Kind kind);  // "PEN", "LINE", ... "EMPTY"
 
 // ---- Records -------------------------------------------------------------------------------
@@ -116,7 +134,22 @@ struct Record {
 
 // Bytes of payload after the type word for the fixed-size kinds; TEXT counts its 10 fixed bytes
 // and POLY its attribute word (the area follows).
-std::size_t fixed_payload_size(Kind kind);
+constexpr std::size_t fixed_payload_size(Kind kind) {
+  switch (kind) {
+    case Kind::Pen: return 2;
+    case Kind::Line:
+    case Kind::Rect:
+    case Kind::Frec: return 10;
+    case Kind::Arc:
+    case Kind::Circ:
+    case Kind::Arcp: return 14;
+    case Kind::Flash: return 6;
+    case Kind::Text: return 10;
+    case Kind::Poly: return 2;
+    case Kind::Empty: return 0;
+  }
+  return 0;
+}
 // Whole record size in the file: type word + payload (+ area).
 std::size_t record_size(const Record& r);
 
@@ -152,7 +185,10 @@ class ByteSource {
   std::size_t read(uint8_t* dst, std::size_t n);
   // The bytes buffered from the current position on, at least `want` (at most the buffer size)
   // unless the input ends first; for copying whole records without a call per byte.
-  std::span<const uint8_t> peek(std::size_t want);
+  std::span<const uint8_t> peek(std::size_t want) {
+    if (static_cast<std::size_t>(end_ - pos_) >= want) return {pos_, end_};
+    return peek_more(want);
+  }
   // Consumes n bytes of what peek() showed.
   void skip(std::size_t n) {
     pos_ += n;
@@ -164,6 +200,7 @@ class ByteSource {
 
  private:
   bool refill();
+  std::span<const uint8_t> peek_more(std::size_t want);
 
   std::FILE* file_ = nullptr;
   std::vector<uint8_t> buffer_;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "dos/command.h"
 #include "ktphoto/tape/tape.h"
 
 namespace tape {
@@ -45,9 +46,9 @@ std::vector<Point> chord_points(int32_t xc, int32_t yc, uint16_t r, uint16_t a0,
 
 class Output {
  public:
-  // The preview may be null; without a command runner no mode command is run (it is still logged).
+  // The preview may be null. The mode command goes to the command interpreter unless another runner is given.
   Output(const ktphoto::PhotoConfig& config, ktphoto::Slide& slide, ReportLog& log, Preview* preview = nullptr,
-         CommandRunner run_command = {});
+         CommandRunner run_command = dos::run_command);
   ~Output();
 
   // Sets plot_scale = scale × input_unit / output_unit, prepares a serial port, opens the tape.

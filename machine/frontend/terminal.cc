@@ -29,19 +29,27 @@ struct Emergency {
   termios saved{};
   char reset[256] = {};  // attributes off, cursor normal, keypad off, leave the alternate screen
   size_t reset_length = 0;
+  char enter[128] = {};  // the alternate screen and keypad again, after a suspension
+  size_t enter_length = 0;
   struct sigaction previous[NSIG] = {};
   bool caught[NSIG] = {};
 };
 Emergency emergency;
 volatile sig_atomic_t continued = 0;
 
+// Straight to the terminal, past ncurses' and stdio's buffers.
+void write_all(const char* bytes, size_t length) {
+  while (length > 0) {
+    const ssize_t n = write(STDOUT_FILENO, bytes, length);
+    if (n <= 0 && errno != EINTR) return;
+    if (n > 0) bytes += n, length -= size_t(n);
+  }
+}
+
 void restore_terminal_now() {
   if (!emergency.armed) return;
   emergency.armed = 0;
-  if (emergency.reset_length) {
-    ssize_t ignored = write(STDOUT_FILENO, emergency.reset, emergency.reset_length);
-    (void)ignored;
-  }
+  write_all(emergency.reset, emergency.reset_length);
   tcsetattr(STDIN_FILENO, TCSANOW, &emergency.saved);
 }
 
@@ -78,13 +86,14 @@ void on_suspend(int) {
   errno = saved_errno;
 }
 
-void add_capability(const char* name) {
+template <size_t N>
+void add_capability(char (&to)[N], size_t& length, const char* name) {
   const char* s = tigetstr(name);
   if (!s || s == reinterpret_cast<const char*>(-1)) return;
   const size_t n = std::strlen(s);
-  if (emergency.reset_length + n > sizeof emergency.reset) return;
-  std::memcpy(emergency.reset + emergency.reset_length, s, n);
-  emergency.reset_length += n;
+  if (length + n > N) return;
+  std::memcpy(to + length, s, n);
+  length += n;
 }
 
 void catch_fatal_signals() {
@@ -207,8 +216,10 @@ std::unique_ptr<Terminal> Terminal::open(machine::Machine& m, std::string* error
     *error = std::string("terminal type ") + (term ? term : "(unset)") + " unknown";
     return nullptr;
   }
-  emergency.reset_length = 0;
-  for (const char* cap : {"sgr0", "cnorm", "rmkx", "rmcup"}) add_capability(cap);
+  emergency.reset_length = emergency.enter_length = 0;
+  for (const char* cap : {"sgr0", "cnorm", "rmkx", "rmcup"})
+    add_capability(emergency.reset, emergency.reset_length, cap);
+  for (const char* cap : {"smcup", "smkx"}) add_capability(emergency.enter, emergency.enter_length, cap);
   emergency.armed = 1;
   return std::unique_ptr<Terminal>(new Terminal(m, screen, std::move(*console)));
 }
@@ -324,10 +335,7 @@ void Terminal::show() {
     // The handler gave the terminal back behind ncurses' back: take it again (modes, alternate
     // screen, keypad, cursor) and redraw everything.
     reset_prog_mode();
-    for (const char* cap : {"smcup", "smkx"}) {
-      const char* s = tigetstr(cap);
-      if (s && s != reinterpret_cast<const char*>(-1)) putp(s);
-    }
+    write_all(emergency.enter, emergency.enter_length);
     drawn_cursor_ = -2;
     clearok(curscr, TRUE);
     everything = true;

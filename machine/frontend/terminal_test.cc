@@ -1,6 +1,16 @@
 #include "machine/frontend/terminal.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "machine/frontend/test_run.h"
 
 namespace frontend {
 namespace {
@@ -26,6 +36,125 @@ TEST(TerminalKeys, CursesKeysBecomeDosCodes) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(dos_key_from_curses(c.status, c.key), c.dos) << c.status << " " << int(c.key);
+}
+
+}  // namespace
+}  // namespace frontend
+
+// ---- the demo program on a real terminal: tmux ----
+
+namespace frontend {
+namespace {
+
+bool on_path(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  std::string dirs = path ? path : "";
+  for (size_t start = 0; start <= dirs.size();) {
+    const size_t end = std::min(dirs.find(':', start), dirs.size());
+    if (access((dirs.substr(start, end - start) + "/" + program).c_str(), X_OK) == 0) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+// A tmux server of the test's own, 80 x 25, running `command` in its only pane.
+class Tmux {
+ public:
+  explicit Tmux(const std::string& command) : socket_("zavr-fe-" + std::to_string(getpid())) {
+    tmux({"-f", "/dev/null", "new-session", "-d", "-x", "80", "-y", "25", command});
+  }
+  ~Tmux() { tmux({"kill-server"}); }
+
+  RunResult tmux(std::vector<std::string> args) const {
+    args.insert(args.begin(), {tmux_path(), "-u", "-L", socket_});
+    return run_program(args, "", {});
+  }
+  std::vector<std::string> rows(bool escapes = false) const {
+    std::vector<std::string> lines;
+    std::string text = tmux(escapes ? std::vector<std::string>{"capture-pane", "-p", "-e"}
+                                    : std::vector<std::string>{"capture-pane", "-p"})
+                           .out;
+    for (size_t start = 0; start < text.size();) {
+      const size_t end = std::min(text.find('\n', start), text.size());
+      lines.push_back(text.substr(start, end - start));
+      start = end + 1;
+    }
+    lines.resize(25);
+    return lines;
+  }
+  // Waits (a few seconds at most) until row `row` of the pane starts with `text`.
+  bool wait_for(int row, const std::string& text) const {
+    for (int i = 0; i < 200; ++i) {
+      if (rows()[row].rfind(text, 0) == 0) return true;
+      usleep(25'000);
+    }
+    return false;
+  }
+  std::string cursor() const { return tmux({"display", "-p", "#{cursor_y} #{cursor_x}"}).out; }
+  void keys(const std::string& key) const { tmux({"send-keys", key}); }
+  pid_t pane_pid() const { return pid_t(std::atoi(tmux({"display", "-p", "#{pane_pid}"}).out.c_str())); }
+
+ private:
+  static std::string tmux_path() {
+    for (const char* dir : {"/usr/bin", "/usr/local/bin", "/bin"})
+      if (access((std::string(dir) + "/tmux").c_str(), X_OK) == 0) return std::string(dir) + "/tmux";
+    return "tmux";
+  }
+  std::string socket_;
+};
+
+// The demo under sh, which reports its status and the terminal modes it was left in.
+std::string demo_command() {
+  return std::string("sh -c 'env -u ZAVR_HEADLESS ") + FRONTEND_DEMO +
+         "; echo STATUS=$?; stty -a | grep -o -e \"-\\?icanon\" -e \"-\\?echo \" | tr -d \"\\n\"; "
+         "echo; sleep 60'";
+}
+
+std::string marker_row(int column) { return std::string(column, ' ') + "*"; }
+
+TEST(TerminalFrontEnd, ShowsTheScreenAndTakesKeysInTmux) {
+  if (!on_path("tmux")) GTEST_SKIP() << "tmux is not installed";
+  Tmux t(demo_command());
+  ASSERT_TRUE(t.wait_for(0, "Клавиши: ☺"));
+  EXPECT_EQ(t.rows()[10], marker_row(40));
+  EXPECT_EQ(t.cursor(), "10 40\n");
+  const std::vector<std::string> coloured = t.rows(true);
+  EXPECT_NE(coloured[0].find("44m"), std::string::npos) << coloured[0];    // blue background
+  EXPECT_NE(coloured[10].find("3m*"), std::string::npos) << coloured[10];  // yellow (33m or 93m)
+
+  t.keys("Left");
+  ASSERT_TRUE(t.wait_for(5, "key 331"));
+  EXPECT_EQ(t.rows()[10], marker_row(39));
+  t.keys("Up");
+  ASSERT_TRUE(t.wait_for(5, "key 328"));
+  EXPECT_EQ(t.rows()[9], marker_row(39));
+  EXPECT_EQ(t.cursor(), "9 39\n");
+  t.keys("П");  // typed as UTF-8, read as its cp866 byte
+  ASSERT_TRUE(t.wait_for(5, "key 143"));
+  t.keys("F10");
+  ASSERT_TRUE(t.wait_for(5, "key 324"));
+  t.keys("Enter");  // the console text goes through the BIOS teletype onto the screen
+  ASSERT_TRUE(t.wait_for(20, "Enter"));
+
+  t.keys("Escape");
+  ASSERT_TRUE(t.wait_for(2, "STATUS=0"));
+  const std::vector<std::string> after = t.rows();
+  EXPECT_EQ(after[1], "bye");  // written after the last key wait: repeated on the restored terminal
+  EXPECT_EQ(after[3], "icanon echo ");
+}
+
+TEST(TerminalFrontEnd, TerminalIsRestoredWhenKilled) {
+  if (!on_path("tmux")) GTEST_SKIP() << "tmux is not installed";
+  Tmux t(demo_command());
+  ASSERT_TRUE(t.wait_for(0, "Клавиши: ☺"));
+  // The demo is the only child of the pane's shell.
+  std::ifstream children("/proc/" + std::to_string(t.pane_pid()) + "/task/" +
+                         std::to_string(t.pane_pid()) + "/children");
+  pid_t demo = 0;
+  ASSERT_TRUE(children >> demo);
+  ASSERT_EQ(kill(demo, SIGTERM), 0);
+  ASSERT_TRUE(t.wait_for(0, "STATUS=143"));
+  EXPECT_EQ(t.rows()[1], "icanon echo ");
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
-// zavr-dos FILE.EXE [arguments]: runs an MS-DOS program on the emulated PC, prints what it
-// prints and exits with its exit code (125 when it could not be run or went astray).
+// zavr-dos [--utf8] FILE.EXE [arguments]: runs an MS-DOS program on the emulated PC, prints what
+// it prints and exits with its exit code (125 when it could not be run or went astray).
+// The output is the program's bytes, as DOS writes them to a redirected file; --utf8 converts
+// them from code page 866 for a terminal.
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -18,8 +20,10 @@ std::string base_name(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool utf8 = argc > 1 && std::string(argv[1]) == "--utf8";
+  if (utf8) --argc, ++argv;
   if (argc < 2) {
-    std::fprintf(stderr, "usage: zavr-dos FILE.EXE [arguments]\n");
+    std::fprintf(stderr, "usage: zavr-dos [--utf8] FILE.EXE [arguments]\n");
     return kFailed;
   }
   std::ifstream in(argv[1], std::ios::binary);
@@ -33,6 +37,12 @@ int main(int argc, char** argv) {
   for (int i = 2; i < argc; ++i) tail += std::string(" ") + argv[i];
 
   machine::Machine m;
+  if (!utf8) {
+    m.set_console([](std::string_view bytes) {
+      std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+      std::fflush(stdout);
+    });
+  }
   const machine::CallResult r = machine::run_mz(m, file, "C:\\" + base_name(argv[1]), tail);
   if (r.status == machine::Status::program_ended) return r.exit_code;
   std::fprintf(stderr, "zavr-dos: %s\n", r.message.empty() ? "program did not end" : r.message.c_str());
