@@ -16,9 +16,9 @@
 namespace machine {
 namespace {
 
-// What testdata/hello.asm prints when started with the tail " abc".
+// What testdata/hello.asm prints when started with the tail " abc": cp866 bytes.
 const char kHelloOutput[] =
-    "Hello from a DOS program.\r\n"
+    "Hello from a DOS program. \x8F\xE0\xA8\xA2\xA5\xE2\r\n"
     " abc\r\n"
     "far\r\n"
     "int 60h\r\n"
@@ -43,6 +43,12 @@ Output run_command(const std::string& command) {
 TEST(ZavrDos, RunsAnMzProgramAndEndsWithItsExitCode) {
   const Output out = run_command(std::string(ZAVR_DOS) + " " + HELLO_EXE + " abc");
   EXPECT_EQ(out.text, kHelloOutput);
+  EXPECT_EQ(out.status, 3);
+}
+
+TEST(ZavrDos, ConvertsToUtf8OnRequest) {
+  const Output out = run_command(std::string(ZAVR_DOS) + " --utf8 " + HELLO_EXE + " abc");
+  EXPECT_EQ(out.text, "Hello from a DOS program. Привет\r\n abc\r\nfar\r\nint 60h\r\ntime ok\r\n");
   EXPECT_EQ(out.status, 3);
 }
 

@@ -54,25 +54,18 @@ int access_bytes(unsigned type) {
     *val = 0xF4F4F4F4u;  // HLT, so the instruction under way does nothing
     return 0;
   }
-  // Plain RAM below video memory and any mapped device is the common case: no routing.
-  const bool plain = a + n <= m.plain_limit;
   if (kind == X86EMU_MEMIO_W) {
-    for (int i = 0; i < n; ++i) {
-      const uint8_t b = uint8_t(*val >> (8 * i));
-      if (plain)
-        m.mem[a + i] = b;
-      else
-        m.write8(a + i, b);
-    }
+    for (int i = 0; i < n; ++i) m.write8(a + i, uint8_t(*val >> (8 * i)));
   } else {
     u32 v = 0;
-    for (int i = 0; i < n; ++i) v |= u32{plain ? m.mem[a + i] : m.read8(a + i)} << (8 * i);
+    for (int i = 0; i < n; ++i) v |= u32{m.read8(a + i)} << (8 * i);
     *val = v;
   }
   return 0;
 }
 
-// Byte fetches and byte/word data in plain RAM are nearly every access: served here directly.
+// Byte fetches and byte/word data in plain RAM (below the text screen, ROM and any mapped
+// device) are nearly every access: served here directly.
 unsigned memio(x86emu_t* emu, u32 addr, u32* val, unsigned type) {
   Machine::Impl& m = impl_of(emu);
   const uint32_t a = addr & 0xFFFFF;

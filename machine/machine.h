@@ -145,7 +145,8 @@ class Machine {
   // then the 6-byte gap (the caller's DS and far return address), then the return address:
   //   SP+0 return IP, SP+2 return CS, SP+4 caller's DS, SP+6 caller's IP, SP+8 caller's CS,
   //   SP+10 first argument, SP+12 second ...
-  // Returns AX and BX. `driver` names the file in error messages.
+  // Returns AX and BX. `driver` names the file in error messages. Pending interrupts are
+  // serviced first; if a handler fails, its result is returned and the entry is not called.
   CallResult far_call(std::string_view driver, FarPtr entry, uint16_t ds,
                       std::span<const uint16_t> args);
   template <class... Args>
@@ -188,7 +189,8 @@ class Machine {
   void set_console(std::function<void(std::string_view cp866)> sink);
   void set_clock(std::function<DosTime()> clock);  // int 21h 2Ch; default: host local time
   TextScreen text_screen() const;
-  // Called after a run (far_call, handler, program) that changed the text screen.
+  // Called after a run (far_call, handler, program) that changed the text screen since the
+  // listener was installed or last called.
   void set_screen_listener(std::function<void()> listener);
   // Whoever waits for a key (the DOS keyboard) calls notify_key_wait() first, so that a
   // front-end can bring the screen up to date.

@@ -8,7 +8,8 @@
 // headless front-end (keys from standard input, the screen recorded to env ZAVR_SCREEN_LOG); see
 // dos::choose_front_end(). While it lives, the front-end is the DOS keyboard (dos/keyboard.h) and
 // listens to the machine's screen changes and key waits; its destructor undoes all of it. There
-// is one front-end at a time.
+// is one front-end at a time. dos::get_key() itself tells the machine about the key wait
+// (notify_key_wait()), so its callers do not.
 #pragma once
 
 #include <memory>

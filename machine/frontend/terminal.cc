@@ -357,6 +357,7 @@ int Terminal::read_key(bool wait) {
         continue;
       }
       if (++failures < 100) continue;
+      close();  // the message must not go down with the screen
       std::fprintf(stderr, "terminal input lost; stopping\n");
       std::exit(2);
     }

@@ -137,10 +137,11 @@ TEST(TerminalFrontEnd, ShowsTheScreenAndTakesKeysInTmux) {
   ASSERT_TRUE(t.wait_for(20, "Enter"));
 
   t.keys("Escape");
-  ASSERT_TRUE(t.wait_for(2, "STATUS=0"));
+  // "bye" was written after the last key wait: it is repeated on the restored terminal.
+  ASSERT_TRUE(t.wait_for(1, "STATUS=0")) << ::testing::PrintToString(t.rows());
   const std::vector<std::string> after = t.rows();
-  EXPECT_EQ(after[1], "bye");  // written after the last key wait: repeated on the restored terminal
-  EXPECT_EQ(after[3], "icanon echo ");
+  EXPECT_EQ(after[0], "bye");
+  EXPECT_EQ(after[2], "icanonecho");  // "-icanon" or "-echo" if the modes were left raw
 }
 
 TEST(TerminalFrontEnd, TerminalIsRestoredWhenKilled) {
@@ -153,8 +154,8 @@ TEST(TerminalFrontEnd, TerminalIsRestoredWhenKilled) {
   pid_t demo = 0;
   ASSERT_TRUE(children >> demo);
   ASSERT_EQ(kill(demo, SIGTERM), 0);
-  ASSERT_TRUE(t.wait_for(0, "STATUS=143"));
-  EXPECT_EQ(t.rows()[1], "icanon echo ");
+  ASSERT_TRUE(t.wait_for(1, "STATUS=143")) << ::testing::PrintToString(t.rows());
+  EXPECT_EQ(t.rows()[2], "icanonecho");
 }
 
 }  // namespace

@@ -95,7 +95,7 @@ int60:  push ds
         pop ds
         iret
 
-greeting:   db "Hello from a DOS program.", 13, 10, "$"
+greeting:   db "Hello from a DOS program. ", 8Fh, 0E0h, 0A8h, 0A2h, 0A5h, 0E2h, 13, 10, "$"  ; cp866
 crlf:       db 13, 10, "$"
 far_text:   db "far", 13, 10, "$"
 int60_text: db "int 60h", 13, 10, "$"

@@ -225,28 +225,28 @@ Plot all_kinds() {
 
 Plot all_texts() {
   Plot t;
-  t.header = extents(0, 0, 30000, 24000);
+  t.header = extents(0, 0, 14000, 12800);
   t.layers = {PltLayer::make("TEXT", 1, 1), PltLayer::make("ТЕКСТ"_cp866, 2, 2),
               PltLayer::make("MARK", 3, 3)};
   const char* latin = "Ab1";
   const char* cyrillic = "Жук"_cp866;
   for (int o = 0; o < 8; ++o) {
     for (int j = 0; j < 9; ++j) {
-      const int x = 1500 + j * 3200, y = 1500 + o * 2800;
+      const int x = 800 + j * 1500, y = 800 + o * 1400;
       const bool cyr = (o + j) % 2 == 1;
       t.add(plot::make_pen(3));  // a cross at the reference point
       t.add(plot::make_line(2, w16(x - 100), w16(y), w16(x + 100), w16(y)));
       t.add(plot::make_line(2, w16(x), w16(y - 100), w16(x), w16(y + 100)));
       t.add(plot::make_pen(cyr ? 2 : 1));
       t.add(plot::make_text(cyr ? cyrillic : latin, w16(x), w16(y), static_cast<uint8_t>(o),
-                            static_cast<int16_t>(60 + 20 * j), kJustifications[j]));
+                            static_cast<int16_t>(120 + 10 * j), kJustifications[j]));
     }
   }
   t.add(plot::make_pen(1));
-  t.add(plot::make_text("OVERLINE'", 1500, 23500, 0, 120, kStartFoot));
-  t.add(plot::make_text("СБРОСЪ"_cp866, 9000, 23500, 0, 120, kStartFoot));  // hard sign: overline
-  t.add(plot::make_text("\xB0\xB1\xB2", 16000, 23500, 0, 120, kStartFoot));  // basic Cyrillic code
-  t.add(plot::make_text("0123456789 !?.,-+=()", 20000, 23500, 0, 120, kStartFoot));
+  t.add(plot::make_text("OVERLINE'", 300, 12000, 0, 120, kStartFoot));
+  t.add(plot::make_text("СБРОСЪ"_cp866, 2500, 12000, 0, 120, kStartFoot));  // hard sign: overline
+  t.add(plot::make_text("\xB0\xB1\xB2", 4500, 12000, 0, 120, kStartFoot));  // basic Cyrillic code
+  t.add(plot::make_text("0123456789 !?.,-+=()", 6000, 12000, 0, 120, kStartFoot));
   return t;
 }
 
