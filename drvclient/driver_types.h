@@ -49,7 +49,9 @@ inline constexpr std::array<ClassInfo, kClassCount> kClasses{{
     {"PR", 2, "printer functions"},
     {"PH", 2, "photoplotter functions"},
 }};
-inline constexpr const ClassInfo& class_info(DriverClass c) { return kClasses[static_cast<int>(c)]; }
+inline constexpr const ClassInfo& class_info(DriverClass c) {
+  return kClasses[static_cast<int>(c)];
+}
 
 // Bit i of a class mask requests class index i; the tools ask for SP, GS, TS and GI (57).
 inline constexpr uint16_t class_bit(DriverClass c) { return uint16_t(1u << static_cast<int>(c)); }

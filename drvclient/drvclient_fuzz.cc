@@ -1,10 +1,13 @@
-// Feeds arbitrary bytes to the ZAVRDRV.SYS reader and the header decoders.
+// Feeds arbitrary bytes to the ZAVRDRV.SYS reader, the EXE relocation and the header decoders.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "drvclient/driver_types.h"
+#include "drvclient/exe_image.h"
 #include "drvclient/sysfile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -18,7 +21,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   const std::span<const uint8_t> bytes(data, size);
-  if (const auto mz = drvclient::decode_mz_header(bytes)) (void)mz->image_size();
+  drvclient::MzHeader mz;
+  if (drvclient::check_exe_header(bytes.first(std::min(size, drvclient::kMzHeaderSize)), mz) ==
+      drvclient::LoadError::none) {
+    std::vector<uint8_t> image;
+    const uint16_t load_segment = size > 2 ? uint16_t(data[2] << 8 | data[size - 1]) : 0;
+    if (drvclient::relocate_image(mz, bytes, load_segment, image) == drvclient::LoadError::none &&
+        image.size() != size_t(mz.image_size()))
+      __builtin_trap();
+  }
   (void)drvclient::decode_class_header(bytes);
   (void)drvclient::decode_gs_info(bytes);
   (void)drvclient::decode_ts_info(bytes);

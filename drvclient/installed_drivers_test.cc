@@ -18,8 +18,7 @@ using namespace drvclient;
 class InstalledDrivers : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* bin = std::getenv("ZAVR_BINARY_DIR");
-    const std::filesystem::path root = std::filesystem::path(bin ? bin : "") / "share/zavr";
+    const std::filesystem::path root = ZAVR_DATA_DIR;
     if (!std::filesystem::exists(root / "ZAVRDRV.SYS") ||
         !std::filesystem::exists(root / "DRIVERS/V7VGA.EXE"))
       GTEST_SKIP() << "no installed driver files in " << root;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dos/path.h"
+#include "drvclient/exe_image.h"
 #include "drvclient/sysfile.h"
 #include "drvclient/thunks.h"
 
@@ -35,20 +36,13 @@ void compatibility_error(Drivers& d, DriverClass c, std::string_view file) {
   driver_fatal(d);
 }
 
-enum LoadError { kReadError = 1, kNotDriver = 2, kNoMemory = 3 };
-
 std::nullopt_t load_error(Drivers& d, std::string_view name, LoadError e) {
   static constexpr std::string_view kReasons[] = {
       "", "DOS error reading file", "File not a valid driver", "Memory allocation error"};
   std::string text = "\nDEVICE DRIVER LOAD ERROR in file  ";
-  text.append(name).append("\n").append(kReasons[e]).append(".\n");
+  text.append(name).append("\n").append(kReasons[static_cast<int>(e)]).append(".\n");
   d.io.write(text);
   return std::nullopt;
-}
-
-bool read_at(std::FILE* f, long offset, std::span<uint8_t> out) {
-  return std::fseek(f, offset, SEEK_SET) == 0 &&
-         std::fread(out.data(), 1, out.size(), f) == out.size();
 }
 
 bool requested(uint16_t mask, DriverClass c) { return (mask & class_bit(c)) != 0; }
@@ -80,44 +74,33 @@ FarPtr display_options(Drivers& d, const SysLine& line) {
 }  // namespace
 
 Drivers::Drivers(machine::Machine& m, ClientIo client_io) : machine(m), io(std::move(client_io)) {
-  if (auto seg = machine.alloc_paragraphs((kOptionWordCount * 2 + 15) / 16)) option_words = {*seg, 0};
+  if (auto seg = machine.alloc_paragraphs((kOptionWordCount * 2 + 15) / 16))
+    option_words = {*seg, 0};
   if (auto seg = machine.alloc_paragraphs(kCallAreaBytes / 16)) call_area = {*seg, 0};
 }
 
 std::optional<DriverImage> load_driver_image(Drivers& d, std::string_view name) {
   dos::File file = dos::open_file(name, "rb");
-  if (!file) return load_error(d, name, kReadError);
-  std::array<uint8_t, kMzHeaderSize> head{};
-  if (!read_at(file.get(), 0, head)) return load_error(d, name, kReadError);
-  const auto mz = decode_mz_header(head);
-  if (!mz) return load_error(d, name, kNotDriver);
-  const int64_t image_size = mz->image_size();
-  // An empty image, or one larger than real-mode memory, cannot be a driver.
-  if (image_size <= 0 || image_size >= machine::kMemorySize) return load_error(d, name, kNotDriver);
-  // Every relocation entry must lie in the header and patch a word inside the image.
-  const uint32_t header_size = mz->header_size();
-  if (uint32_t{mz->reloc_offset} + uint32_t{mz->reloc_count} * 4 > header_size && mz->reloc_count)
-    return load_error(d, name, kNotDriver);
+  if (!file) return load_error(d, name, LoadError::read);
+  std::array<uint8_t, kMzHeaderSize> first{};
+  const size_t got = std::fread(first.data(), 1, first.size(), file.get());
+  MzHeader mz;
+  if (const LoadError e = check_exe_header(std::span(first).first(got), mz); e != LoadError::none)
+    return load_error(d, name, e);
+  const auto image_size = static_cast<uint32_t>(mz.image_size());
+  const auto seg = d.machine.alloc_paragraphs((image_size + 15) / 16, machine::Machine::Use::code);
+  if (!seg) return load_error(d, name, LoadError::memory);
 
-  const auto seg = d.machine.alloc_paragraphs(uint32_t((image_size + 15) / 16),
-                                              machine::Machine::Use::code);
-  if (!seg) return load_error(d, name, kNoMemory);
-  std::vector<uint8_t> image(static_cast<size_t>(image_size));
-  std::vector<uint8_t> header(header_size);
-  if (!read_at(file.get(), long(header_size), image) || !read_at(file.get(), 0, header))
-    return load_error(d, name, kReadError);
-
-  for (uint32_t i = 0; i < mz->reloc_count; ++i) {
-    const size_t at = mz->reloc_offset + 4 * i;
-    const uint32_t target = uint32_t{get_word(header, at + 2)} * 16 + get_word(header, at);
-    if (target + 2 > image.size()) return load_error(d, name, kNotDriver);
-    const uint16_t patched = static_cast<uint16_t>(get_word(image, target) + *seg);
-    image[target] = uint8_t(patched);
-    image[target + 1] = uint8_t(patched >> 8);
-  }
+  // Header (with the relocation table) and load module, no more of the file.
+  std::vector<uint8_t> bytes(mz.header_size() + image_size);
+  if (std::fseek(file.get(), 0, SEEK_SET) != 0) return load_error(d, name, LoadError::read);
+  bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file.get()));
+  std::vector<uint8_t> image;
+  if (const LoadError e = relocate_image(mz, bytes, *seg, image); e != LoadError::none)
+    return load_error(d, name, e);
   d.machine.copy_in(FarPtr{*seg, 0}, image);
-  if (!file.close()) return load_error(d, name, kReadError);
-  return DriverImage{FarPtr{*seg, 0}, uint32_t(image_size)};
+  if (!file.close()) return load_error(d, name, LoadError::read);
+  return DriverImage{FarPtr{*seg, 0}, image_size};
 }
 
 ClassHeader read_class_header(const machine::Machine& m, FarPtr header) {

@@ -62,7 +62,8 @@ TEST(ParseSysLine, KeysFileNamesAndOptionWords) {
 }
 
 TEST(ParseSysLine, OptionNumbersStopAfterEighteen) {
-  const auto got = parse_sys_line("DISPLAY d OPTION 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19");
+  const auto got =
+      parse_sys_line("DISPLAY d OPTION 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19");
   ASSERT_TRUE(got);
   EXPECT_EQ(got->option_count, 18);
   EXPECT_EQ(got->options[17], 18);

@@ -24,8 +24,8 @@ bool Vga::video_service(machine::Machine& m, machine::Registers& r) {
     case 0x00: {
       const uint8_t mode = al & 0x7F;
       if (!set_mode(mode, !(al & 0x80))) {
-        text_mode();
-        return false;  // a text mode, or one this board lacks: the machine's BIOS decides
+        if (mode == 3 || mode == 7) text_mode();
+        return false;  // text modes and modes this board lacks: the machine's BIOS decides
       }
       m.write8(kBdaVideoMode, mode);
       return true;
