@@ -290,8 +290,8 @@ void band_fill(LayerPass& p, const Polygon& poly) {
     int32_t w = extent;
     const std::vector<Span> spans = scanner.scan(bounds[s] + d / 2, 0, false);
     if (!spans.empty()) {
-      w = spans.front().to - spans.front().from;
-      for (const Span& sp : spans) w = std::min(w, sp.to - sp.from);
+      w = std::abs(spans.front().to - spans.front().from);  // odd lines run backwards
+      for (const Span& sp : spans) w = std::min(w, std::abs(sp.to - sp.from));
     }
     w = std::min(w, d);
     const auto w16 = static_cast<int16_t>(std::clamp<int32_t>(w, 0, INT16_MAX));
