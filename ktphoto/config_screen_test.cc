@@ -1,0 +1,292 @@
+#include "ktphoto/config_screen.h"
+
+#include <gtest/gtest.h>
+
+#include "ktphoto/screen_testing.h"
+
+namespace ktphoto::test {
+namespace {
+
+using dos::kKeyDown, dos::kKeyEnter, dos::kKeyEsc, dos::kKeyLeft, dos::kKeyPgDn, dos::kKeyRight, dos::kKeySpace,
+    dos::kKeyUp;
+
+class ConfigScreenTest : public ScreenTest {
+ protected:
+  // Runs the device rows and the sub-screen with the keys given; the script must leave both.
+  void edit(std::initializer_list<int> k) {
+    keys.type(k);
+    run([&] { edit_config(screen, cs); });
+  }
+  void edit_params(std::initializer_list<int> k) {
+    keys.type(k);
+    run([&] { edit_parameters(screen, cs); });
+  }
+
+  PhotoConfig config;
+  LogLines log;
+  ConfigScreen cs{config, log};
+};
+
+// The screen line of the highlighted value (colour 11 from column 62), 0 when none.
+int highlighted_line(const Shot& s) {
+  for (int line = 1; line <= 25; ++line)
+    if (s.attr(line).starts_with("07*61 0B*")) return line;
+  return 0;
+}
+
+TEST_F(ConfigScreenTest, DeviceRowsAsFirstShown) {
+  put_text(screen, 7, 8, 1, std::string(80, '#'));  // lines 8 to 25 are blanked first
+  put_text(screen, 7, 25, 1, std::string(79, '#'));
+  edit({kKeyEsc, kKeyEsc});
+  const Shot& s = keys.waits.at(0);
+  const std::pair<int, std::string> rows[] = {
+      {8, row({{5, "Port .............................................."}, {62, "LPT1:"}})},
+      {9, row({{5, "Output device ....................................."}, {62, "disk"}})},
+      {10, row({{5, "Type of plotter ..................................."}, {62, "EMMA-2"}})},
+      {11, row({{5, "Default paper size ................................"}, {62, "A4"}})},
+      {12, row({{5, "Input unit (mkm) .................................."}, {62, "25.0"}})},
+      {13, row({{5, "Output unit (mkm) ................................."}, {62, "25.0"}})},
+      {14, row({{5, "Plot stil ........................................."}, {62, "fast"}})},
+      {15, kBlankLine},
+      {16, row({{5, "COMx: Speed ......................................."}, {62, "9600"}})},
+      {17, row({{5, "      Checksum enabled ............................"}, {62, "e"}})},
+      {18, row({{5, "      Data bits ..................................."}, {62, "7"}})},
+      {19, row({{5, "      Stop bits ..................................."}, {62, "1"}})},
+      {20, row({{5, "      Spooling ...................................."}, {62, "-"}})},
+      {21, kBlankLine},
+      {22, kBlankLine},
+      {23, kBlankLine},
+      {24, row({{9, "Press: [Space] for next case; [Enter] to accept; [Esc] - exit"}})},
+      {25, kBlankLine},
+  };
+  for (const auto& [line, text] : rows) EXPECT_EQ(s.line(line), text) << "line " << line;
+  EXPECT_EQ(s.attr(8), runs({{0x07, 61}, {0x0B, 5}, {0x07, 14}}));
+  EXPECT_EQ(s.attr(9), runs({{0x07, 80}}));
+  EXPECT_EQ(s.attr(24), runs({{0x02, 78}, {0x07, 2}}));
+  EXPECT_EQ(s.cursor_line, 8);
+  EXPECT_EQ(s.cursor_column, 62);
+}
+
+TEST_F(ConfigScreenTest, RowRangeDependsOnTheSerialPort) {
+  const struct {
+    const char* name;
+    int16_t port;
+    std::vector<int> keys;
+    std::vector<int> lines;  // highlighted line at each key wait
+  } cases[] = {
+      {"LPT1: Down from the plot style returns to the port", 0,
+       {kKeyDown, kKeyDown, kKeyDown, kKeyDown, kKeyDown, kKeyDown, kKeyDown}, {8, 9, 10, 11, 12, 13, 14, 8}},
+      {"LPT1: Up from the port goes to the plot style", 0, {kKeyUp, kKeyUp}, {8, 14, 13}},
+      {"COM2: Down goes on to the serial rows", 3,
+       {kKeyDown, kKeyDown, kKeyDown, kKeyDown, kKeyDown, kKeyDown, kKeyDown, kKeyDown, kKeyDown, kKeyDown, kKeyDown,
+        kKeyDown},
+       {8, 9, 10, 11, 12, 13, 14, 16, 17, 18, 19, 20, 8}},
+      {"COM1: Up from the port goes to the spooling row", 2, {kKeyUp}, {8, 20}},
+      {"index 6 shows COM1: but is a parallel port here", 6, {kKeyUp}, {8, 14}},
+      {"choosing COM1: on the port row opens the serial rows", 1, {kKeySpace, kKeyUp}, {8, 8, 20}},
+      {"Enter on an ordinary row is Down", 0, {kKeyDown, kKeyDown, kKeyDown, kKeyDown, kKeyDown, kKeyDown, kKeyEnter},
+       {8, 9, 10, 11, 12, 13, 14, 8}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PhotoConfig fresh;
+    fresh.setting(Setting::port) = c.port;
+    ConfigScreen here{fresh, log};
+    ScriptedKeys script(m);
+    for (int k : c.keys) script.type({k});
+    script.type({kKeyEsc, kKeyEsc});
+    try {
+      edit_config(screen, here);
+    } catch (const KeysRanOut&) {
+    }
+    EXPECT_TRUE(script.all_used());
+    ASSERT_GE(script.waits.size(), c.lines.size());
+    for (size_t i = 0; i < c.lines.size(); ++i) EXPECT_EQ(highlighted_line(script.waits[i]), c.lines[i]) << i;
+  }
+}
+
+TEST_F(ConfigScreenTest, ChoicesCycleAndWrap) {
+  edit({kKeyDown, kKeyDown, kKeyLeft, kKeyRight, kKeySpace, kKeyPgDn, kKeyDown, kKeySpace, kKeySpace, kKeyEsc,
+        kKeyEsc});
+  EXPECT_EQ(config.setting(Setting::plotter_type), 1);
+  EXPECT_EQ(config.setting(Setting::paper_size), 2);
+  EXPECT_EQ(bells(), 1);  // PgDn
+  ASSERT_GE(keys.waits.size(), 6u);
+  EXPECT_EQ(keys.waits[3].line(10), row({{5, "Type of plotter ..................................."}, {62, "--------"}}));
+  EXPECT_EQ(keys.waits[4].line(10), row({{5, "Type of plotter ..................................."}, {62, "EMMA-2"}}));
+  EXPECT_EQ(keys.waits[5].line(10), row({{5, "Type of plotter ..................................."}, {62, "КПА-1200"}}));
+  EXPECT_EQ(keys.waits[5].attr(10), runs({{0x07, 61}, {0x0B, 8}, {0x07, 11}}));
+  // Leaving the row puts it back in colour 7.
+  EXPECT_EQ(keys.waits[7].attr(10), runs({{0x07, 80}}));
+  EXPECT_EQ(keys.waits[7].line(11), row({{5, "Default paper size ................................"}, {62, "A4"}}));
+}
+
+TEST_F(ConfigScreenTest, UnitsAreTakenOverOnEnterAndEsc) {
+  edit({kKeyDown, kKeyDown, kKeyDown, kKeyDown, '2', '5', '.', '4', kKeyEnter,  // input unit typed
+        kKeyRight, kKeyEnter,                                                     // output unit: an alternative shown
+        kKeyUp, kKeyUp, '1', '0', kKeyEsc, kKeyEsc});                             // typed, left with Esc
+  // Typed 25.4 on the input row: taken over, shown as 25.400 and the next row highlighted.
+  const Shot& after_enter = keys.waits.at(9);
+  EXPECT_EQ(after_enter.line(12), row({{5, "Input unit (mkm) .................................."}, {62, "25.400"}}));
+  EXPECT_EQ(after_enter.attr(12), runs({{0x07, 80}}));
+  EXPECT_EQ(highlighted_line(after_enter), 13);
+  // The output row showed its alternative 25.4; Enter without typing keeps the unit and shows slot 0.
+  EXPECT_EQ(keys.waits.at(10).line(13), row({{5, "Output unit (mkm) ................................."}, {62, "25.4"}}));
+  EXPECT_EQ(keys.waits.at(11).line(13), row({{5, "Output unit (mkm) ................................."}, {62, "25.000"}}));
+  EXPECT_EQ(highlighted_line(keys.waits.at(11)), 14);
+  EXPECT_EQ(config.output_unit, 25.0);
+  EXPECT_EQ(config.output_unit_text, "25.000    ");
+  EXPECT_EQ(config.setting(Setting::output_unit_choice), 0);
+  // Back on the input row, 10 typed and left with Esc.
+  EXPECT_EQ(config.input_unit, 10.0);
+  EXPECT_EQ(config.input_unit_text, "10.000    ");
+  EXPECT_EQ(bells(), 0);
+}
+
+const std::string kSubStatus = row({{9, "Press: [Up & Down] for next case; [Enter] to accept; [Esc] - exit"}});
+
+TEST_F(ConfigScreenTest, SubScreenForEmma2Fast) {
+  edit({kKeyEsc, kKeyEsc});
+  const Shot& s = keys.waits.at(1);
+  const std::pair<int, std::string> rows[] = {
+      {14, row({{5, "Plot stil ........................................."}, {62, "fast"}})},
+      {15, row({{5, "-----------------------------------------"}})},
+      {16, row({{5, "Sub_menu"}})},
+      {17, row({{5, "Смещение поля: X (mm) ............................."}, {62, "  0.000"}})},
+      {18, row({{5, "               Y (mm) ............................."}, {62, "  0.000"}})},
+      {19, row({{5, "Смещение аппертур для Pad + Drill ................."}, {62, "     16"}})},
+      {20, row({{5, "                  для Pad ........................."}, {62, "      0"}})},
+      {21, row({{5, "Скорость вычерчивания [1, 2, 4] ..................."}, {62, "      2"}})},
+      {22, row({{5, "Пост - фильтр [.../NO] ............................"}, {62, "     NO"}})},
+      {23, row({{5, "Просмотреть процесс перекодировки [0-нет, 1-да] ..."}, {62, "      0"}})},
+      {24, kSubStatus},
+      {25, kBlankLine},
+  };
+  for (const auto& [line, text] : rows) EXPECT_EQ(s.line(line), text) << "line " << line;
+  EXPECT_EQ(s.attr(15), runs({{0x07, 4}, {0x0E, 41}, {0x07, 35}}));
+  EXPECT_EQ(s.attr(16), runs({{0x07, 4}, {0x0E, 8}, {0x07, 68}}));
+  EXPECT_EQ(s.attr(17), runs({{0x07, 61}, {0x0B, 7}, {0x07, 12}}));
+  EXPECT_EQ(s.attr(18), runs({{0x07, 80}}));
+  EXPECT_EQ(s.cursor_line, 17);
+  EXPECT_EQ(s.cursor_column, 62);
+  EXPECT_EQ(highlighted_line(now()), 0);
+}
+
+TEST_F(ConfigScreenTest, SubScreenFollowsPlotterStyleAndFullReport) {
+  config.setting(Setting::plotter_type) = kKpa1200;
+  config.setting(Setting::plot_style) = 5;  // lattice
+  config.param(Param::view_conversion) = 1;
+  cs.full_report = true;
+  edit_params({kKeyUp, kKeyDown, kKeyEsc});
+  EXPECT_EQ(config.param(Param::view_conversion), 0);
+  const Shot& s = keys.waits.at(0);
+  // Twelve parameters: 0, 1, 2, 3, 4, 8, 9, 10, 12, 13, 14, 16.
+  EXPECT_EQ(s.line(10), row({{5, "-----------------------------------------"}}));
+  EXPECT_EQ(s.line(11), row({{5, "Sub_menu"}}));
+  EXPECT_EQ(s.line(12), row({{5, "Маска для обводки контуров (DBU) .................."}, {62, "     16"}}));
+  EXPECT_EQ(s.line(13), row({{5, "   Маска для Lattice сетки (DBU) .................."}, {62, "     32"}}));
+  EXPECT_EQ(s.line(14), row({{5, "   Шаг Lattice сетки (DBU) ........................"}, {62, "    100"}}));
+  EXPECT_EQ(s.line(17), row({{5, "Пост - фильтр [.../NO] ............................"}, {62, "     NO"}}));
+  EXPECT_EQ(s.line(18), row({{5, "Система координат [0-абсолютная, 1-в приращениях] ."}, {62, "      0"}}));
+  EXPECT_EQ(s.line(19), row({{5, "Номер первой маски для 2 об'ектива ................"}, {62, "     25"}}));
+  EXPECT_EQ(s.line(22), row({{5, "Наращивание линий для щелевых масок [0-нет,1-да] .."}, {62, "      0"}}));
+  EXPECT_EQ(s.line(23), row({{5, "Вывести в LOG текст кодировки [0-нет, 1-да] ......."}, {62, "      0"}}));
+  // Up from the first wraps to the last, Down from the last to the first.
+  EXPECT_EQ(highlighted_line(keys.waits.at(1)), 23);
+  EXPECT_EQ(highlighted_line(keys.waits.at(2)), 12);
+}
+
+TEST_F(ConfigScreenTest, DrawingSpeedOtherThanOneTwoOrFourIsRefused) {
+  edit_params({kKeyDown, kKeyDown, kKeyDown, kKeyDown, '3', kKeyEnter, '4', kKeyEnter, kKeyEsc});
+  EXPECT_EQ(config.param(Param::drawing_speed), 4);
+  EXPECT_EQ(log.text, dos::utf8_to_cp866("Попытка ввести несанкционированную скорость.\n"));
+  EXPECT_EQ(bells(), 1);
+  // Refused: the same parameter again, its value as before.
+  EXPECT_EQ(highlighted_line(keys.waits.at(6)), 21);
+  EXPECT_EQ(keys.waits.at(6).line(21), row({{5, "Скорость вычерчивания [1, 2, 4] ..................."}, {62, "      2"}}));
+  EXPECT_EQ(highlighted_line(keys.waits.at(8)), 22);
+  EXPECT_EQ(keys.waits.at(8).line(21), row({{5, "Скорость вычерчивания [1, 2, 4] ..................."}, {62, "      4"}}));
+}
+
+TEST_F(ConfigScreenTest, FieldShiftMayNotLeaveTheField) {
+  const struct {
+    int16_t window_min;
+    bool y;
+    std::string typed;  // millimetres; the unit is 25 mkm per DBU
+    bool taken;
+    int16_t value;
+    const char* message;
+  } cases[] = {
+      {0, false, "751", false, 0, "Вышли за диапазон со смещением[30040.000000].\n"},
+      {0, false, "750", true, 30000, ""},
+      {100, false, "751", true, 30040, ""},
+      {2000, true, "820", false, 0, "Вышли за диапазон со смещением[32800.000000].\n"},
+      {10000, false, "820", false, 0, "Вышли за диапазон со смещением[32800.000000].\n"},  // beyond 16 bits
+      {0, true, "1.5", true, 60, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    PhotoConfig fresh;
+    LogLines lines;
+    ConfigScreen here{fresh, lines};
+    (c.y ? here.window_ymin : here.window_xmin) = c.window_min;
+    ScriptedKeys script(m);
+    if (c.y) script.type({kKeyDown});
+    script.type(c.typed);
+    script.type({kKeyEnter});
+    script.type({kKeyEsc});  // a refused field is edited again: Esc leaves it unchanged
+    console.clear();
+    try {
+      edit_parameters(screen, here);
+    } catch (const KeysRanOut&) {
+    }
+    EXPECT_TRUE(script.all_used());
+    EXPECT_EQ(fresh.param(c.y ? Param::field_shift_y : Param::field_shift_x), c.value);
+    EXPECT_EQ(lines.text, dos::utf8_to_cp866(c.message));
+    EXPECT_EQ(bells(), c.taken ? 0 : 1);
+  }
+}
+
+TEST_F(ConfigScreenTest, PostFilterAndOtherEntries) {
+  edit_params({kKeyUp, kKeyUp, 'n', 'o', 't', 'h', 'i', 'n', 'g', kKeyEnter,  // NOTHIN: off
+               kKeyUp, 'f', 'l', 't', kKeyDown,                               // a command
+               kKeyUp, kKeyUp, '5', kKeyRight,                                 // typed, then a refused key
+               kKeyUp, '9', kKeyEsc});
+  EXPECT_EQ(config.post_filter_command, "FLT");
+  EXPECT_EQ(config.param(Param::post_filter), 1);
+  EXPECT_EQ(config.param(Param::drawing_speed), 2);
+  EXPECT_EQ(config.param(Param::pad_shift), 9);
+  EXPECT_EQ(bells(), 2);  // the seventh letter, and Right
+  EXPECT_EQ(keys.waits.at(10).line(22), row({{5, "Пост - фильтр [.../NO] ............................"}, {62, "     NO"}}));
+  EXPECT_EQ(now().line(22), row({{5, "Пост - фильтр [.../NO] ............................"}, {62, "    FLT"}}));
+  EXPECT_EQ(now().line(20), row({{5, "                  для Pad ........................."}, {62, "      9"}}));
+}
+
+TEST_F(ConfigScreenTest, ConfigureSavesWhatWasTypedAndReadsItBack) {
+  keys.type({kKeyDown, kKeyDown, kKeyDown, kKeyDown, '2', '5', '.', '4', kKeyEnter, kKeyEsc, kKeyEsc});
+  Error e;
+  run([&] { e = configure(screen, cs, "KTPHOTO", places, std::nullopt); });
+  EXPECT_EQ(e, std::nullopt);
+  std::string expected;
+  for (int i = 0; i < 12; ++i) expected += "0\r\n";
+  expected += "25.400    \r\n25.000    \r\n";
+  for (const char* v : {"16", "32", "100", "0", "0", "16", "0", "2", "0", "0", "25", "0", "0", "0", "0", "0", "0"})
+    expected += std::string(v) + "\r\n";
+  expected += "NO";
+  EXPECT_EQ(read_file(cwd / "KTPHOTO.CFP"), expected);
+  EXPECT_EQ(config.input_unit, 25.4);
+  EXPECT_EQ(config.input_unit_text, "25.400");
+  EXPECT_EQ(now().line(24), row({{30, "Reading Config."}}));
+}
+
+TEST_F(ConfigScreenTest, ConfigureReportsAFailedSave) {
+  places.write = [](std::string_view, const std::string&) { return false; };
+  keys.type({kKeyEsc, kKeyEsc});
+  Error e;
+  run([&] { e = configure(screen, cs, "KTPHOTO", places, std::nullopt); });
+  EXPECT_EQ(e, "Can't open File-Slide [KTPHOTO.CFP]\n");
+  EXPECT_EQ(now().line(24), row({{30, "Writing Config."}}));
+}
+
+}  // namespace
+}  // namespace ktphoto::test

@@ -1,0 +1,105 @@
+// Records per second of one layer pass over a large generated plot onto an E-2 tape, with the conversion
+// preview off and on (the preview drawing onto a canvas that only counts, so the preview's own work is
+// what is measured, not a display driver's).
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "ktphoto/preview.h"
+#include "ktphoto/records.h"
+#include "ktphoto/tape/output.h"
+
+namespace {
+
+using namespace ktphoto;
+
+struct NullLog : tape::ReportLog {
+  void write(std::string_view) override {}
+};
+
+struct CountingCanvas : Canvas {
+  int width() const override { return 1024; }
+  int height() const override { return 768; }
+  void enter_graphics() override {}
+  void leave_graphics() override {}
+  void set_clip(int, int, int, int) override {}
+  void set_write_mode(int) override {}
+  void set_line_style(int) override {}
+  void set_line_width(int) override {}
+  void set_color(int) override {}
+  void line(int, int, int, int) override { ++calls; }
+  void arc(int, int, int, int, int) override { ++calls; }
+  void pixel(int, int) override { ++calls; }
+  void fill_rect(int, int, int, int) override { ++calls; }
+  long calls = 0;
+};
+
+struct ToOutput : Primitives {
+  explicit ToOutput(tape::Output& o) : out(o) {}
+  void line(int16_t c, int16_t w, int16_t x1, int16_t y1, int16_t x2, int16_t y2) override { out.draw_line(c, w, x1, y1, x2, y2); }
+  void arc(int16_t c, int16_t w, int32_t xc, int32_t yc, uint16_t r, uint16_t a0, uint16_t a1) override {
+    out.draw_arc(c, w, xc, yc, r, a0, a1);
+  }
+  void flash(int16_t c, int16_t n, int16_t x, int16_t y) override { out.flash(c, n, x, y); }
+  tape::Output& out;
+};
+
+// Tracks, pads, filled rectangles and a polygon now and then, over a 20000 × 20000 DBU board.
+std::vector<uint8_t> board(int records) {
+  std::vector<uint8_t> bytes;
+  plot::ByteSink sink(bytes);
+  for (int i = 0; i < records; ++i) {
+    const auto x = static_cast<int16_t>((i * 37) % 19000), y = static_cast<int16_t>((i * 53) % 19000);
+    switch (i % 10) {
+      case 0: plot::write_record(sink, plot::make_flash(17, x, y)); break;
+      case 1: plot::write_record(sink, plot::make_frec(x, y, int16_t(x + 100), int16_t(y + 40))); break;
+      case 2: plot::write_record(sink, plot::make_circ(12, x, y, 60)); break;
+      case 3:
+        plot::write_record(sink, plot::PolyBuilder().vertex(x, y).vertex(x, int16_t(y + 300))
+                                     .vertex(int16_t(x + 300), int16_t(y + 300)).vertex(int16_t(x + 300), y).finish());
+        break;
+      default: plot::write_record(sink, plot::make_line(12, x, y, int16_t(x + 500), int16_t(y + 200))); break;
+    }
+  }
+  sink.flush();
+  return bytes;
+}
+
+void layer_pass(benchmark::State& state, bool preview_on) {
+  const int records = 100000;
+  const std::vector<uint8_t> bytes = board(records);
+  PhotoConfig config;
+  config.setting(Setting::plotter_type) = kE2;
+  config.output_unit_text = "1000";
+  set_units_from_texts(config);
+  Slide slide = builtin_slide();
+  NullLog log;
+  CountingCanvas canvas;
+  ScreenPreview preview(canvas, slide, {});
+  const strokefont::WidthTable widths = strokefont::builtin_width_table();
+  const std::filesystem::path tape_path = std::filesystem::temp_directory_path() / "zavr_bench_ktphoto.plo";
+  for (auto _ : state) {
+    tape::Output out(config, slide, log, preview_on ? &preview : nullptr);
+    tape::Conversion conv;
+    conv.output_name = "BENCH.PLO";
+    conv.tape_path = tape_path;
+    conv.window = {0, 0, 20000, 20000};
+    out.open_output(conv);
+    ToOutput prims(out);
+    plot::ByteSource in(bytes);
+    LayerPass pass{config, slide, prims, log, {}, strokefont::builtin_glyphs(), widths, conv.window, 1, false};
+    convert_records(pass, in);
+    out.end_pass();
+  }
+  std::filesystem::remove(tape_path);
+  state.SetItemsProcessed(state.iterations() * records);
+  state.counters["records/s"] = benchmark::Counter(double(state.iterations()) * records, benchmark::Counter::kIsRate);
+}
+
+void BM_LayerPassPreviewOff(benchmark::State& state) { layer_pass(state, false); }
+void BM_LayerPassPreviewOn(benchmark::State& state) { layer_pass(state, true); }
+BENCHMARK(BM_LayerPassPreviewOff)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LayerPassPreviewOn)->Unit(benchmark::kMillisecond);
+
+}  // namespace

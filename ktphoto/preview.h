@@ -1,0 +1,60 @@
+// The conversion preview: with view_conversion set, what the tape writers put on the tape is drawn on the
+// graphics screen while the conversion runs, scaled so that the plot window fills the screen above a
+// 20-pixel text strip. Strokes show their aperture at both ends; round flashes are full circles, square
+// ones filled rectangles, anything smaller than a few pixels a single pixel.
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+#include "ktphoto/slide.h"
+#include "ktphoto/tape/tape.h"
+
+namespace ktphoto {
+
+// The graphics screen as the preview uses it (pixels, y from the bottom row).
+class Canvas {
+ public:
+  virtual ~Canvas() = default;
+  virtual int width() const = 0;  // pixels, from the display driver
+  virtual int height() const = 0;
+  virtual void enter_graphics() = 0;
+  virtual void leave_graphics() = 0;  // back to the text screen
+  virtual void set_clip(int x0, int y0, int x1, int y1) = 0;
+  virtual void set_write_mode(int mode) = 0;
+  virtual void set_line_style(int style) = 0;
+  virtual void set_line_width(int width) = 0;
+  virtual void set_color(int colour) = 0;
+  virtual void line(int x0, int y0, int x1, int y1) = 0;
+  virtual void arc(int xc, int yc, int radius, int start, int end) = 0;
+  virtual void pixel(int x, int y) = 0;
+  virtual void fill_rect(int x0, int y0, int x1, int y1) = 0;
+};
+
+class ScreenPreview : public tape::Preview {
+ public:
+  // wait_key: the end pause (not called with -r).
+  ScreenPreview(Canvas& canvas, const Slide& slide, std::function<void()> wait_key)
+      : canvas_(canvas), slide_(slide), wait_key_(std::move(wait_key)) {}
+
+  void begin(const tape::Window& window) override;
+  void end() override;
+  void line(int16_t width, uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2) override;
+  void flash(int entry, uint16_t x, uint16_t y) override;
+  void arc(int16_t width, int32_t xc, int32_t yc, uint16_t r, uint16_t a0, uint16_t a1) override;
+
+  double scale() const { return scale_; }
+
+ private:
+  int map(double v) const { return static_cast<int>(v * scale_); }
+  void set_width(int16_t width);
+  void message(std::string_view cp866);
+
+  Canvas& canvas_;
+  const Slide& slide_;
+  std::function<void()> wait_key_;
+  double scale_ = 1.0;
+  int x_last_ = 0, y_last_ = 0;
+};
+
+}  // namespace ktphoto

@@ -1,0 +1,56 @@
+// The KTPHOTO run: the command line, the run state, the report log, the conversion run that drives the
+// record conversion layer by layer into the tape output, the name prompts and plot header reading
+// (select_plot), the scale proposal, the post-filter and port copy, and the program's ends.
+//
+//   ktphoto [-h] [-l] [-r] [-s Scale] [-c Report] [-_sm X Y] [File.plt [File.plo]]
+//
+// Every normal end has exit status 0; a command-line error, a report log that cannot be created and a
+// fatal error during the run end with 1.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ktphoto/tape/tape.h"
+
+namespace ktphoto {
+
+struct RunState {
+  std::string report_name = "KTPHOTO";
+  std::string input_name = "Input  File";
+  std::string output_name = "Output File";
+  bool full_report = false;  // -l
+  bool no_menu = false;      // -r
+  bool scale_given = false;  // -s
+  bool shift_given = false;  // -_sm
+  int names_given = 0;
+  double scale = 1.0;
+  int16_t shift_x = 0, shift_y = 0;  // DBU
+
+  tape::Window window;
+  uint64_t records_start = 0;
+  std::array<bool, 16> layer_enabled{};  // accumulates over the plot files of a run
+  int16_t drill_layer = 0;               // not reset between files
+  int16_t current_layer = 0;
+  int layers_done = 0;  // 0: the conversion run has not started
+};
+
+inline constexpr const char* kUsage =
+    "V4.507 Usage: ktphoto [[-h][-l][-r][-s Scale][-c Report][-_sm X Y] File.plt File.plo]\n";
+
+struct CommandLine {
+  std::optional<int> exit_status;  // set: print `output` and end with it
+  std::string output;              // cp866, for standard output
+};
+// Options by their beginning (-l, -_sm, -r, -s, -c, -h, first match wins), then up to two file names.
+// A scale that is not a positive number is refused with the usage line.
+CommandLine parse_command_line(const std::vector<std::string>& args, RunState& state);
+
+// The program: start-up, the menu or the single conversion of -r, and the end. Returns only to tests
+// that take the process end over; the status is the exit status.
+int run_ktphoto(int argc, char** argv);
+
+}  // namespace ktphoto

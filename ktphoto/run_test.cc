@@ -1,0 +1,304 @@
+#include "ktphoto/run.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "dos/codepage.h"
+#include "machine/frontend/test_run.h"
+#include "plot/plot.h"
+
+namespace ktphoto {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace dos::literals;
+
+// ---- The command line --------------------------------------------------------------------------------
+
+CommandLine parse(std::vector<std::string> args, RunState& st) {
+  args.insert(args.begin(), "ktphoto");
+  return parse_command_line(args, st);
+}
+
+TEST(CommandLine, OptionsAreRecognisedByTheirBeginning) {
+  RunState st;
+  EXPECT_EQ(parse({"-lx", "-_sm", "10", "-20", "-rr", "-sm", "2", "-cfoo", "BAR", "a.plt", "b.plo", "c"}, st).exit_status,
+            std::nullopt);
+  EXPECT_TRUE(st.full_report);
+  EXPECT_TRUE(st.no_menu);
+  EXPECT_TRUE(st.shift_given);
+  EXPECT_EQ(st.shift_x, 10);
+  EXPECT_EQ(st.shift_y, -20);
+  EXPECT_TRUE(st.scale_given);
+  EXPECT_EQ(st.scale, 2.0);
+  EXPECT_EQ(st.report_name, "BAR");
+  EXPECT_EQ(st.input_name, "a.plt");
+  EXPECT_EQ(st.output_name, "b.plo");
+  EXPECT_EQ(st.names_given, 2);
+}
+
+TEST(CommandLine, TheFirstNameEndsTheOptions) {
+  RunState st;
+  EXPECT_EQ(parse({"board", "-r"}, st).exit_status, std::nullopt);
+  EXPECT_FALSE(st.no_menu);
+  EXPECT_EQ(st.input_name, "board");
+  EXPECT_EQ(st.output_name, "-r");
+  RunState none;
+  parse({}, none);
+  EXPECT_EQ(none.names_given, 0);
+  EXPECT_EQ(none.input_name, "Input  File");
+  EXPECT_EQ(none.output_name, "Output File");
+}
+
+TEST(CommandLine, HelpAndRefusals) {
+  const std::string usage = "V4.507 Usage: ktphoto [[-h][-l][-r][-s Scale][-c Report][-_sm X Y] File.plt File.plo]\n";
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string output;
+  };
+  const Case cases[] = {
+      {{"-h"}, 0,
+       "-l\tВыдача полного протокола работы;\n-r\tУбить выдачу главного меню.\n-s\tМасштаб 1.0\n"
+       "-c\tГлобальное имя Report\n-_sm\tВвести смещение по X Y\n"_cp866},
+      {{"-x"}, 1, "Illegal switch [-x]\n" + usage},
+      {{"-r", "-", "a"}, 1, "Illegal switch [-]\n" + usage},
+      {{"-s", "0"}, 1, usage},
+      {{"-s", "-1"}, 1, usage},
+      {{"-s", "abc"}, 1, usage},
+      {{"-s", "1.5x"}, 1, usage},
+      {{"-s"}, 1, usage},
+      {{"-c"}, 1, usage},
+      {{"-_sm", "1"}, 1, usage},
+      {{"-_sm", "1", "y"}, 1, usage},
+  };
+  for (const Case& c : cases) {
+    RunState st;
+    const CommandLine cl = parse(c.args, st);
+    EXPECT_EQ(cl.exit_status, c.status) << c.args[0];
+    EXPECT_EQ(cl.output, c.output) << c.args[0];
+  }
+}
+
+// ---- The program ---------------------------------------------------------------------------------------
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+void write_file(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
+
+// A configuration file: plotter type, input and output unit, and parameters as given.
+std::string cfp(int plotter_type, const std::string& in_unit, const std::string& out_unit, int post_filter = 0,
+                const std::string& command = "NO", int output_device = 0) {
+  std::string s;
+  const int settings[12] = {0, output_device, plotter_type, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  for (int v : settings) s += std::to_string(v) + "\r\n";
+  s += in_unit + "\r\n" + out_unit + "\r\n";
+  const int params[17] = {16, 32, 100, 0, 0, 16, 0, 2, post_filter, 0, 25, 0, 0, 0, 0, 0, 0};
+  for (int v : params) s += std::to_string(v) + "\r\n";
+  return s + command;
+}
+
+// A plot of one layer with the given records.
+std::string plot_file(const std::vector<plot::Record>& records, int16_t xmax = 1000, int16_t ymax = 1000) {
+  std::vector<uint8_t> bytes;
+  {
+    plot::ByteSink sink(bytes);
+    plot::PltHeader h;
+    h.xmax = xmax, h.ymax = ymax;
+    const std::vector<plot::PltLayer> layers = {plot::PltLayer::make("TOP", 1, 0x21)};
+    h.layer_count = 1;
+    plot::write_header(sink, h, layers);
+    for (const plot::Record& r : records) plot::write_record(sink, r);
+  }
+  return std::string(bytes.begin(), bytes.end());
+}
+
+class Program : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir = fs::temp_directory_path() / ("zavr_ktphoto_" + std::string(info->name()) + "_" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    previous = fs::current_path();
+    fs::current_path(dir);
+  }
+  void TearDown() override {
+    fs::current_path(previous);
+    fs::remove_all(dir);
+  }
+  frontend::RunResult ktphoto(std::vector<std::string> args, const std::string& keys = "",
+                              std::vector<std::string> env = {}) {
+    args.insert(args.begin(), KTPHOTO_PROGRAM);
+    env.push_back("ZAVR_HEADLESS=1");
+    env.push_back("ZAVR_NO_TITLE_WAIT=1");
+    env.push_back("ZAVR_ROOT=" + std::string(ZAVR_DATA_DIR));
+    return frontend::run_program(args, keys, env);
+  }
+  std::string file(const std::string& name) { return read_file(dir / name); }
+
+  fs::path dir, previous;
+};
+
+TEST_F(Program, ConvertsALineOntoAnEmma2TapeWithoutTheKeyboard) {
+  // 10 µm per DBU, 1000 µm per step and hundredths on the tape: one tape unit per DBU.
+  write_file(dir / "KTPHOTO.CFP", cfp(0, "10", "1000"));
+  write_file(dir / "ONE.PLT", plot_file({plot::make_line(10, 100, 200, 300, 200)}));
+  const frontend::RunResult r = ktphoto({"-r", "-s", "1", "ONE.PLT", "ONE.PLO"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(file("ONE.PLO"), "R0000M00L00X00100Y00200S22\r\nX00300S12\r\nL00S22\r\nR6000\r\n");
+  EXPECT_EQ(file("KTPHOTO.LOG"), "");
+}
+
+TEST_F(Program, ConvertsTheSampleBoardForEveryTapeFamily) {
+  fs::copy_file(fs::path(ZAVR_DATA_DIR) / "SAMPLES" / "BOARD.PLT", dir / "BOARD.PLT");
+  const std::string zeros32(32, '\0');
+  struct Case {
+    int type;
+    std::string head, tail;
+  };
+  const Case cases[] = {
+      {0, "R0000M", "R6000\r\n"},
+      // 30 blank bytes, then "R5" punched with even parity: R = 52h has three bits and gets bit 7.
+      {3, std::string(30, '\0') + "\xD2\x35", "\xD2\x36\x30\x30\x30\x8D\x0A" + zeros32},
+      // 15 blank bytes, then "%\r\nC ": 25h, 0Dh, 43h and 20h have odd bit counts.
+      {4, std::string(15, '\0') + "\xA5\x8D\x0A\xC3\xA0", zeros32 + "\x24\x8D\x0A" + zeros32},
+  };
+  for (const Case& c : cases) {
+    write_file(dir / "KTPHOTO.CFP", cfp(c.type, "25.0", "1000"));
+    fs::remove(dir / "BOARD.PLO");
+    const frontend::RunResult r = ktphoto({"-r", "-s", "1", "BOARD.PLT", "BOARD.PLO"});
+    EXPECT_EQ(r.status, 0) << c.type << r.err;
+    const std::string tape = file("BOARD.PLO");
+    ASSERT_GT(tape.size(), c.head.size() + c.tail.size() + 100) << c.type;
+    EXPECT_EQ(tape.substr(0, c.head.size()), c.head) << c.type;
+    EXPECT_EQ(tape.substr(tape.size() - c.tail.size()), c.tail) << c.type;
+    EXPECT_EQ(file("KTPHOTO.LOG"), "") << c.type;
+  }
+}
+
+TEST_F(Program, FatalErrorsAreLoggedAndEndWithStatus1) {
+  write_file(dir / "KTPHOTO.CFP", cfp(0, "10", "1000"));
+  write_file(dir / "NOT.PLT", "hello, world, this is text");
+  struct Case {
+    std::string input, log;
+  };
+  const Case cases[] = {
+      {"NOT.PLT", "Input File is not PLT-file\r\n\r\n"},
+      {"MISSING.PLT", "Can't open PLT-File [MISSING.PLT]\r\n\r\n"},
+  };
+  for (const Case& c : cases) {
+    const frontend::RunResult r = ktphoto({"-r", "-s", "1", c.input, "X.PLO"});
+    EXPECT_EQ(r.status, 1) << c.input;
+    EXPECT_EQ(r.out, "\a") << c.input;
+    EXPECT_EQ(file("KTPHOTO.LOG"), c.log) << c.input;
+  }
+  std::string bad_version = plot_file({});
+  bad_version[2] = 5;
+  write_file(dir / "V5.PLT", bad_version);
+  EXPECT_EQ(ktphoto({"-r", "-s", "1", "V5.PLT", "X.PLO"}).status, 1);
+  EXPECT_EQ(file("KTPHOTO.LOG"), "Illegal vers. ZAVR not 1.31, 2.0, 3.0 or not 4.50\r\n\r\n");
+}
+
+TEST_F(Program, AReportLogThatCannotBeCreatedEndsAtOnce) {
+  const frontend::RunResult r = ktphoto({"-r", "-c", "NODIR\\R", "A.PLT", "A.PLO"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "Can't open Report-File [NODIR\\R.LOG]\n");
+}
+
+TEST_F(Program, AnUnknownRecordKindEndsTheRunWithTheTapeClosed) {
+  write_file(dir / "KTPHOTO.CFP", cfp(0, "10", "1000"));
+  std::string bytes = plot_file({plot::make_line(10, 100, 200, 300, 200)});
+  bytes += std::string("\x01\x02\x03\x04", 4);
+  write_file(dir / "BAD.PLT", bytes);
+  const frontend::RunResult r = ktphoto({"-r", "-s", "1", "BAD.PLT", "BAD.PLO"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(file("KTPHOTO.LOG"),
+            "Данный тип примитива в программе неопределен TIP[X201]\r\nX3\r\nX4\r\nXffff\r\nXffff\r\nXffff\r\nXffff\r\nXffff\r\n"_cp866);
+  EXPECT_EQ(file("BAD.PLO"), "R0000M00L00X00100Y00200S22\r\nX00300S12\r\nL00S22\r\n");  // no trailer
+}
+
+TEST_F(Program, TheFullReportTracesEveryLayerPass) {
+  write_file(dir / "KTPHOTO.CFP", cfp(0, "10", "1000"));
+  write_file(dir / "ONE.PLT", plot_file({plot::make_line(10, 100, 200, 300, 200)}));
+  const frontend::RunResult r = ktphoto({"-l", "-r", "-s", "1", "ONE.PLT", "ONE.PLO"});
+  EXPECT_EQ(r.out, dos::cp866_to_utf8("--> Выводим слой [1]\nЦвет[1]. Линия maska[10] x1[100] y1[200] x2[300] y2[200]\n"_cp866));
+}
+
+TEST_F(Program, ThePostFilterAndThePortCopyRunWithoutAShell) {
+  // The filter is a program given the temporary copy and the tape as two arguments.
+  write_file(dir / "KTPHOTO.CFP", cfp(0, "10", "1000", 1, "cp", 1));
+  write_file(dir / "ONE.PLT", plot_file({plot::make_line(10, 100, 200, 300, 200)}));
+  const std::string port = (dir / "lpt1.out").string();
+  const frontend::RunResult r = ktphoto({"-r", "-s", "1", "ONE.PLT", "ONE.PLO"}, "", {"ZAVR_LPT1=" + port});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string tape = "R0000M00L00X00100Y00200S22\r\nX00300S12\r\nL00S22\r\nR6000\r\n";
+  EXPECT_EQ(file("KTPHOTO.LOG"), "copy ONE.PLO KTPHOTO.TMP /b\r\ncp KTPHOTO.TMP ONE.PLO\r\ncopy ONE.PLO LPT1: /b\r\n");
+  EXPECT_EQ(file("KTPHOTO.TMP"), tape);
+  EXPECT_EQ(file("ONE.PLO"), tape);
+  EXPECT_EQ(read_file(port), tape);
+}
+
+
+// The text rows of snapshot `title` ("key wait 14") in a screen log, as cp866.
+std::vector<std::string> snapshot(const std::string& log, const std::string& title) {
+  const size_t at = log.find("--- " + title + "\n");
+  if (at == std::string::npos) return {};
+  std::vector<std::string> rows;
+  size_t p = log.find('\n', at) + 1;
+  for (int r = 0; r < 25 && p < log.size(); ++r) {
+    const size_t e = log.find('\n', p);
+    rows.push_back(dos::utf8_to_cp866(log.substr(p, e - p)));
+    p = e + 1;
+  }
+  return rows;
+}
+
+std::string row(std::vector<std::pair<int, std::string>> parts) {
+  std::string r(80, ' ');
+  for (const auto& [column, text] : parts) r.replace(size_t(column - 1), text.size(), text);
+  return r;
+}
+
+TEST_F(Program, AnInteractiveConversionTypedKeyByKey) {
+  write_file(dir / "KTPHOTO.CFP", cfp(0, "10", "1000"));
+  write_file(dir / "ONE.PLT", plot_file({plot::make_line(10, 100, 200, 300, 200)}));
+  // A key typed ahead is taken by the title page; then Convert (highlighted at start), "one" and
+  // "one.plo", scale 2, a key after the conversion, Esc in the menu.
+  const std::string keys = " \rone\rone.plo\r2\r \x1b";
+  const std::string log_path = (dir / "screen.log").string();
+  const frontend::RunResult r = ktphoto({}, keys, {"ZAVR_SCREEN_LOG=" + log_path});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string log = read_file(log_path);
+
+  const std::string blank(80, ' ');
+  std::vector<std::string> screen(25, blank);
+  screen[1] = row({{34, "KT-PHOTO"}});
+  screen[3] = row({{26, "Photoplotter tape converter"}});
+  screen[5] = row({{2, "           Pen  Layer     Name                  Pen  Layer     Name"}});
+  screen[6] = row({{2, "           ---  -----    ------                 ---  -----    ------"}});
+  screen[8] = row({{12, "  1"}, {19, "21"}, {27, "TOP"}});
+  // The typed output name leaves the rest of the shown "Output File" standing.
+  screen[22] = row({{5, "Имя PLT файла:"_cp866}, {19, "ONE.PLT     "}, {31, "Scale:5.250     "},
+                    {48, "Имя PLO файла:"_cp866}, {62, "ONE.PLOFile"}});
+  screen[24] = row({{6, "                     Протокол работы в KTPHOTO.LOG."_cp866}});
+  // Keys 1 to 14 are the title page, the menu and the names; 15 is the first key of the scale.
+  EXPECT_EQ(snapshot(log, "key wait 15"), screen);
+
+  screen[22].replace(30, 16, "Scale:2.000     ");
+  screen[23] = row({{21, "Для продолжения нажмите любую клавишу."_cp866}});
+  screen[24].replace(0, 19, "Look at KTPHOTO.LOG");
+  EXPECT_EQ(snapshot(log, "key wait 17"), screen);
+
+  EXPECT_EQ(file("ONE.PLO"), "R0000M00L00X00200Y00400S22\r\nX00600S12\r\nL00S22\r\nR6000\r\n");
+  EXPECT_EQ(file("KTPHOTO.LOG"), "*** Масштаб [2.000]\r\n"_cp866);
+  EXPECT_EQ(log.find("--- key wait 19"), std::string::npos);  // Esc in the menu was the last key
+}
+
+}  // namespace
+}  // namespace ktphoto
