@@ -139,7 +139,7 @@ HostPath resolve(std::string_view dos_name, bool create) {
       p.components.empty() || p.trailing_separator || p.components.back() == "..";
   if (names_directory) {
     r.error = walk(p, p.components.size(), r.path);
-    if (r.error == 0 && r.path.empty()) r.path = ".";
+    if (r.error == 0 && r.path.empty()) r.path.push_back('.');  // not = ".": GCC 12 warns wrongly (-Wrestrict)
     if (r.error == 0 && create) r.error = EISDIR;
     return r;
   }

@@ -1280,9 +1280,9 @@ gs_save_restore_rect:
         cmp ax, 1
         ja .nothing
         mov [tsy], ax
-        mov ax, FAR_ARG(1)
+        mov ax, ARG(1)
         mov [buf_ptr], ax
-        mov ax, FAR_ARG(1) + 2
+        mov ax, ARG(2)
         mov [buf_ptr + 2], ax
         call setup_draw
         cmp word [tsy], 0

@@ -6,6 +6,12 @@
 TS_ROWS         equ 25
 TS_COLOUR       equ 31
 GS_ENTRIES      equ 18
+GS_WIDTH        equ 1024
+GS_HEIGHT       equ 768
+GS_BYTES_PER_LINE equ 128
+GS_BANKED       equ 1
+GS_MODE         equ 65h
+%define GS_BOARD_V7
 
         DRIVER_BEGIN
         CLASS_HEADER 'TS', ts_table, ts_version
@@ -18,5 +24,5 @@ gs_version:
         GS_INFO_VGA 1024, 768
 
 %include "display/ts.asm"
-%include "display/gs_stub.asm"
+%include "display/gs_vga.asm"
         DRIVER_END
