@@ -27,6 +27,9 @@ class ConfigScreenTest : public ScreenTest {
   ConfigScreen cs{config, log};
 };
 
+// A label at column 5 and its value at column 62.
+std::string entry(const std::string& label, const std::string& value) { return row({{5, label}, {62, value}}); }
+
 // The screen line of the highlighted value (colour 11 from column 62), 0 when none.
 int highlighted_line(const Shot& s) {
   for (int line = 1; line <= 25; ++line)
@@ -40,19 +43,19 @@ TEST_F(ConfigScreenTest, DeviceRowsAsFirstShown) {
   edit({kKeyEsc, kKeyEsc});
   const Shot& s = keys.waits.at(0);
   const std::pair<int, std::string> rows[] = {
-      {8, row({{5, "Port .............................................."}, {62, "LPT1:"}})},
-      {9, row({{5, "Output device ....................................."}, {62, "disk"}})},
-      {10, row({{5, "Type of plotter ..................................."}, {62, "EMMA-2"}})},
-      {11, row({{5, "Default paper size ................................"}, {62, "A4"}})},
-      {12, row({{5, "Input unit (mkm) .................................."}, {62, "25.0"}})},
-      {13, row({{5, "Output unit (mkm) ................................."}, {62, "25.0"}})},
-      {14, row({{5, "Plot stil ........................................."}, {62, "fast"}})},
+      {8, entry("Port ..............................................", "LPT1:")},
+      {9, entry("Output device .....................................", "disk")},
+      {10, entry("Type of plotter ...................................", "EMMA-2")},
+      {11, entry("Default paper size ................................", "A4")},
+      {12, entry("Input unit (mkm) ..................................", "25.0")},
+      {13, entry("Output unit (mkm) .................................", "25.0")},
+      {14, entry("Plot stil .........................................", "fast")},
       {15, kBlankLine},
-      {16, row({{5, "COMx: Speed ......................................."}, {62, "9600"}})},
-      {17, row({{5, "      Checksum enabled ............................"}, {62, "e"}})},
-      {18, row({{5, "      Data bits ..................................."}, {62, "7"}})},
-      {19, row({{5, "      Stop bits ..................................."}, {62, "1"}})},
-      {20, row({{5, "      Spooling ...................................."}, {62, "-"}})},
+      {16, entry("COMx: Speed .......................................", "9600")},
+      {17, entry("      Checksum enabled ............................", "e")},
+      {18, entry("      Data bits ...................................", "7")},
+      {19, entry("      Stop bits ...................................", "1")},
+      {20, entry("      Spooling ....................................", "-")},
       {21, kBlankLine},
       {22, kBlankLine},
       {23, kBlankLine},
@@ -95,11 +98,7 @@ TEST_F(ConfigScreenTest, RowRangeDependsOnTheSerialPort) {
     ScriptedKeys script(m);
     for (int k : c.keys) script.type({k});
     script.type({kKeyEsc, kKeyEsc});
-    try {
-      edit_config(screen, here);
-    } catch (const KeysRanOut&) {
-    }
-    EXPECT_TRUE(script.all_used());
+    run_with(script, [&] { edit_config(screen, here); });
     ASSERT_GE(script.waits.size(), c.lines.size());
     for (size_t i = 0; i < c.lines.size(); ++i) EXPECT_EQ(highlighted_line(script.waits[i]), c.lines[i]) << i;
   }
@@ -112,13 +111,13 @@ TEST_F(ConfigScreenTest, ChoicesCycleAndWrap) {
   EXPECT_EQ(config.setting(Setting::paper_size), 2);
   EXPECT_EQ(bells(), 1);  // PgDn
   ASSERT_GE(keys.waits.size(), 6u);
-  EXPECT_EQ(keys.waits[3].line(10), row({{5, "Type of plotter ..................................."}, {62, "--------"}}));
-  EXPECT_EQ(keys.waits[4].line(10), row({{5, "Type of plotter ..................................."}, {62, "EMMA-2"}}));
-  EXPECT_EQ(keys.waits[5].line(10), row({{5, "Type of plotter ..................................."}, {62, "КПА-1200"}}));
+  EXPECT_EQ(keys.waits[3].line(10), entry("Type of plotter ...................................", "--------"));
+  EXPECT_EQ(keys.waits[4].line(10), entry("Type of plotter ...................................", "EMMA-2"));
+  EXPECT_EQ(keys.waits[5].line(10), entry("Type of plotter ...................................", "КПА-1200"));
   EXPECT_EQ(keys.waits[5].attr(10), runs({{0x07, 61}, {0x0B, 8}, {0x07, 11}}));
   // Leaving the row puts it back in colour 7.
   EXPECT_EQ(keys.waits[7].attr(10), runs({{0x07, 80}}));
-  EXPECT_EQ(keys.waits[7].line(11), row({{5, "Default paper size ................................"}, {62, "A4"}}));
+  EXPECT_EQ(keys.waits[7].line(11), entry("Default paper size ................................", "A4"));
 }
 
 TEST_F(ConfigScreenTest, UnitsAreTakenOverOnEnterAndEsc) {
@@ -127,12 +126,12 @@ TEST_F(ConfigScreenTest, UnitsAreTakenOverOnEnterAndEsc) {
         kKeyUp, kKeyUp, '1', '0', kKeyEsc, kKeyEsc});                             // typed, left with Esc
   // Typed 25.4 on the input row: taken over, shown as 25.400 and the next row highlighted.
   const Shot& after_enter = keys.waits.at(9);
-  EXPECT_EQ(after_enter.line(12), row({{5, "Input unit (mkm) .................................."}, {62, "25.400"}}));
+  EXPECT_EQ(after_enter.line(12), entry("Input unit (mkm) ..................................", "25.400"));
   EXPECT_EQ(after_enter.attr(12), runs({{0x07, 80}}));
   EXPECT_EQ(highlighted_line(after_enter), 13);
   // The output row showed its alternative 25.4; Enter without typing keeps the unit and shows slot 0.
-  EXPECT_EQ(keys.waits.at(10).line(13), row({{5, "Output unit (mkm) ................................."}, {62, "25.4"}}));
-  EXPECT_EQ(keys.waits.at(11).line(13), row({{5, "Output unit (mkm) ................................."}, {62, "25.000"}}));
+  EXPECT_EQ(keys.waits.at(10).line(13), entry("Output unit (mkm) .................................", "25.4"));
+  EXPECT_EQ(keys.waits.at(11).line(13), entry("Output unit (mkm) .................................", "25.000"));
   EXPECT_EQ(highlighted_line(keys.waits.at(11)), 14);
   EXPECT_EQ(config.output_unit, 25.0);
   EXPECT_EQ(config.output_unit_text, "25.000    ");
@@ -149,16 +148,16 @@ TEST_F(ConfigScreenTest, SubScreenForEmma2Fast) {
   edit({kKeyEsc, kKeyEsc});
   const Shot& s = keys.waits.at(1);
   const std::pair<int, std::string> rows[] = {
-      {14, row({{5, "Plot stil ........................................."}, {62, "fast"}})},
+      {14, entry("Plot stil .........................................", "fast")},
       {15, row({{5, "-----------------------------------------"}})},
       {16, row({{5, "Sub_menu"}})},
-      {17, row({{5, "Смещение поля: X (mm) ............................."}, {62, "  0.000"}})},
-      {18, row({{5, "               Y (mm) ............................."}, {62, "  0.000"}})},
-      {19, row({{5, "Смещение аппертур для Pad + Drill ................."}, {62, "     16"}})},
-      {20, row({{5, "                  для Pad ........................."}, {62, "      0"}})},
-      {21, row({{5, "Скорость вычерчивания [1, 2, 4] ..................."}, {62, "      2"}})},
-      {22, row({{5, "Пост - фильтр [.../NO] ............................"}, {62, "     NO"}})},
-      {23, row({{5, "Просмотреть процесс перекодировки [0-нет, 1-да] ..."}, {62, "      0"}})},
+      {17, entry("Смещение поля: X (mm) .............................", "  0.000")},
+      {18, entry("               Y (mm) .............................", "  0.000")},
+      {19, entry("Смещение аппертур для Pad + Drill .................", "     16")},
+      {20, entry("                  для Pad .........................", "      0")},
+      {21, entry("Скорость вычерчивания [1, 2, 4] ...................", "      2")},
+      {22, entry("Пост - фильтр [.../NO] ............................", "     NO")},
+      {23, entry("Просмотреть процесс перекодировки [0-нет, 1-да] ...", "      0")},
       {24, kSubStatus},
       {25, kBlankLine},
   };
@@ -183,14 +182,14 @@ TEST_F(ConfigScreenTest, SubScreenFollowsPlotterStyleAndFullReport) {
   // Twelve parameters: 0, 1, 2, 3, 4, 8, 9, 10, 12, 13, 14, 16.
   EXPECT_EQ(s.line(10), row({{5, "-----------------------------------------"}}));
   EXPECT_EQ(s.line(11), row({{5, "Sub_menu"}}));
-  EXPECT_EQ(s.line(12), row({{5, "Маска для обводки контуров (DBU) .................."}, {62, "     16"}}));
-  EXPECT_EQ(s.line(13), row({{5, "   Маска для Lattice сетки (DBU) .................."}, {62, "     32"}}));
-  EXPECT_EQ(s.line(14), row({{5, "   Шаг Lattice сетки (DBU) ........................"}, {62, "    100"}}));
-  EXPECT_EQ(s.line(17), row({{5, "Пост - фильтр [.../NO] ............................"}, {62, "     NO"}}));
-  EXPECT_EQ(s.line(18), row({{5, "Система координат [0-абсолютная, 1-в приращениях] ."}, {62, "      0"}}));
-  EXPECT_EQ(s.line(19), row({{5, "Номер первой маски для 2 об'ектива ................"}, {62, "     25"}}));
-  EXPECT_EQ(s.line(22), row({{5, "Наращивание линий для щелевых масок [0-нет,1-да] .."}, {62, "      0"}}));
-  EXPECT_EQ(s.line(23), row({{5, "Вывести в LOG текст кодировки [0-нет, 1-да] ......."}, {62, "      0"}}));
+  EXPECT_EQ(s.line(12), entry("Маска для обводки контуров (DBU) ..................", "     16"));
+  EXPECT_EQ(s.line(13), entry("   Маска для Lattice сетки (DBU) ..................", "     32"));
+  EXPECT_EQ(s.line(14), entry("   Шаг Lattice сетки (DBU) ........................", "    100"));
+  EXPECT_EQ(s.line(17), entry("Пост - фильтр [.../NO] ............................", "     NO"));
+  EXPECT_EQ(s.line(18), entry("Система координат [0-абсолютная, 1-в приращениях] .", "      0"));
+  EXPECT_EQ(s.line(19), entry("Номер первой маски для 2 об'ектива ................", "     25"));
+  EXPECT_EQ(s.line(22), entry("Наращивание линий для щелевых масок [0-нет,1-да] ..", "      0"));
+  EXPECT_EQ(s.line(23), entry("Вывести в LOG текст кодировки [0-нет, 1-да] .......", "      0"));
   // Up from the first wraps to the last, Down from the last to the first.
   EXPECT_EQ(highlighted_line(keys.waits.at(1)), 23);
   EXPECT_EQ(highlighted_line(keys.waits.at(2)), 12);
@@ -203,9 +202,9 @@ TEST_F(ConfigScreenTest, DrawingSpeedOtherThanOneTwoOrFourIsRefused) {
   EXPECT_EQ(bells(), 1);
   // Refused: the same parameter again, its value as before.
   EXPECT_EQ(highlighted_line(keys.waits.at(6)), 21);
-  EXPECT_EQ(keys.waits.at(6).line(21), row({{5, "Скорость вычерчивания [1, 2, 4] ..................."}, {62, "      2"}}));
+  EXPECT_EQ(keys.waits.at(6).line(21), entry("Скорость вычерчивания [1, 2, 4] ...................", "      2"));
   EXPECT_EQ(highlighted_line(keys.waits.at(8)), 22);
-  EXPECT_EQ(keys.waits.at(8).line(21), row({{5, "Скорость вычерчивания [1, 2, 4] ..................."}, {62, "      4"}}));
+  EXPECT_EQ(keys.waits.at(8).line(21), entry("Скорость вычерчивания [1, 2, 4] ...................", "      4"));
 }
 
 TEST_F(ConfigScreenTest, FieldShiftMayNotLeaveTheField) {
@@ -236,11 +235,7 @@ TEST_F(ConfigScreenTest, FieldShiftMayNotLeaveTheField) {
     script.type({kKeyEnter});
     script.type({kKeyEsc});  // a refused field is edited again: Esc leaves it unchanged
     console.clear();
-    try {
-      edit_parameters(screen, here);
-    } catch (const KeysRanOut&) {
-    }
-    EXPECT_TRUE(script.all_used());
+    run_with(script, [&] { edit_parameters(screen, here); });
     EXPECT_EQ(fresh.param(c.y ? Param::field_shift_y : Param::field_shift_x), c.value);
     EXPECT_EQ(lines.text, dos::utf8_to_cp866(c.message));
     EXPECT_EQ(bells(), c.taken ? 0 : 1);
@@ -257,9 +252,9 @@ TEST_F(ConfigScreenTest, PostFilterAndOtherEntries) {
   EXPECT_EQ(config.param(Param::drawing_speed), 2);
   EXPECT_EQ(config.param(Param::pad_shift), 9);
   EXPECT_EQ(bells(), 2);  // the seventh letter, and Right
-  EXPECT_EQ(keys.waits.at(10).line(22), row({{5, "Пост - фильтр [.../NO] ............................"}, {62, "     NO"}}));
-  EXPECT_EQ(now().line(22), row({{5, "Пост - фильтр [.../NO] ............................"}, {62, "    FLT"}}));
-  EXPECT_EQ(now().line(20), row({{5, "                  для Pad ........................."}, {62, "      9"}}));
+  EXPECT_EQ(keys.waits.at(10).line(22), entry("Пост - фильтр [.../NO] ............................", "     NO"));
+  EXPECT_EQ(now().line(22), entry("Пост - фильтр [.../NO] ............................", "    FLT"));
+  EXPECT_EQ(now().line(20), entry("                  для Pad .........................", "      9"));
 }
 
 TEST_F(ConfigScreenTest, ConfigureSavesWhatWasTypedAndReadsItBack) {

@@ -132,15 +132,11 @@ TEST_F(HelperTest, FieldEditorModes) {
     console.clear();
     std::string buffer = c.before;
     int count = -1;
-    try {
-      count = edit_field(screen, buffer, c.max_length, c.mode);
-    } catch (const KeysRanOut&) {
-    }
+    run_with(script, [&] { count = edit_field(screen, buffer, c.max_length, c.mode); });
     EXPECT_EQ(buffer, c.after);
     EXPECT_EQ(count, c.count);
     EXPECT_EQ(screen.last_key, c.last_key);
     EXPECT_EQ(bells(), c.bells);
-    EXPECT_TRUE(script.all_used());
   }
 }
 

@@ -92,6 +92,10 @@ inline std::string runs(std::initializer_list<std::pair<int, int>> parts) {
 }
 
 struct KeysRanOut {};
+// The driver client ended the program (its fatal banner); the test fails and goes on with the next one.
+struct ProgramEnded {
+  int status;
+};
 
 // Keys for dos::get_key; the screen is kept at each wait. Running out of keys fails the test and ends
 // the dialogue under test by an exception, so that nothing waits.
@@ -137,7 +141,11 @@ class ScreenTest : public TempDirs {
     const std::filesystem::path data = std::filesystem::path(bin ? bin : "") / "share/zavr";
     if (!std::filesystem::exists(data / "ZAVRDRV.SYS")) GTEST_SKIP() << "no installed driver files in " << data;
     setenv("ZAVR_ROOT", data.c_str(), 1);
-    drvclient::ui_graph_mode(kit, 16);
+    try {
+      drvclient::ui_graph_mode(kit, 16);
+    } catch (const ProgramEnded& e) {
+      FAIL() << "the drivers did not start (status " << e.status << "): " << dos::cp866_to_utf8(console);
+    }
     drvclient::ui_set_text_color(kit, 7);  // leaves the graphics screen the drivers start in
     drvclient::ts_init(drivers);
   }
@@ -151,23 +159,27 @@ class ScreenTest : public TempDirs {
     io.write = [this](std::string_view text) { console += text; };
     io.read_key = [] { return 27; };
     io.key_waiting = [] { return false; };
-    io.exit = [this](int status) {
-      ADD_FAILURE() << "program ended with " << status << " after: " << console;
-      std::_Exit(99);
-    };
+    io.exit = [](int status) { throw ProgramEnded{status}; };
     return io;
   }
   int bells() const { return static_cast<int>(std::count(console.begin(), console.end(), '\x07')); }
   Shot now() const { return shoot(m); }
 
-  // Runs a dialogue to its end; a missing key fails the test (by the keyboard) instead of hanging.
+  // Runs a dialogue to its end with the keys of `script`; a missing key fails the test (by the
+  // keyboard) instead of hanging, and so does a key left over.
   template <typename F>
-  void run(F&& dialogue) {
+  void run_with(ScriptedKeys& script, F&& dialogue) {
     try {
       dialogue();
     } catch (const KeysRanOut&) {
+    } catch (const ProgramEnded& e) {
+      ADD_FAILURE() << "the program ended with " << e.status << ": " << dos::cp866_to_utf8(console);
     }
-    EXPECT_TRUE(keys.all_used()) << "keys left over";
+    EXPECT_TRUE(script.all_used()) << "keys left over";
+  }
+  template <typename F>
+  void run(F&& dialogue) {
+    run_with(keys, dialogue);
   }
 
   machine::Machine m;

@@ -139,11 +139,7 @@ TEST_F(SlideEditorTest, CursorMovesAcrossHalvesAndPages) {
     for (int k : c.keys) script.type({k});
     script.type({kKeyEsc});
     console.clear();
-    try {
-      edit_slide(screen, slide);
-    } catch (const KeysRanOut&) {
-    }
-    EXPECT_TRUE(script.all_used());
+    run_with(script, [&] { edit_slide(screen, slide); });
     ASSERT_FALSE(script.waits.empty());
     const Shot& last = script.waits.back();
     EXPECT_EQ(highlighted(last), c.at);
@@ -219,17 +215,14 @@ class AperturesTest : public ScreenTest {
 TEST_F(AperturesTest, LightLevelsFollowForEmma2AndE2Only) {
   for (int16_t type : {kEmma2, kKpa1200, kE2, kE30}) {
     SCOPED_TRACE(type);
+    drvclient::ts_init(drivers);  // as the menu does before each action
     config.setting(Setting::plotter_type) = type;
     const bool light = type == kEmma2 || type == kE2;
     ScriptedKeys script(m);
     script.type({kKeyEsc});
     if (light) script.type({kKeyEsc});
     Error e;
-    try {
-      e = edit_apertures(screen, slide, config, log, "KTPHOTO", places);
-    } catch (const KeysRanOut&) {
-    }
-    EXPECT_TRUE(script.all_used());
+    run_with(script, [&] { e = edit_apertures(screen, slide, config, log, "KTPHOTO", places); });
     EXPECT_EQ(e, std::nullopt);
     EXPECT_EQ(script.waits.back().line(5), row({{light ? 25 : 28, light ? "Editing of Light Level" : "Editing of Slide"}}));
     EXPECT_TRUE(std::filesystem::exists(cwd / "KTPHOTO.SLD"));
