@@ -9,11 +9,13 @@
 
 #include "drvclient/loader.h"
 #include "drvclient/thunks.h"
+#include "machine/vga/vga.h"
 
 namespace {
 
 struct Loaded {
   machine::Machine m;
+  vga::Vga board{m, vga::Board::video_seven_vram()};
   drvclient::Drivers d{m, io()};
 
   Loaded() {

@@ -9,6 +9,7 @@
 #include "drvclient/screen.h"
 #include "drvclient/test_support.h"
 #include "drvclient/thunks.h"
+#include "machine/vga/vga.h"
 
 namespace drvclient_test {
 namespace {
@@ -56,6 +57,7 @@ class InstalledDrivers : public ::testing::Test {
   }
 
   machine::Machine m;
+  vga::Vga board{m, vga::Board::video_seven_vram()};
   CapturedIo con;
   Drivers d{m, con.io()};
   Kit k{d};

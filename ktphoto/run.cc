@@ -23,6 +23,7 @@
 #include "ktphoto/tape/output.h"
 #include "machine/frontend/frontend.h"
 #include "plot/plot.h"
+#include "machine/vga/vga.h"
 
 namespace ktphoto {
 namespace {
@@ -342,6 +343,7 @@ class Program {
 
   RunState st_;
   machine::Machine m_;
+  vga::Vga board_{m_, vga::Board::for_program()};
   std::unique_ptr<frontend::FrontEnd> front_;
   drvclient::Drivers d_;
   drvclient::Kit kit_;

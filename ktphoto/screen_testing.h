@@ -23,6 +23,7 @@
 #include "ktphoto/tape/tape.h"
 #include "ktphoto/testdir.h"
 #include "machine/machine.h"
+#include "machine/vga/vga.h"
 
 namespace ktphoto::test {
 
@@ -183,6 +184,7 @@ class ScreenTest : public TempDirs {
   }
 
   machine::Machine m;
+  vga::Vga board{m, vga::Board::video_seven_vram()};
   std::string console;
   drvclient::Drivers drivers{m, io()};
   drvclient::Kit kit{drivers};

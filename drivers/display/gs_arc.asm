@@ -112,17 +112,17 @@ gs_draw_arc:
         xchg ax, bx
         jmp arc_in_tenths
 
-; hundredths of a degree become tenths
+; hundredths of a degree become tenths; 0 .. 36000 needs the words unsigned
 gs_draw_arc_fine:
         ENTER_FRAME
         mov cx, 10
         mov ax, ARG(4)
-        cwd
-        idiv cx
+        xor dx, dx
+        div cx
         mov bx, ax
         mov ax, ARG(3)
-        cwd
-        idiv cx
+        xor dx, dx
+        div cx
         ; falls through
 
 ; AX = start, BX = end in tenths: equal angles are the full ring; otherwise each is

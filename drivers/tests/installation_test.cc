@@ -12,6 +12,7 @@
 #include "drvclient/loader.h"
 #include "machine/machine.h"
 #include "strokefont/strokefont.h"
+#include "machine/vga/vga.h"
 
 namespace {
 
@@ -48,6 +49,7 @@ TEST(Installation, LookupFindsTheDirectoriesAndTheyExist) {
 TEST(Installation, LoaderOpensAllFourClassesAndClosesThem) {
   setenv("ZAVR_ROOT", ZAVR_DATA_DIR, 1);
   machine::Machine m;
+  vga::Vga board{m, vga::Board::video_seven_vram()};
   std::string out;
   drvclient::ClientIo io;
   io.write = [&out](std::string_view s) { out.append(s); };

@@ -14,6 +14,7 @@
 #include "ktphoto/tape/emma.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 
 #include "dos/codepage.h"
@@ -23,27 +24,37 @@ namespace tape {
 using namespace dos::literals;
 using ktphoto::Param;
 
+namespace {
+
+// A number as the machines' formats write it: at least `digits` digits, zero-filled. EMMA-2 counts a minus
+// sign into the width ("%03d": -5 is "-05"); E-2 and E-30 put it before the digits ("%3.3d": "-005").
+enum class Sign { in_width, before_digits };
+
+struct Field {
+  const char* prefix;
+  int digits;
+};
+
+}  // namespace
+
 struct EmmaCommands {
-  const char* block;
+  Field block;
   int first_block;
-  const char* aperture;
-  const char* light;  // none on E-30
-  const char* x;
-  const char* y;
+  Field aperture;
+  const char* light;  // the light level's prefix (two digits); none on E-30
+  Field x, y;
   int multiplier;
-  const char* end_of_positioning;  // EMMA-2 and E-2; E-30 writes its modal codes instead
-  const char* stroke_end;
+  const char* end_of_positioning;  // before the speed; EMMA-2 and E-2; E-30 writes its modal codes instead
+  Sign sign;
   bool punched;  // even parity, leader and trailer
 };
 
 namespace {
 
-const EmmaCommands kEmma2{"R0%03d", 0, "M%02d", "L%02d", "X%05ld", "Y%05ld", 100, "S2%d\r\n",
-                                  "L%02dS2%d\r\n", false};
-const EmmaCommands kE2{"R0%3.3d", 4, "M%2.2d", "L%2.2d", "X%5.5ld", "Y%5.5ld", 100, "S7%d\r\n",
-                               "L%2.2dS2%d\r\n", true};
-const EmmaCommands kE30{" R%3.3d", 4, " I%2.2d", nullptr, " X%6.6ld", " Y%6.6ld", 1000, nullptr, nullptr,
-                                true};
+const EmmaCommands kEmma2{{"R0", 3}, 0, {"M", 2}, "L", {"X", 5}, {"Y", 5}, 100, "S2", Sign::in_width, false};
+const EmmaCommands kE2{{"R0", 3}, 4, {"M", 2}, "L", {"X", 5}, {"Y", 5}, 100, "S7", Sign::before_digits, true};
+const EmmaCommands kE30{{" R", 3}, 4, {" I", 2}, nullptr, {" X", 6}, {" Y", 6}, 1000, nullptr, Sign::before_digits,
+                        true};
 
 const EmmaCommands& commands(EmmaModel model) {
   switch (model) {
@@ -59,6 +70,46 @@ constexpr int16_t kPositioning = 7, kStroke = 5, kFlash = 1;
 
 const ktphoto::ApertureEntry kNoEntry{};
 
+// Each byte with bit 7 set where bits 0..6 hold an odd number of ones.
+constexpr std::array<char, 256> kEvenParity = [] {
+  std::array<char, 256> t{};
+  for (unsigned b = 0; b < 256; ++b)
+    t[b] = static_cast<char>(std::popcount(b & 0x7Fu) % 2 != 0 ? b | 0x80u : b);
+  return t;
+}();
+
+// One command text, composed without the C library's formatting: at most a few prefixes and three numbers.
+class Command {
+ public:
+  Command& text(std::string_view s) {
+    s.copy(buf_ + n_, s.size());
+    n_ += s.size();
+    return *this;
+  }
+  Command& number(int32_t v, int digits = 1, Sign sign = Sign::before_digits) {
+    char d[10];
+    int count = 0;
+    uint32_t m = v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
+    do {
+      d[count++] = static_cast<char>('0' + m % 10);
+      m /= 10;
+    } while (m != 0);
+    if (v < 0) {
+      buf_[n_++] = '-';
+      if (sign == Sign::in_width) --digits;
+    }
+    for (int i = count; i < digits; ++i) buf_[n_++] = '0';
+    while (count > 0) buf_[n_++] = d[--count];
+    return *this;
+  }
+  Command& field(const Field& f, int32_t v, Sign sign) { return text(f.prefix).number(v, f.digits, sign); }
+  operator std::string_view() const { return {buf_, n_}; }
+
+ private:
+  char buf_[48];  // the longest text, the E-2 field size line, is 25 characters
+  size_t n_ = 0;
+};
+
 }  // namespace
 
 EmmaWriter::EmmaWriter(TapeState& state, EmmaModel model)
@@ -70,10 +121,12 @@ void EmmaWriter::put(std::string_view text) {
     return;
   }
   if (param(Param::log_encoding)) st_.log.write(text);
-  for (char c : text) {
-    auto b = static_cast<uint8_t>(c);
-    if (std::popcount(static_cast<unsigned>(b & 0x7F)) % 2 != 0) b |= 0x80;
-    st_.out.put(b);
+  char punched[64];
+  while (!text.empty()) {
+    const size_t n = std::min(text.size(), sizeof punched);
+    for (size_t i = 0; i < n; ++i) punched[i] = kEvenParity[static_cast<uint8_t>(text[i])];
+    st_.out.write({punched, n});
+    text.remove_prefix(n);
   }
 }
 
@@ -99,9 +152,11 @@ ktphoto::Error EmmaWriter::open() {
     put(base);
     blank(1);
     put("\r\n\r\n\r\n");
-    put(text_printf("%5.5ld/%5.5ld\r\n", long{units(w, cmd_.multiplier)}, long{units(h, cmd_.multiplier)}));
-    put(text_printf("%5.5ld/%5.5ld\r\n", long{units(shift_x, cmd_.multiplier)},
-                    long{units(shift_y, cmd_.multiplier)}));
+    const auto size_line = [this](int16_t a, int16_t b) {
+      put(Command().number(units(a, cmd_.multiplier), 5).text("/").number(units(b, cmd_.multiplier), 5).text("\r\n"));
+    };
+    size_line(w, h);
+    size_line(shift_x, shift_y);
     put("NO\r\n");
     blank(28);
     put("R5D1     \r\n");
@@ -130,7 +185,7 @@ void EmmaWriter::close() {
 
 void EmmaWriter::start_block_if_due() {
   if (block_count_ % kBlock == 0) {
-    put(text_printf(cmd_.block, static_cast<int>(block_count_ / kBlock + cmd_.first_block)));
+    put(Command().field(cmd_.block, block_count_ / kBlock + cmd_.first_block, cmd_.sign));
     cur_aperture_ = -1;
     cur_light_ = -1;
     e30_mode_ = 0;
@@ -140,27 +195,27 @@ void EmmaWriter::start_block_if_due() {
 
 void EmmaWriter::select_aperture(int16_t aperture) {
   cur_aperture_ = aperture;
-  put(text_printf(cmd_.aperture, aperture - 1));
+  put(Command().field(cmd_.aperture, aperture - 1, cmd_.sign));
 }
 
 void EmmaWriter::set_light(int16_t level) {
   if (level == cur_light_) return;
   cur_light_ = level;
-  put(text_printf(cmd_.light, level));
+  put(Command().field({cmd_.light, 2}, level, cmd_.sign));
 }
 
 void EmmaWriter::move_x(int16_t x) {
   const int32_t v = static_cast<uint16_t>(x);
   if (v == st_.cur_x) return;
   st_.cur_x = v;
-  put(text_printf(cmd_.x, long{units(v, cmd_.multiplier)}));
+  put(Command().field(cmd_.x, units(v, cmd_.multiplier), cmd_.sign));
 }
 
 void EmmaWriter::move_y(int16_t y) {
   const int32_t v = static_cast<uint16_t>(y);
   if (v == st_.cur_y) return;
   st_.cur_y = v;
-  put(text_printf(cmd_.y, long{units(v, cmd_.multiplier)}));
+  put(Command().field(cmd_.y, units(v, cmd_.multiplier), cmd_.sign));
 }
 
 void EmmaWriter::set_e30_mode(int16_t mode, const char* text) {
@@ -202,16 +257,17 @@ void EmmaWriter::line(int16_t colour, int16_t width, int16_t x1, int16_t y1, int
     if (!light) set_e30_mode(kPositioning, " S7");
     move_x(x1);
     move_y(y1);
-    put(light ? text_printf(cmd_.end_of_positioning, speed) : "\r\n");
+    if (light) put(Command().text(cmd_.end_of_positioning).number(speed).text("\r\n"));
+    else put("\r\n");
   }
 
   if (light) {
     set_light(e.light_track);
     move_x(x2);
     move_y(y2);
-    put(text_printf("S1%d\r\n", speed));
+    put(Command().text("S1").number(speed).text("\r\n"));
     cur_light_ = e.light_end;
-    put(text_printf(cmd_.stroke_end, e.light_end, speed));
+    put(Command().field({cmd_.light, 2}, e.light_end, cmd_.sign).text("S2").number(speed).text("\r\n"));
   } else {
     set_e30_mode(kStroke, " S5");
     move_x(x2);
@@ -234,7 +290,8 @@ void EmmaWriter::flash(int16_t colour, int entry, int16_t aperture, int16_t x, i
   if (!light) set_e30_mode(kFlash, " S1");
   move_x(x);
   move_y(y);
-  put(light ? text_printf("S2%d\r\n", param(Param::drawing_speed)) : "\r\n");
+  if (light) put(Command().text("S2").number(param(Param::drawing_speed)).text("\r\n"));
+  else put("\r\n");
 }
 
 }  // namespace tape

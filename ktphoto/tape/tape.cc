@@ -47,19 +47,33 @@ bool TapeFile::create(const std::filesystem::path& host_path, std::string_view d
   close();
   failed_ = false;
   f_ = host_path.empty() ? dos::fopen_dos(dos_name, "wb") : std::fopen(host_path.c_str(), "wb");
+  if (f_) buffer_.resize(kBufferSize);
   return f_ != nullptr;
 }
 
-void TapeFile::write(std::string_view bytes) {
-  if (!f_ || std::fwrite(bytes.data(), 1, bytes.size(), f_) != bytes.size()) failed_ = true;
+// Writes what does not fit into the buffer: the buffer first, then the bytes, buffered again when they fit.
+void TapeFile::write_through(std::string_view bytes) {
+  if (!f_) {
+    failed_ = true;
+    return;
+  }
+  flush();
+  if (bytes.size() < buffer_.size()) {
+    std::memcpy(buffer_.data(), bytes.data(), bytes.size());
+    used_ = bytes.size();
+  } else if (std::fwrite(bytes.data(), 1, bytes.size(), f_) != bytes.size()) {
+    failed_ = true;
+  }
 }
 
-void TapeFile::put(uint8_t byte) {
-  if (!f_ || std::fputc(byte, f_) == EOF) failed_ = true;
+void TapeFile::flush() {
+  if (used_ > 0 && std::fwrite(buffer_.data(), 1, used_, f_) != used_) failed_ = true;
+  used_ = 0;
 }
 
 bool TapeFile::close() {
   if (!f_) return true;
+  flush();
   const bool closed = std::fclose(f_) == 0;
   f_ = nullptr;
   return closed && !failed_;

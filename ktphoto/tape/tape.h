@@ -10,9 +10,11 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ktphoto/config.h"
 #include "ktphoto/slide.h"
@@ -46,7 +48,8 @@ class Preview {
   virtual void arc(int16_t width, int32_t xc, int32_t yc, uint16_t r, uint16_t a0, uint16_t a1) = 0;
 };
 
-// The tape file, written in binary. Remembers a failed write so that the end of the pass can report it.
+// The tape file, written in binary through a buffer of its own that goes to the file in large blocks.
+// Remembers a failed write so that the end of the pass can report it.
 class TapeFile {
  public:
   TapeFile() = default;
@@ -56,15 +59,28 @@ class TapeFile {
 
   // Creates the file under a host path, or under a DOS name when the path is empty.
   bool create(const std::filesystem::path& host_path, std::string_view dos_name);
-  void write(std::string_view bytes);
-  void put(uint8_t byte);
+  void write(std::string_view bytes) {
+    if (f_ && bytes.size() <= buffer_.size() - used_) {
+      std::memcpy(buffer_.data() + used_, bytes.data(), bytes.size());
+      used_ += bytes.size();
+    } else {
+      write_through(bytes);
+    }
+  }
   bool is_open() const { return f_ != nullptr; }
-  // Closes the file; false when a write or the close failed. Closing a closed file succeeds.
+  // Writes out the buffer and closes the file; false when a write or the close failed. Closing a closed
+  // file succeeds.
   bool close();
 
  private:
+  static constexpr size_t kBufferSize = 64 * 1024;
+  void write_through(std::string_view bytes);
+  void flush();
+
   std::FILE* f_ = nullptr;
   bool failed_ = false;
+  std::vector<char> buffer_;  // kBufferSize bytes while a file is open
+  size_t used_ = 0;
 };
 
 // What the writers share from tape_open to tape_close, and the read-only inputs of the conversion.
@@ -130,7 +146,7 @@ class TapeWriter {
   TapeState& st_;
 };
 
-// printf into a string (command texts are short).
+// printf into a string (messages are short).
 std::string text_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 }  // namespace tape

@@ -3,6 +3,9 @@
 #include "machine/vga/vga.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
 
 namespace vga {
 
@@ -83,6 +86,22 @@ Vga::Vga(machine::Machine& m, const Board& board)
   m.hook_interrupt(0x10, [this](machine::Machine& mm, machine::Registers& r) {
     return video_service(mm, r);
   });
+}
+
+std::optional<Board> Board::from_environment() {
+  const char* name = std::getenv("ZAVR_BOARD");
+  const std::string_view n = name ? name : "";
+  if (n.empty() || n == "video7") return video_seven_vram();
+  if (n == "acer") return acer_super_vga();
+  if (n == "vga") return plain();
+  return std::nullopt;
+}
+
+Board Board::for_program() {
+  if (auto b = from_environment()) return *b;
+  std::fprintf(stderr, "ZAVR_BOARD=%s is not a board of this machine (video7, acer or vga)\n",
+               std::getenv("ZAVR_BOARD"));
+  std::exit(1);
 }
 
 uint32_t Vga::plane_offset(uint32_t address, bool write) const {

@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -43,6 +44,11 @@ struct Board {
     b.acer = true;
     return b;
   }
+  // The board of the PC the programs run on: env ZAVR_BOARD = "video7" (the default, for the
+  // default ZAVRDRV.SYS), "acer" or "vga" (no extensions); nothing when the name is unknown.
+  static std::optional<Board> from_environment();
+  // from_environment() for a program: an unknown name ends the program with a message and status 1.
+  static Board for_program();
 };
 
 inline constexpr uint32_t kPlaneBytes = 0x20000;

@@ -1,0 +1,76 @@
+#include "machine/picture/picture.h"
+
+#include <png.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace picture {
+
+Image render(const vga::Vga& board) {
+  const vga::Display d = board.display();
+  Image img;
+  if (!d.graphics) return img;
+  img.width = d.width;
+  img.height = d.height;
+  img.rgb.resize(size_t(d.width) * d.height * 3);
+  uint32_t colours[16];
+  for (int c = 0; c < 16; ++c) colours[c] = board.rgb_of(c);
+  uint8_t* out = img.rgb.data();
+  for (int y = 0; y < d.height; ++y) {
+    for (int x = 0; x < d.width; ++x) {
+      const uint32_t c = colours[board.pixel(x, y)];
+      *out++ = uint8_t(c >> 16);
+      *out++ = uint8_t(c >> 8);
+      *out++ = uint8_t(c);
+    }
+  }
+  return img;
+}
+
+std::string write_png(const Image& image, const std::string& path) {
+  if (image.empty()) return "no picture to write";
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
+  if (!file) return "cannot create " + path;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!info) {
+    png_destroy_write_struct(&png, nullptr);
+    return "out of memory for " + path;
+  }
+  std::vector<png_bytep> rows(size_t(image.height));
+  for (int y = 0; y < image.height; ++y)
+    rows[y] = const_cast<png_bytep>(image.rgb.data() + size_t(y) * image.width * 3);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return "cannot write " + path;
+  }
+  png_init_io(png, file.get());
+  png_set_IHDR(png, info, png_uint_32(image.width), png_uint_32(image.height), 8, PNG_COLOR_TYPE_RGB,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_rows(png, info, rows.data());
+  png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return std::fflush(file.get()) == 0 ? "" : "cannot write " + path;
+}
+
+std::optional<std::string> snapshot(const vga::Vga& board) {
+  static std::atomic<int> count{0};
+  const char* dir = std::getenv("ZAVR_SNAPSHOT_DIR");
+  if (!dir || !*dir) return std::nullopt;
+  const Image img = render(board);
+  if (img.empty()) return std::nullopt;
+  char name[32];
+  std::snprintf(name, sizeof name, "/screen-%04d.png", ++count);
+  const std::string path = std::string(dir) + name;
+  const std::string error = write_png(img, path);
+  if (!error.empty()) {
+    std::fprintf(stderr, "snapshot: %s\n", error.c_str());
+    return std::nullopt;
+  }
+  return path;
+}
+
+}  // namespace picture

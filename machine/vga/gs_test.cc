@@ -1,0 +1,352 @@
+// The graphics-screen class of the planar driver files, called through the program's thunks
+// on a machine with the matching board, pixels read back from the board's planes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "machine/vga/gs_fixture.h"
+
+namespace {
+
+using namespace gs_fixture;
+
+Pixels rect(int x0, int y0, int x1, int y1) {
+  Pixels p;
+  for (int y = y0; y <= y1; ++y)
+    for (int x = x0; x <= x1; ++x) p.insert({x, y});
+  return p;
+}
+
+Pixels diagonal(int x0, int y0, int n) {
+  Pixels p;
+  for (int i = 0; i < n; ++i) p.insert({x0 + i, y0 + i});
+  return p;
+}
+
+class EachBoard : public ::testing::TestWithParam<DriverCase> {};
+INSTANTIATE_TEST_SUITE_P(Drivers, EachBoard, ::testing::Values(kV7, kAcer1024, kAcer800),
+                         [](const auto& p) {
+                           std::string n = p.param.file;
+                           return n.substr(0, n.find('.'));
+                         });
+
+TEST_P(EachBoard, OpenReportsTheScreenAndTheEntryCount) {
+  Screen s(GetParam(), GetParam().board);
+  const drvclient::FarPtr info = s.open();
+  ASSERT_FALSE(drvclient::is_null(info));
+  EXPECT_EQ(s.m().read16(info), GetParam().width);
+  EXPECT_EQ(s.m().read16({info.seg, uint16_t(info.off + 2)}), GetParam().height);
+  EXPECT_EQ(s.m().read16({info.seg, uint16_t(info.off + 4)}), GetParam().width / 2);
+  drvclient::gs_enter_graphics(s.d());
+  EXPECT_TRUE(s.board().display().graphics);
+  EXPECT_EQ(s.board().display().width, GetParam().width);
+  drvclient::gs_close(s.d());
+  EXPECT_FALSE(s.board().display().graphics);
+}
+
+TEST_P(EachBoard, ZeroLengthLineIsTheBottomLeftPixel) {
+  Screen s(GetParam());
+  drvclient::gs_set_line_width(s.d(), 0);
+  drvclient::gs_draw_line(s.d(), 0, 0, 0, 0);
+  EXPECT_EQ(s.lit(), (Pixels{{0, 0}}));
+  EXPECT_EQ(s.at(0, 0), 1) << "the initial colour";
+}
+
+TEST_P(EachBoard, HorizontalAndVerticalThickLinesAreRectanglesAndIgnoreTheStyle) {
+  Screen s(GetParam());
+  drvclient::gs_set_line_style(s.d(), 1);
+  drvclient::gs_set_line_width(s.d(), 5);                // half width 2
+  drvclient::gs_draw_line(s.d(), 30, 20, 10, 20);
+  Pixels want = rect(10, 18, 30, 22);
+  drvclient::gs_set_line_width(s.d(), 4);
+  drvclient::gs_draw_line(s.d(), 50, 40, 50, 10);
+  const Pixels column = rect(48, 10, 52, 40);
+  want.insert(column.begin(), column.end());
+  EXPECT_EQ(s.lit(), want);
+}
+
+TEST_P(EachBoard, StyledThinDiagonalsFollowTheirPatternsAndStyleOneHorizontalIsSolid) {
+  struct Case {
+    int style;
+    std::vector<int> steps;  // pixels i of (i, i), 0..15, that are set
+  };
+  const Case cases[] = {
+      {0, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}},
+      {1, {0, 1, 2, 3, 8, 9, 10, 11}},
+      {2, {0, 1, 2, 3, 4, 5, 6, 7}},
+      {3, {2, 3, 10, 11}},
+  };
+  for (const Case& c : cases) {
+    Screen s(GetParam());
+    drvclient::gs_set_line_style(s.d(), c.style);
+    drvclient::gs_draw_line(s.d(), 115, 15, 100, 0);  // drawn from the left end
+    drvclient::gs_draw_line(s.d(), 200, 50, 240, 50);
+    Pixels want = rect(200, 50, 240, 50);
+    for (int i : c.steps) want.insert({100 + i, i});
+    EXPECT_EQ(s.lit(), want) << "style " << c.style;
+  }
+}
+
+TEST_P(EachBoard, LinesAreClippedAtEverySideOfTheWindow) {
+  struct Case {
+    int x0, y0, x1, y1;
+    Pixels want;
+  };
+  const Case cases[] = {
+      {50, 150, 250, 150, rect(100, 150, 200, 150)},   // left and right
+      {150, 250, 150, 50, rect(150, 100, 150, 200)},   // top and bottom
+      {50, 50, 150, 150, diagonal(100, 100, 51)},      // in through the bottom-left corner
+      {150, 150, 260, 260, diagonal(150, 150, 51)},    // out through the top-right corner
+      {20, 60, 90, 130, {}},                           // passes below-left of the window
+      {120, 300, 180, 260, {}},                        // above it
+  };
+  for (const Case& c : cases) {
+    Screen s(GetParam());
+    drvclient::gs_set_clip(s.d(), 100, 100, 200, 200);
+    drvclient::gs_draw_line(s.d(), c.x0, c.y0, c.x1, c.y1);
+    EXPECT_EQ(s.lit(), c.want) << c.x0 << "," << c.y0 << " " << c.x1 << "," << c.y1;
+  }
+}
+
+TEST_P(EachBoard, ThickDiagonalWidensByItsFactor) {
+  Screen s(GetParam());
+  drvclient::gs_set_line_width(s.d(), 10);
+  drvclient::gs_draw_line(s.d(), 100, 100, 120, 120);
+  // 45 degrees: h = (10 x 27146 / 65536 + 10) / 2 = (4 + 10) / 2 = 7, vertical spans
+  Pixels want;
+  for (int i = 0; i <= 20; ++i)
+    for (int y = 100 + i - 7; y <= 100 + i + 7; ++y) want.insert({100 + i, y});
+  EXPECT_EQ(s.lit(), want);
+}
+
+TEST_P(EachBoard, PixelOnlyInsideTheClipWindowAndDotGridEverywhere) {
+  Screen s(GetParam());
+  drvclient::gs_set_clip(s.d(), 10, 10, 20, 20);
+  drvclient::gs_set_color(s.d(), 9);
+  drvclient::gs_draw_pixel(s.d(), 9, 15);
+  drvclient::gs_draw_pixel(s.d(), 15, 21);
+  drvclient::gs_draw_pixel(s.d(), 20, 10);
+  const int16_t xs[] = {1, 3}, ys[] = {2, 700};  // 700 is off the 800 x 600 screen
+  ASSERT_TRUE(drvclient::gs_draw_dot_grid(s.d(), xs, ys));
+  Pixels want{{20, 10}, {1, 2}, {3, 2}};
+  if (s.height > 700) want.insert({{1, 700}, {3, 700}});
+  EXPECT_EQ(s.lit(), want);
+  EXPECT_EQ(s.at(20, 10), 9);
+}
+
+TEST_P(EachBoard, ExclusiveOrTwiceLeavesNothingAndClearEmptiesEveryBank) {
+  Screen s(GetParam());
+  drvclient::gs_set_write_mode(s.d(), 1);
+  drvclient::gs_draw_line(s.d(), 0, 0, 300, 700 % s.height);
+  drvclient::gs_draw_line(s.d(), 0, 0, 300, 700 % s.height);
+  EXPECT_EQ(s.lit(), Pixels{});
+  drvclient::gs_set_write_mode(s.d(), 0);
+  drvclient::gs_fill_rect(s.d(), 0, 0, s.width - 1, s.height - 1);
+  EXPECT_EQ(s.at(s.width - 1, 0), 1);
+  EXPECT_EQ(s.at(0, s.height - 1), 1);
+  drvclient::gs_clear_screen(s.d());
+  EXPECT_EQ(s.lit(), Pixels{});
+}
+
+TEST_P(EachBoard, ArcFromThreeHundredFiftyToTenPassesThroughZero) {
+  // thin ring of radius 50 about (300, 300): t = 50 sin 10 degrees = 8 rows each side;
+  // outer u is 50 at t = 0 and 49 for t = 1 .. 9
+  Pixels want{{350, 300}};
+  for (int t = 1; t <= 8; ++t) want.insert({{349, 300 + t}, {349, 300 - t}});
+  Screen s(GetParam());
+  drvclient::gs_set_line_width(s.d(), 0);
+  drvclient::gs_draw_arc(s.d(), 300, 300, 50, 350, 10);
+  EXPECT_EQ(s.lit(), want);
+  if (std::string(GetParam().file) != "V7VGA.EXE") {
+    Screen fine(GetParam());
+    drvclient::gs_set_line_width(fine.d(), 0);
+    const uint16_t args[] = {300, 300, 50, 35000, 1000};  // hundredths of a degree
+    drvclient::call_entry(fine.d(), DriverClass::GS, 20, args);
+    EXPECT_EQ(fine.lit(), want) << "gs_draw_arc_fine";
+  }
+}
+
+TEST_P(EachBoard, FullRingStaysBetweenItsRadiiAndIsClipped) {
+  Screen s(GetParam());
+  drvclient::gs_set_line_width(s.d(), 6);  // radii 37 to 43
+  drvclient::gs_set_clip(s.d(), 0, 0, 399, 399);
+  drvclient::gs_draw_arc(s.d(), 400, 200, 40, 90, 90);
+  const Pixels p = s.lit();
+  for (const auto& [x, y] : p) {
+    const int d2 = (x - 400) * (x - 400) + (y - 200) * (y - 200);
+    EXPECT_TRUE(d2 >= 36 * 36 && d2 <= 43 * 43 && x <= 399) << x << "," << y;
+  }
+  // the left half in every row: each row from the centre's line is one solid run
+  for (int y = 200 - 36; y <= 200 + 36; ++y) {
+    const int dy = y - 200;
+    for (int x = 400 - 43; x <= 399; ++x) {
+      const int d2 = (x - 400) * (x - 400) + dy * dy;
+      if (d2 > 37 * 37 && d2 < 42 * 42) {
+        EXPECT_TRUE(p.count({x, y})) << x << "," << y;
+      }
+    }
+  }
+}
+
+TEST_P(EachBoard, MeasureSaveRestoreAndScroll) {
+  Screen s(GetParam());
+  // colour set 4000h: colour 14 only, planes 1, 2 and 3
+  EXPECT_EQ(drvclient::gs_measure_rect(s.d(), 0, 0, 15, 9, 0x4000), 2 * 3 * 10);
+  drvclient::gs_set_color(s.d(), 14);
+  drvclient::gs_fill_rect(s.d(), 0, 0, 7, 0);
+  std::vector<uint8_t> saved(60, 0xEE);
+  EXPECT_EQ(drvclient::gs_save_restore_rect(s.d(), 1, saved), 60);
+  std::vector<uint8_t> want(60, 0);
+  for (int plane = 0; plane < 3; ++plane) want[2 * plane] = 0xFF;  // row y0: planes 3, 2, 1
+  EXPECT_EQ(saved, want);
+  EXPECT_EQ(drvclient::gs_save_restore_rect(s.d(), 2, saved), 0) << "no such direction";
+
+  // save everything in (3, 40) .. (20, 45), clear, mark a pixel beside it, restore
+  drvclient::gs_clear_screen(s.d());
+  drvclient::gs_set_color(s.d(), 6);
+  drvclient::gs_fill_rect(s.d(), 0, 40, 30, 45);
+  drvclient::gs_set_color(s.d(), 13);
+  drvclient::gs_draw_line(s.d(), 5, 42, 18, 44);
+  const int32_t bytes = drvclient::gs_measure_rect(s.d(), 3, 40, 20, 45, 0xFFFF);
+  EXPECT_EQ(bytes, 3 * 4 * 6);
+  std::vector<uint8_t> buffer(static_cast<size_t>(bytes));
+  EXPECT_EQ(drvclient::gs_save_restore_rect(s.d(), 1, buffer), bytes);
+  std::vector<int> before;
+  for (int y = 40; y <= 45; ++y)
+    for (int x = 3; x <= 20; ++x) before.push_back(s.at(x, y));
+  drvclient::gs_clear_screen(s.d());
+  drvclient::gs_set_color(s.d(), 5);
+  drvclient::gs_draw_pixel(s.d(), 1, 41);
+  drvclient::gs_draw_pixel(s.d(), 22, 41);
+  EXPECT_EQ(drvclient::gs_save_restore_rect(s.d(), 0, buffer), bytes);
+  std::vector<int> after;
+  for (int y = 40; y <= 45; ++y)
+    for (int x = 3; x <= 20; ++x) after.push_back(s.at(x, y));
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(s.at(1, 41), 5) << "left of x0 in the first byte";
+  EXPECT_EQ(s.at(22, 41), 5) << "right of x1 in the last byte";
+  EXPECT_EQ(s.at(2, 41), 0);
+
+  // scroll left by 3: whole bytes, so by 8; the right strip becomes colour 0
+  drvclient::gs_clear_screen(s.d());
+  drvclient::gs_set_color(s.d(), 3);
+  drvclient::gs_draw_pixel(s.d(), 20, 5);
+  drvclient::gs_draw_pixel(s.d(), 60, 5);
+  EXPECT_EQ(drvclient::gs_scroll_rect(s.d(), 0, 0, 63, 9, 2, 3), 8);
+  EXPECT_EQ(s.lit(), (Pixels{{12, 5}, {52, 5}}));
+}
+
+TEST_P(EachBoard, ScrollMovesEveryWayAndRefusesOtherDirections) {
+  struct Case {
+    int direction, count, result;
+    Pixels want;
+  };
+  // a pixel at (20, 5) in the rectangle (8, 0) .. (47, 15)
+  const Case cases[] = {
+      {0, 4, 4, {{20, 9}}},
+      {1, 4, 4, {{20, 1}}},
+      {2, 9, 16, {}},  // byte 2 would land left of the rectangle
+      {3, 1, 8, {{28, 5}}},
+      {0, 20, 20, {}},
+      {4, 1, 0, {{20, 5}}},
+  };
+  for (const Case& c : cases) {
+    Screen s(GetParam());
+    drvclient::gs_set_color(s.d(), 7);
+    drvclient::gs_draw_pixel(s.d(), 20, 5);
+    drvclient::gs_set_color(s.d(), 2);
+    EXPECT_EQ(drvclient::gs_scroll_rect(s.d(), 8, 0, 47, 15, c.direction, c.count), c.result);
+    EXPECT_EQ(s.lit(), c.want) << "direction " << c.direction << " count " << c.count;
+    drvclient::gs_draw_pixel(s.d(), 0, 0);
+    EXPECT_EQ(s.at(0, 0), 2) << "the drawing colour is back";
+  }
+}
+
+TEST_P(EachBoard, PaletteKeepsWhatTheBoardShowsAndLoadsAtEnterGraphics) {
+  Screen s(GetParam());
+  std::array<uint16_t, 16> colours{};
+  colours[1] = 0x0555;
+  colours[2] = 0x0ABC;
+  colours[3] = 0x0F00;
+  drvclient::gs_set_palette(s.d(), colours);
+  const drvclient::FarPtr gi = s.open();
+  auto word = [&](int i) { return s.m().read16({gi.seg, uint16_t(gi.off + 2 * i)}); };
+  EXPECT_EQ(word(6 + 1), 0x0777);
+  EXPECT_EQ(word(6 + 2), 0x0BBF);
+  EXPECT_EQ(word(6 + 3), 0x0F00);
+  EXPECT_EQ(s.board().palette_register(1), 0x12) << "green (0F0h) until graphics starts again";
+  drvclient::gs_enter_graphics(s.d());
+  EXPECT_EQ(s.board().palette_register(1), 0x38);  // bits 10, 6, 2
+  EXPECT_EQ(s.board().palette_register(2), 0x0F);  // 11 -> 04h, 7 -> 02h, 3 -> 01h, 2 -> 08h
+  EXPECT_EQ(s.board().palette_register(3), 0x24);
+  EXPECT_EQ(s.board().rgb_of(1), 0x555555u);
+  EXPECT_EQ(s.board().rgb_of(2), 0xAAAAFFu);
+}
+
+class BankedBoard : public ::testing::TestWithParam<DriverCase> {};
+INSTANTIATE_TEST_SUITE_P(Drivers, BankedBoard, ::testing::Values(kV7, kAcer1024),
+                         [](const auto& p) {
+                           std::string n = p.param.file;
+                           return n.substr(0, n.find('.'));
+                         });
+
+TEST_P(BankedBoard, DrawingCrossesScreenLineFiveHundredTwelve) {
+  // screen line 511 is y = 256 (bank 0), line 512 is y = 255 (bank 1)
+  Screen s(GetParam());
+  drvclient::gs_draw_line(s.d(), 10, 250, 10, 260);
+  drvclient::gs_draw_line(s.d(), 100, 250, 110, 260);
+  drvclient::gs_draw_line(s.d(), 300, 262, 290, 252);
+  drvclient::gs_set_line_width(s.d(), 3);
+  drvclient::gs_draw_line(s.d(), 500, 254, 512, 257);
+  Pixels want = rect(10, 250, 10, 260);
+  for (const Pixels& p : {diagonal(100, 250, 11), diagonal(290, 252, 11)})
+    want.insert(p.begin(), p.end());
+  // 500,254 .. 512,257 thick: r = 12 / 3 = 4, so h = 1; the error starts at 12 / 2 and loses
+  // 3 a step, so y grows after x = 502, 506 and 510
+  const int ys[] = {254, 254, 254, 255, 255, 255, 255, 256, 256, 256, 256, 257, 257};
+  for (int i = 0; i <= 12; ++i)
+    for (int y = ys[i] - 1; y <= ys[i] + 1; ++y) want.insert({500 + i, y});
+  EXPECT_EQ(s.lit(), want);
+  EXPECT_EQ(s.board().plane(0)[0x10000 + 1], 0x20) << "(10, 255): bank 1, byte 1";
+  EXPECT_EQ(s.board().plane(0)[511 * 128 + 1], 0x20) << "(10, 256): bank 0";
+
+  // a scroll up carries a pixel from bank 1 to bank 0
+  drvclient::gs_clear_screen(s.d());
+  drvclient::gs_set_color(s.d(), 4);
+  drvclient::gs_draw_pixel(s.d(), 4, 254);
+  EXPECT_EQ(drvclient::gs_scroll_rect(s.d(), 0, 250, 15, 262, 0, 4), 4);
+  EXPECT_EQ(s.lit(), (Pixels{{4, 258}}));
+  EXPECT_EQ(s.at(4, 258), 4);
+}
+
+TEST(BoardCheck, EachDriverRefusesABoardWithoutItsFeatures) {
+  vga::Board mono = vga::Board::acer_super_vga();
+  mono.colour = false;
+  vga::Board no_info = vga::Board::acer_super_vga();
+  no_info.answers_ega_info = false;
+  vga::Board little_v7 = vga::Board::video_seven_vram();
+  little_v7.v7_memory = 0x81;
+  vga::Board dram_v7 = vga::Board::video_seven_vram();
+  dram_v7.v7_memory = 0x03;
+  vga::Board many_switches = vga::Board::acer_super_vga();
+  many_switches.switches = 0x0C;
+  struct Case {
+    const DriverCase& driver;
+    vga::Board board;
+    bool opens;
+  };
+  const Case cases[] = {
+      {kV7, vga::Board::plain(), false},   {kV7, vga::Board::acer_super_vga(), false},
+      {kV7, little_v7, false},             {kV7, dram_v7, false},
+      {kV7, vga::Board::video_seven_vram(), true},
+      {kAcer1024, mono, false},            {kAcer1024, no_info, false},
+      {kAcer800, many_switches, false},    {kAcer800, vga::Board::acer_super_vga(), true},
+  };
+  for (const Case& c : cases) {
+    Screen s(c.driver, c.board);
+    EXPECT_EQ(!drvclient::is_null(s.open()), c.opens) << c.driver.file;
+  }
+}
+
+}  // namespace
