@@ -1,80 +1,92 @@
-// Test-side loading of a driver file into a machine: the image at a fresh paragraph, its
-// relocations applied, and calls of a class's entries through machine::far_call with DS
-// the driver's data segment, as the program's thunks make them.
+// A driver file of the build in a machine, loaded and relocated by the programs' own loader and
+// one class bound to the call thunks the way load_driver_system() binds it, but without
+// ZAVRDRV.SYS and without opening the class: the tests make every call themselves, through the
+// thunks, or through call_entry() where a thunk cannot pass what a test needs. A load error or a
+// failing call fails the test with the client's messages.
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <initializer_list>
 #include <string>
-#include <vector>
 
+#include "drvclient/loader.h"
+#include "drvclient/thunks.h"
 #include "machine/machine.h"
 
 namespace drivers_test {
 
-using machine::FarPtr;
+using drvclient::DriverClass;
+using drvclient::FarPtr;
 
-inline std::vector<uint8_t> read_driver_file(const std::string& name) {
-  std::ifstream in(std::filesystem::path(ZAVR_DRIVER_DIR) / name, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-class LoadedDriver {
+class BoundDriver {
  public:
-  LoadedDriver(machine::Machine& m, const std::string& name) : m_(m), name_(name) {
-    const std::vector<uint8_t> file = read_driver_file(name);
-    auto word = [&](size_t at) { return uint16_t(file.at(at) | (file.at(at + 1) << 8)); };
-    const size_t header = word(8) * 16u;
-    const size_t size = (word(4) - 1) * 512u + (word(2) ? word(2) : 512u) - header;
-    seg_ = m.alloc_paragraphs(uint32_t((size + 15) / 16), machine::Machine::Use::code).value();
-    m.copy_in({seg_, 0}, std::span(file).subspan(header, size));
-    for (size_t i = 0; i < word(6); ++i) {
-      const size_t at = word(24) + 4 * i;
-      const FarPtr target{uint16_t(seg_ + word(at + 2)), word(at)};
-      m.write16(target, uint16_t(m.read16(target) + seg_));
+  BoundDriver(machine::Machine& m, const std::string& file, DriverClass c)
+      : d_(m, client_io()), class_(c) {
+    // An absolute host path is a valid DOS name: the build's driver directory as it stands.
+    const std::string path = (std::filesystem::path(ZAVR_DRIVER_DIR) / file).string();
+    const auto image = drvclient::load_driver_image(d_, path);
+    if (!image) {
+      ADD_FAILURE() << out_;
+      return;
+    }
+    segment_ = image->base.seg;
+    const FarPtr header = drvclient::find_class(m, *image, c);
+    if (drvclient::is_null(header)) {
+      ADD_FAILURE() << file << " has no class " << drvclient::class_info(c).name;
+      return;
+    }
+    drvclient::BoundClass& b = d_.cls(c);
+    b.header = header;
+    b.file = file;
+    const FarPtr table = drvclient::read_class_header(m, header).entry_table;
+    switch (c) {
+      case DriverClass::TS: drvclient::bind_ts(d_, table); break;
+      case DriverClass::SP: drvclient::bind_sp(d_, table); break;
+      default: ADD_FAILURE() << "no tests bind class " << drvclient::class_info(c).name;
     }
   }
 
-  uint16_t segment() const { return seg_; }
+  drvclient::Drivers& client() { return d_; }
+  uint16_t segment() const { return segment_; }
 
-  // The entry table of the class with this code; fails the test when it is absent.
-  FarPtr table(const std::string& code) const {
-    for (uint16_t at = 0; at < 9 * 24; at += 24) {
-      std::string sig;
-      for (uint16_t i = 0; i < 6; ++i) sig += char(m_.read8({seg_, uint16_t(at + i)}));
-      if (sig.substr(0, 4) != "ZAVR") break;
-      if (sig.substr(4) == code)
-        return {m_.read16({seg_, uint16_t(at + 10)}), m_.read16({seg_, uint16_t(at + 8)})};
-    }
-    ADD_FAILURE() << name_ << " has no class " << code;
-    return {};
-  }
-
-  template <class... Args>
-  machine::CallResult call(const std::string& code, int slot, Args... args) {
-    const FarPtr t = table(code);
-    const FarPtr entry{m_.read16({t.seg, uint16_t(t.off + 4 * slot + 2)}),
-                       m_.read16({t.seg, uint16_t(t.off + 4 * slot)})};
-    machine::CallResult r = m_.far_call(name_, entry, t.seg, args...);
-    EXPECT_TRUE(r.ok()) << r.message;
-    return r;
+  // The entry of `slot` called with exactly these words.
+  template <class Slot>
+  drvclient::EntryResult call(Slot slot, std::initializer_list<uint16_t> args) {
+    return drvclient::call_entry(d_, class_, static_cast<int>(slot),
+                                 std::span<const uint16_t>(args.begin(), args.size()));
   }
 
  private:
-  machine::Machine& m_;
-  std::string name_;
-  uint16_t seg_ = 0;
+  // Console output kept for the failure message; the fatal banner's end of the program (a
+  // failing call) fails the test where it stands.
+  drvclient::ClientIo client_io() {
+    drvclient::ClientIo io;
+    io.write = [this](std::string_view s) { out_.append(s); };
+    io.read_key = [] { return 13; };
+    io.key_waiting = [] { return false; };
+    io.exit = [this](int status) {
+      ADD_FAILURE() << "the driver client ended the program with " << status << " after:\n"
+                    << out_;
+      std::fflush(stdout);
+      _exit(99);
+    };
+    return io;
+  }
+
+  std::string out_;  // what the client wrote to the console
+  drvclient::Drivers d_;
+  DriverClass class_;
+  uint16_t segment_ = 0;
 };
 
-// A block of data paragraphs for far-pointer arguments.
+// A block of data paragraphs for far-pointer arguments of raw calls.
 inline FarPtr scratch(machine::Machine& m, uint32_t bytes) {
   return {m.alloc_paragraphs((bytes + 15) / 16).value(), 0};
 }
-
-inline FarPtr far_result(const machine::CallResult& r) { return {r.ax, r.bx}; }
 
 }  // namespace drivers_test

@@ -1,5 +1,6 @@
-// The serial-port class of SERIAL.EXE on the emulated PC: line set-up, refusals, interrupt
-// receive into the ring buffer, polled transfer with handshake and time-out, status words.
+// The serial-port class of SERIAL.EXE on the emulated PC, called through the programs' thunks
+// against the UART model: line set-up, refusals, interrupt receive into the ring buffer, polled
+// transfer with handshake and time-out, status words.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -13,28 +14,22 @@
 
 namespace {
 
-using drivers_test::FarPtr;
-
-enum Slot { kOpen, kClose, kConfigure, kStopInterrupts, kReadByte, kWriteByte, kReadBuffered, kLineStatus };
+using namespace drvclient;
 
 constexpr uint16_t kRefused = 0x8000;
-constexpr uint16_t kFailed = 0xFFFF;  // -1
+constexpr int kFailed = -1;
 constexpr int kPollLimit = 0xF000;
 
 class Serial : public testing::Test {
  protected:
-  void SetUp() override { info = drivers_test::far_result(sp(kOpen)); }
+  void SetUp() override { info = sp_open(d); }
   void TearDown() override {
     for (int fd : fds) close(fd);
   }
 
-  template <class... Args>
-  machine::CallResult sp(Slot slot, Args... args) {
-    return drv.call("SP", slot, args...);
-  }
-  uint16_t configure(int port, int baud, int parity, int data, int stop, int handshake = 0,
-                     int interrupt = 0, int size = 0) {
-    return sp(kConfigure, port, baud, parity, data, stop, handshake, interrupt, size).ax;
+  int configure(int port, int baud, int parity, int data, int stop, int handshake = 0,
+                int interrupt = 0, int size = 0) {
+    return sp_configure(d, port, baud, parity, data, stop, handshake, interrupt, size);
   }
   uint16_t info_word(int i) { return m.read16({info.seg, uint16_t(info.off + 2 * i)}); }
 
@@ -62,18 +57,25 @@ class Serial : public testing::Test {
   std::vector<std::pair<int, uint16_t>> drain() {
     std::vector<std::pair<int, uint16_t>> out;
     for (int i = 0; i < 1000; ++i) {
-      const uint16_t status = sp(kReadBuffered, byte.off, byte.seg).ax;
-      if (status == kRefused) {
-        EXPECT_EQ(m.read8(byte), 0) << "an empty buffer stores 0";
-        break;
-      }
-      out.emplace_back(m.read8(byte), status);
+      uint8_t c = 0;
+      const uint16_t status = sp_read_buffered(d, c);
+      if (status == kRefused) break;
+      out.emplace_back(c, status);
     }
+    // The thunk hands the driver a cleared byte; the raw call shows that the driver stores 0.
+    m.write8(byte, 0xA5);
+    EXPECT_EQ(drv.call(SpSlot::read_buffered, {byte.off, byte.seg}).ax, kRefused);
+    EXPECT_EQ(m.read8(byte), 0) << "an empty buffer stores 0";
     return out;
+  }
+  uint16_t read_byte(int port) {
+    uint8_t c = 0;
+    return sp_read_byte(d, port, c);
   }
 
   machine::Machine m;
-  drivers_test::LoadedDriver drv{m, "SERIAL.EXE"};
+  drivers_test::BoundDriver drv{m, "SERIAL.EXE", DriverClass::SP};
+  Drivers& d = drv.client();
   FarPtr info;
   FarPtr byte = drivers_test::scratch(m, 2);
   std::vector<int> fds;
@@ -125,8 +127,8 @@ TEST_F(Serial, ConfigureRefusesBadValues) {
 TEST_F(Serial, ConfigureRefusesAPortWithoutAdapter) {
   m.write16({0x40, 0x02}, 0);  // the BIOS found no second adapter
   EXPECT_EQ(configure(1, 7, 0, 8, 1), kFailed);
-  EXPECT_EQ(sp(kWriteByte, 1, 'x').ax, kRefused);
-  EXPECT_EQ(sp(kLineStatus, 1).ax, 0);
+  EXPECT_EQ(sp_write_byte(d, 1, 'x'), kRefused);
+  EXPECT_EQ(sp_line_status(d, 1), 0);
 }
 
 TEST_F(Serial, InterruptModeTakesTheVectorAndOpensTheLine) {
@@ -139,14 +141,14 @@ TEST_F(Serial, InterruptModeTakesTheVectorAndOpensTheLine) {
   EXPECT_EQ(info_word(7), 1) << "port 0 record: interrupt mode";
 
   // stopping keeps the vector but silences the port
-  sp(kStopInterrupts, 0);
+  sp_stop_interrupts(d, 0);
   EXPECT_EQ(m.vector(0x0C).seg, drv.segment());
   EXPECT_EQ(m.uart_state(0).ier, 0);
   EXPECT_EQ(m.uart_state(0).mcr, 0);
   EXPECT_NE(m.pic_state().imr & 0x10, 0);
   EXPECT_EQ(info_word(7), 0);
 
-  sp(kClose);
+  sp_close(d);
   EXPECT_EQ(m.vector(0x0C), old_vector);
 }
 
@@ -156,7 +158,7 @@ TEST_F(Serial, CloseGivesBackEveryVectorTaken) {
   ASSERT_EQ(configure(1, 7, 0, 8, 1, 0, 0), 0);  // polled again: the vector stays taken
   ASSERT_EQ(configure(0, 7, 0, 8, 1, 0, 1), 0);
   EXPECT_EQ(m.vector(0x0B).seg, drv.segment());
-  sp(kClose);
+  sp_close(d);
   EXPECT_EQ(m.vector(0x0C), old0);
   EXPECT_EQ(m.vector(0x0B), old1);
   EXPECT_EQ(m.uart_state(0).ier, 0);
@@ -175,7 +177,7 @@ TEST_F(Serial, OnlyOnePortReceivesByInterrupt) {
   ASSERT_EQ(configure(0, 7, 0, 8, 1, 0, 1), 0);
   EXPECT_EQ(configure(1, 7, 0, 8, 1, 0, 1), kFailed);
   EXPECT_EQ(configure(1, 7, 0, 8, 1, 0, 0), 0) << "polled is still possible";
-  EXPECT_EQ(sp(kReadByte, 0, byte.off, byte.seg).ax, kRefused) << "port 0 is interrupt-driven";
+  EXPECT_EQ(read_byte(0), kRefused) << "port 0 is interrupt-driven";
   ASSERT_EQ(configure(0, 7, 0, 8, 1, 0, 0), 0);  // port 0 polled again frees the role
   EXPECT_EQ(configure(1, 7, 0, 8, 1, 0, 1), 0);
 }
@@ -226,19 +228,22 @@ TEST_F(Serial, LineErrorsAreRemappedIntoTheStatus) {
 TEST_F(Serial, PolledReadStoresTheByteAndItsErrors) {
   const int far_end = attach(1);
   ASSERT_EQ(configure(1, 7, 0, 8, 1, 0x100), 0);
+  uint8_t c = 0;
+  EXPECT_EQ(sp_read_byte(d, 1, c), kRefused) << "nothing came";
+  // the thunk's byte starts cleared: the raw call shows that a refusal leaves the byte alone
   m.write8(byte, 0x55);
-  EXPECT_EQ(sp(kReadByte, 1, byte.off, byte.seg).ax, kRefused) << "nothing came";
+  EXPECT_EQ(drv.call(SpSlot::read_byte, {1, byte.off, byte.seg}).ax, kRefused) << "nothing came";
   EXPECT_EQ(m.read8(byte), 0x55);
   EXPECT_EQ(m.uart_state(1).mcr, 0x03) << "DTR and the handshake's RTS";
 
   send(far_end, "K");
-  EXPECT_EQ(sp(kReadByte, 1, byte.off, byte.seg).ax, 0);
-  EXPECT_EQ(m.read8(byte), 'K');
+  EXPECT_EQ(sp_read_byte(d, 1, c), 0);
+  EXPECT_EQ(c, 'K');
 
   m.signal_uart_line_error(1, 0x04);
   send(far_end, "P");
-  EXPECT_EQ(sp(kReadByte, 1, byte.off, byte.seg).ax, 0x0800);
-  EXPECT_EQ(m.read8(byte), 'P');
+  EXPECT_EQ(sp_read_byte(d, 1, c), 0x0800);
+  EXPECT_EQ(c, 'P');
 }
 
 TEST_F(Serial, PolledReadWaitsForDsrWhenAsked) {
@@ -246,30 +251,30 @@ TEST_F(Serial, PolledReadWaitsForDsrWhenAsked) {
   ASSERT_EQ(configure(0, 7, 0, 8, 1, 0x01), 0);
   m.set_uart_modem_lines(0, 0x10);  // CTS only
   send(far_end, "D");
-  m.write8(byte, 0);
+  uint8_t c = 0;
   const uint64_t before = m.instructions_executed();
-  EXPECT_EQ(sp(kReadByte, 0, byte.off, byte.seg).ax, kRefused);
+  EXPECT_EQ(sp_read_byte(d, 0, c), kRefused);
   EXPECT_GE(m.instructions_executed() - before, uint64_t(kPollLimit)) << "it polled before giving up";
-  EXPECT_EQ(m.read8(byte), 0);
+  EXPECT_EQ(c, 0);
   m.set_uart_modem_lines(0, 0x30);
-  EXPECT_EQ(sp(kReadByte, 0, byte.off, byte.seg).ax, 0);
-  EXPECT_EQ(m.read8(byte), 'D');
+  EXPECT_EQ(sp_read_byte(d, 0, c), 0);
+  EXPECT_EQ(c, 'D');
 }
 
 TEST_F(Serial, PolledWriteWaitsForTheHandshakeLines) {
   const int far_end = attach(0);
   ASSERT_EQ(configure(0, 7, 0, 8, 1, 0x03), 0);  // wait for DSR and CTS
   m.set_uart_modem_lines(0, 0x20);               // DSR only
-  EXPECT_EQ(sp(kWriteByte, 0, 'A').ax, kRefused);
+  EXPECT_EQ(sp_write_byte(d, 0, 'A'), kRefused);
   EXPECT_EQ(received(far_end), "");
   EXPECT_EQ(m.uart_state(0).mcr & 0x03, 0x03) << "DTR and RTS raised";
   m.set_uart_modem_lines(0, 0x30);
-  EXPECT_EQ(sp(kWriteByte, 0, 'B').ax, 0);
+  EXPECT_EQ(sp_write_byte(d, 0, 'B'), 0);
   EXPECT_EQ(received(far_end), "B");
 
   ASSERT_EQ(configure(0, 7, 0, 8, 1, 0), 0);  // no handshake: lines do not matter
   m.set_uart_modem_lines(0, 0);
-  EXPECT_EQ(sp(kWriteByte, 0, 'C').ax, 0);
+  EXPECT_EQ(sp_write_byte(d, 0, 'C'), 0);
   EXPECT_EQ(received(far_end), "C");
 }
 
@@ -277,21 +282,21 @@ TEST_F(Serial, LineStatusWord) {
   const int far_end = attach(0);
   ASSERT_EQ(configure(0, 7, 0, 8, 1), 0);
   m.set_uart_modem_lines(0, 0x30);
-  EXPECT_EQ(sp(kLineStatus, 0).ax, 0x006C) << "holding register and transmitter empty, CTS, DSR";
+  EXPECT_EQ(sp_line_status(d, 0), 0x006C) << "holding register and transmitter empty, CTS, DSR";
   m.set_uart_modem_lines(0, 0x10);
   m.signal_uart_line_error(0, 0x08);
   send(far_end, "x");
-  EXPECT_EQ(sp(kLineStatus, 0).ax, 0x202D);
-  EXPECT_EQ(sp(kLineStatus, 2).ax, 0);
+  EXPECT_EQ(sp_line_status(d, 0), 0x202D);
+  EXPECT_EQ(sp_line_status(d, 2), 0);
 }
 
 TEST_F(Serial, PortsNeverConfiguredAreRefused) {
-  EXPECT_EQ(sp(kReadByte, 0, byte.off, byte.seg).ax, kRefused);
-  EXPECT_EQ(sp(kWriteByte, 1, 'x').ax, kRefused);
-  EXPECT_EQ(sp(kLineStatus, 0).ax, 0);
-  EXPECT_EQ(sp(kReadByte, 5, byte.off, byte.seg).ax, kRefused);
-  EXPECT_EQ(sp(kWriteByte, -1, 'x').ax, kRefused);
-  sp(kStopInterrupts, 7);  // does nothing, and does not fail
+  EXPECT_EQ(read_byte(0), kRefused);
+  EXPECT_EQ(sp_write_byte(d, 1, 'x'), kRefused);
+  EXPECT_EQ(sp_line_status(d, 0), 0);
+  EXPECT_EQ(read_byte(5), kRefused);
+  EXPECT_EQ(sp_write_byte(d, -1, 'x'), kRefused);
+  sp_stop_interrupts(d, 7);  // does nothing, and does not fail
 }
 
 }  // namespace

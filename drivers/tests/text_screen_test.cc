@@ -1,22 +1,20 @@
-// The text-screen class of the display files, run on the emulated PC: every operation's
-// effect on the BIOS text page, the cursor and the caller's buffers.
+// The text-screen class of the display files, run on the emulated PC through the programs'
+// call thunks: every operation's effect on the BIOS text page, the cursor and the caller's
+// buffers.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "drivers/tests/driver_fixture.h"
 
 namespace {
 
-using drivers_test::FarPtr;
-using drivers_test::LoadedDriver;
-
-enum Slot {
-  kOpen, kClose, kInit, kSignOn, kSetCursor, kGetCursor, kMakeAttr, kSetAttr, kShowCursor,
-  kClearChars, kClearEol, kClearEos, kClearScreen, kClearRect, kRecolorRect, kSaveRestore,
-  kWriteString, kScroll, kReadCell, kWriteCell,
-};
+using namespace drvclient;
+using SignOnLines = std::array<std::optional<std::string_view>, 5>;
 
 constexpr uint16_t kTextSeg = 0xB800;
 constexpr uint8_t kBlank = ' ';
@@ -38,14 +36,12 @@ Cell pattern(int row, int col) {
 
 class TextScreen : public testing::Test {
  protected:
+  TextScreen() : TextScreen("V7VGA.EXE") {}
+  explicit TextScreen(const char* file) : drv(m, file, DriverClass::TS) {}
+
   void SetUp() override {
     for (int r = 0; r < 25; ++r)
       for (int c = 0; c < 80; ++c) put(r, c, pattern(r, c));
-  }
-
-  template <class... Args>
-  machine::CallResult ts(Slot slot, Args... args) {
-    return drv.call("TS", slot, args...);
   }
 
   void put(int row, int col, Cell c) {
@@ -62,15 +58,11 @@ class TextScreen : public testing::Test {
   }
   bool cursor_visible() { return m.text_screen().cursor_visible; }
 
+  // NUL-terminated text for a raw call.
   FarPtr text(const std::string& s) {
     FarPtr p = drivers_test::scratch(m, uint32_t(s.size() + 1));
     m.copy_in(p, std::span(reinterpret_cast<const uint8_t*>(s.c_str()), s.size() + 1));
     return p;
-  }
-
-  void write(const std::string& s) {
-    const FarPtr p = text(s);
-    ts(kWriteString, p.off, p.seg);
   }
 
   // Every cell: inside `blank(row, col)` a blank in `attr`, elsewhere still the pattern.
@@ -83,12 +75,12 @@ class TextScreen : public testing::Test {
   }
 
   machine::Machine m;
-  LoadedDriver drv{m, "V7VGA.EXE"};
+  drivers_test::BoundDriver drv;
+  Drivers& d = drv.client();
 };
 
 TEST_F(TextScreen, OpenReturnsTsInfo) {
-  const machine::CallResult r = ts(kOpen);
-  const FarPtr info = drivers_test::far_result(r);
+  const FarPtr info = ts_open(d);
   EXPECT_EQ(info.seg, drv.segment());
   const uint16_t want[12] = {25, 80, 31, 1, 0, 1, 2, 3, 4, 5, 6, 7};
   for (uint16_t i = 0; i < 12; ++i)
@@ -102,27 +94,27 @@ TEST_F(TextScreen, MakeAttr) {
   };
   for (const Case& c : {Case{1, 1, 6, 1, 0x9E}, Case{0, 0, 7, 0, 0x07}, Case{0, 1, 0, 4, 0x48},
                         Case{1, 0, 7, 7, 0xF7}, Case{0, 0, 0, 0, 0x00}}) {
-    EXPECT_EQ(ts(kMakeAttr, c.blink, c.bright, c.fg, c.bg).ax, c.attr)
+    EXPECT_EQ(ts_make_attr(d, c.blink, c.bright, c.fg, c.bg), c.attr)
         << c.blink << c.bright << c.fg << c.bg;
   }
 }
 
 TEST_F(TextScreen, InitSetsModeThreeAndGreyOnBlack) {
-  ts(kSetAttr, 0x4F);
-  ts(kInit);
+  ts_set_attr(d, 0x4F);
+  ts_init(d);
   EXPECT_EQ(m.text_screen().mode, 3);
   EXPECT_EQ(cell(0, 0), (Cell{kBlank, 0x07}));  // the mode set cleared the pattern
-  ts(kSetCursor, 5, 5);
-  write("Hi");
+  ts_set_cursor(d, 5, 5);
+  ts_write_string(d, "Hi");
   EXPECT_EQ(cell(5, 5), (Cell{'H', 0x07}));
   EXPECT_EQ(cell(5, 6), (Cell{'i', 0x07}));
 }
 
 TEST_F(TextScreen, WriteStringWritesEveryByteAndLeavesTheCursorBehindIt) {
-  ts(kSetAttr, 0x1E);
-  ts(kSetCursor, 3, 77);
-  ts(kShowCursor, 0);
-  write("\a\r\n");
+  ts_set_attr(d, 0x1E);
+  ts_set_cursor(d, 3, 77);
+  ts_show_cursor(d, 0);
+  ts_write_string(d, "\a\r\n");
   EXPECT_EQ(cell(3, 77), (Cell{0x07, 0x1E}));
   EXPECT_EQ(cell(3, 78), (Cell{0x0D, 0x1E}));
   EXPECT_EQ(cell(3, 79), (Cell{0x0A, 0x1E}));
@@ -132,42 +124,48 @@ TEST_F(TextScreen, WriteStringWritesEveryByteAndLeavesTheCursorBehindIt) {
 }
 
 TEST_F(TextScreen, WriteEmptyStringKeepsTheCursorAndShowsIt) {
-  ts(kSetCursor, 9, 40);
-  ts(kShowCursor, 0);
-  write("");
+  ts_set_cursor(d, 9, 40);
+  ts_show_cursor(d, 0);
+  ts_write_string(d, "");
   EXPECT_EQ(cursor(), std::make_pair(9, 40));
   EXPECT_TRUE(cursor_visible());
   expect_blanked([](int, int) { return false; }, 0);
 }
 
 TEST_F(TextScreen, ShowCursorSetsTheFlagAndTheShape) {
-  const FarPtr info = drivers_test::far_result(ts(kOpen));
+  const FarPtr info = ts_open(d);
   m.write8({0x40, 0x61}, 0x46);  // start line 6 with bit 6 set
-  ts(kShowCursor, 0);
+  ts_show_cursor(d, 0);
   EXPECT_FALSE(cursor_visible());
   EXPECT_EQ(m.text_screen().cursor_start, 0x26);
   EXPECT_EQ(m.read16({info.seg, uint16_t(info.off + 6)}), 0);
-  ts(kShowCursor, 1);
+  ts_show_cursor(d, 1);
   EXPECT_TRUE(cursor_visible());
   EXPECT_EQ(m.text_screen().cursor_start, 0x06);
   EXPECT_EQ(m.read16({info.seg, uint16_t(info.off + 6)}), 1);
 }
 
 TEST_F(TextScreen, CursorAndCellAccess) {
-  ts(kSetCursor, 12, 34);
+  ts_set_cursor(d, 12, 34);
+  int row = -1, column = -1;
+  ts_get_cursor(d, row, column);
+  EXPECT_EQ(row, 12);
+  EXPECT_EQ(column, 34);
+  // Each result is one word: the raw call shows that the words beside them keep what they held.
   FarPtr words = drivers_test::scratch(m, 8);
   for (uint16_t i = 0; i < 4; ++i) m.write16({words.seg, uint16_t(2 * i)}, 0xFFFF);
-  ts(kGetCursor, words.off, words.seg, words.off + 4, words.seg);
+  drv.call(TsSlot::get_cursor, {words.off, words.seg, uint16_t(words.off + 4), words.seg});
   EXPECT_EQ(m.read16(words), 12);
   EXPECT_EQ(m.read16({words.seg, 4}), 34);
   EXPECT_EQ(m.read16({words.seg, 2}), 0xFFFF);
 
-  ts(kWriteCell, 'Q', 0x5A);
+  ts_write_cell(d, 'Q', 0x5A);
   EXPECT_EQ(cell(12, 34), (Cell{'Q', 0x5A}));
   EXPECT_EQ(cursor(), std::make_pair(12, 34));
-  ts(kReadCell, words.off, words.seg, words.off + 4, words.seg);
-  EXPECT_EQ(m.read16(words), 'Q');
-  EXPECT_EQ(m.read16({words.seg, 4}), 0x5A);
+  int character = -1, attribute = -1;
+  ts_read_cell(d, character, attribute);
+  EXPECT_EQ(character, 'Q');
+  EXPECT_EQ(attribute, 0x5A);
 }
 
 TEST_F(TextScreen, ClearCharsBlanksFromTheCursorWithinTheLine) {
@@ -177,9 +175,9 @@ TEST_F(TextScreen, ClearCharsBlanksFromTheCursorWithinTheLine) {
   };
   for (const Case& c : {Case{1, 20}, Case{5, 24}, Case{0, 19}, Case{-3, 19}, Case{200, 79}}) {
     SetUp();
-    ts(kSetAttr, 0x70);
-    ts(kSetCursor, 6, 20);
-    ts(kClearChars, c.n);
+    ts_set_attr(d, 0x70);
+    ts_set_cursor(d, 6, 20);
+    ts_clear_chars(d, c.n);
     SCOPED_TRACE("n = " + std::to_string(c.n));
     expect_blanked([&](int r, int col) { return r == 6 && col >= 20 && col <= c.last_column; },
                    0x70);
@@ -189,50 +187,50 @@ TEST_F(TextScreen, ClearCharsBlanksFromTheCursorWithinTheLine) {
 }
 
 TEST_F(TextScreen, ClearToEndOfLineAndOfScreen) {
-  ts(kSetAttr, 0x17);
-  ts(kSetCursor, 10, 70);
-  ts(kClearEol);
+  ts_set_attr(d, 0x17);
+  ts_set_cursor(d, 10, 70);
+  ts_clear_eol(d);
   expect_blanked([](int r, int c) { return r == 10 && c >= 70; }, 0x17);
   EXPECT_EQ(cursor(), std::make_pair(10, 70));
 
   SetUp();
-  ts(kSetCursor, 23, 5);
-  ts(kClearEos);
+  ts_set_cursor(d, 23, 5);
+  ts_clear_eos(d);
   expect_blanked([](int r, int c) { return (r == 23 && c >= 5) || r == 24; }, 0x17);
   EXPECT_EQ(cursor(), std::make_pair(23, 5));
 
   SetUp();  // on the last row only that row's rest goes
-  ts(kSetCursor, 24, 78);
-  ts(kClearEos);
+  ts_set_cursor(d, 24, 78);
+  ts_clear_eos(d);
   expect_blanked([](int r, int c) { return r == 24 && c >= 78; }, 0x17);
 }
 
 TEST_F(TextScreen, ClearScreenBlanksAllAndHomesTheCursor) {
-  ts(kSetAttr, 0x1F);
-  ts(kSetCursor, 7, 7);
-  ts(kClearScreen);
+  ts_set_attr(d, 0x1F);
+  ts_set_cursor(d, 7, 7);
+  ts_clear_screen(d);
   expect_blanked([](int, int) { return true; }, 0x1F);
   EXPECT_EQ(cursor(), std::make_pair(0, 0));
 }
 
 TEST_F(TextScreen, ClearRectBlanksOnlyTheRectangle) {
-  ts(kSetAttr, 0x4E);
-  ts(kSetCursor, 3, 4);
-  ts(kShowCursor, 0);
-  ts(kClearRect, 2, 3, 4, 5);
+  ts_set_attr(d, 0x4E);
+  ts_set_cursor(d, 3, 4);
+  ts_show_cursor(d, 0);
+  ts_clear_rect(d, 2, 3, 4, 5);
   expect_blanked([](int r, int c) { return r >= 2 && r <= 4 && c >= 3 && c <= 5; }, 0x4E);
   EXPECT_EQ(cursor(), std::make_pair(3, 4));
   EXPECT_TRUE(cursor_visible());
 
   SetUp();  // a rectangle reaching past the screen blanks what lies on it
-  ts(kClearRect, 22, 75, 40, 200);
+  ts_clear_rect(d, 22, 75, 40, 200);
   expect_blanked([](int r, int c) { return r >= 22 && c >= 75; }, 0x4E);
 }
 
 TEST_F(TextScreen, RecolorRectKeepsCharacters) {
-  ts(kSetAttr, 0x2A);
-  ts(kSetCursor, 0, 0);
-  ts(kRecolorRect, 1, 78, 2, 79);
+  ts_set_attr(d, 0x2A);
+  ts_set_cursor(d, 0, 0);
+  ts_recolor_rect(d, 1, 78, 2, 79);
   for (int r = 0; r < 25; ++r)
     for (int c = 0; c < 80; ++c) {
       const bool inside = r >= 1 && r <= 2 && c >= 78;
@@ -243,13 +241,13 @@ TEST_F(TextScreen, RecolorRectKeepsCharacters) {
 }
 
 TEST_F(TextScreen, SaveAndRestoreUseScreenShapedBufferIndexes) {
-  constexpr uint16_t kWords = 25 * 80, kFill = 0xEEEE;
-  const FarPtr buf = drivers_test::scratch(m, kWords * 2 + 16);
-  for (uint16_t i = 0; i < kWords + 8; ++i) m.write16({buf.seg, uint16_t(2 * i)}, kFill);
-  ts(kSetCursor, 1, 1);
-  ts(kSaveRestore, 1, buf.off, buf.seg, 3, 10, 4, 11);
-  for (uint16_t i = 0; i < kWords + 8; ++i) {
-    const uint16_t w = m.read16({buf.seg, uint16_t(2 * i)});
+  constexpr size_t kWords = 25 * 80;
+  constexpr uint16_t kFill = 0xEEEE;
+  std::vector<uint16_t> buf(kWords + 8, kFill);
+  ts_set_cursor(d, 1, 1);
+  ASSERT_TRUE(ts_save_restore_rect(d, 1, buf, 3, 10, 4, 11));
+  for (size_t i = 0; i < buf.size(); ++i) {
+    const uint16_t w = buf[i];
     if (i == 250 || i == 251 || i == 330 || i == 331) {
       const Cell c = pattern(i / 80, i % 80);
       EXPECT_EQ(w, c.ch | c.attr << 8) << "word " << i;
@@ -261,9 +259,9 @@ TEST_F(TextScreen, SaveAndRestoreUseScreenShapedBufferIndexes) {
   EXPECT_TRUE(cursor_visible());
 
   for (int direction : {0, 2}) {  // anything but 1 restores
-    ts(kSetAttr, 0x07);
-    ts(kClearScreen);
-    ts(kSaveRestore, direction, buf.off, buf.seg, 3, 10, 4, 11);
+    ts_set_attr(d, 0x07);
+    ts_clear_screen(d);
+    ASSERT_TRUE(ts_save_restore_rect(d, direction, buf, 3, 10, 4, 11));
     for (int r = 0; r < 25; ++r)
       for (int c = 0; c < 80; ++c) {
         const bool inside = r >= 3 && r <= 4 && c >= 10 && c <= 11;
@@ -273,10 +271,11 @@ TEST_F(TextScreen, SaveAndRestoreUseScreenShapedBufferIndexes) {
 }
 
 TEST_F(TextScreen, SaveOfARectanglePastTheScreenStaysInTheBuffer) {
+  // The thunk passes no rectangle that leaves the screen, so the raw entry.
   constexpr uint16_t kWords = 25 * 80;
   const FarPtr buf = drivers_test::scratch(m, kWords * 2 + 64);
   for (uint16_t i = 0; i < kWords + 32; ++i) m.write16({buf.seg, uint16_t(2 * i)}, 0xEEEE);
-  ts(kSaveRestore, 1, buf.off, buf.seg, 23, 78, 60, 300);
+  drv.call(TsSlot::save_restore_rect, {1, buf.off, buf.seg, 23, 78, 60, 300});
   const Cell last = pattern(24, 79);
   EXPECT_EQ(m.read16({buf.seg, (kWords - 1) * 2}), last.ch | last.attr << 8);
   for (uint16_t i = kWords; i < kWords + 32; ++i)
@@ -303,9 +302,9 @@ TEST_P(TextScroll, MovesTheRectangleAndBlanksWithTheCornerAttribute) {
   const uint8_t blank_attr =
       (p.direction == 0 || p.direction == 2) ? pattern(kBottom, kRight).attr : pattern(kTop, kLeft).attr;
 
-  ts(kSetAttr, 0x1F);
-  ts(kSetCursor, 4, 12);
-  ts(kScroll, kTop, kLeft, kBottom, kRight, p.direction, p.n);
+  ts_set_attr(d, 0x1F);
+  ts_set_cursor(d, 4, 12);
+  ts_scroll_rect(d, kTop, kLeft, kBottom, kRight, p.direction, p.n);
 
   for (int r = 0; r < 25; ++r)
     for (int c = 0; c < 80; ++c) {
@@ -319,8 +318,8 @@ TEST_P(TextScroll, MovesTheRectangleAndBlanksWithTheCornerAttribute) {
   EXPECT_EQ(cursor(), p.cursor_after);
   EXPECT_TRUE(cursor_visible());
   // the attribute of the caller is back
-  ts(kSetCursor, 20, 0);
-  write("x");
+  ts_set_cursor(d, 20, 0);
+  ts_write_string(d, "x");
   EXPECT_EQ(cell(20, 0), (Cell{'x', 0x1F}));
 }
 
@@ -340,44 +339,43 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<ScrollCase>& i) { return i.param.name; });
 
 TEST_F(TextScreen, ScrollLeavesACursorOutsideWhereItWas) {
-  ts(kSetCursor, 0, 79);
-  ts(kScroll, 2, 10, 5, 15, 0, 1);
+  ts_set_cursor(d, 0, 79);
+  ts_scroll_rect(d, 2, 10, 5, 15, 0, 1);
   EXPECT_EQ(cursor(), std::make_pair(0, 79));
 }
 
 TEST_F(TextScreen, SignOnOfThePlainBoardsDoesNothing) {
+  ts_sign_on(d, SignOnLines{"TITLE"});
+  expect_blanked([](int, int) { return false; }, 0);
+  // the thunk drops the 0 it returns
   const FarPtr line = text("TITLE");
-  EXPECT_EQ(ts(kSignOn, line.off, line.seg, 0, 0, 0, 0, 0, 0, 0, 0).ax, 0);
+  EXPECT_EQ(drv.call(TsSlot::sign_on, {line.off, line.seg, 0, 0, 0, 0, 0, 0, 0, 0}).ax, 0);
   expect_blanked([](int, int) { return false; }, 0);
 }
 
 class ClipperText : public TextScreen {
  protected:
-  LoadedDriver clipper{m, "CLIPPER.EXE"};
-  template <class... Args>
-  machine::CallResult cts(Slot slot, Args... args) {
-    return clipper.call("TS", slot, args...);
-  }
+  ClipperText() : TextScreen("CLIPPER.EXE") {}
 };
 
 TEST_F(ClipperText, ColourFlagAndTextModeFollowTheAdapter) {
-  FarPtr info = drivers_test::far_result(cts(kOpen));
+  FarPtr info = ts_open(d);
   EXPECT_EQ(m.read16(info), 32);
   EXPECT_EQ(m.read16({info.seg, uint16_t(info.off + 4)}), 31);
-  cts(kInit);
+  ts_init(d);
   EXPECT_EQ(m.text_screen().mode, 3);
 
   m.write8({0x40, 0x49}, 7);  // the BIOS reports a monochrome adapter
-  info = drivers_test::far_result(cts(kOpen));
+  info = ts_open(d);
   EXPECT_EQ(m.read16({info.seg, uint16_t(info.off + 4)}), 0);
-  cts(kInit);
+  ts_init(d);
   EXPECT_EQ(m.text_screen().mode, 7);
 }
 
 TEST_F(ClipperText, SignOnCentresTheLinesOnEvenRows) {
-  cts(kInit);
-  const FarPtr a = text("ABC"), b = text("Hello"), wide = text(std::string(90, 'W'));
-  cts(kSignOn, a.off, a.seg, 0, 0, b.off, b.seg, wide.off, wide.seg, 0, 0);
+  ts_init(d);
+  const std::string wide(90, 'W');
+  ts_sign_on(d, SignOnLines{"ABC", std::nullopt, "Hello", wide, std::nullopt});
   auto row_text = [&](int r) {
     std::string s;
     for (int c = 0; c < 80; ++c) s += char(cell(r, c).ch);
