@@ -34,11 +34,14 @@ void BM_WriteStringLine(benchmark::State& state) {
   auto s = std::make_unique<Loaded>();
   const std::string line(80, 'W');
   drvclient::ts_write_string(s->d, line);
-  state.counters["instructions"] = double(s->m.instructions_executed());
+  uint64_t instructions = 0;
   for (auto _ : state) {
     drvclient::ts_set_cursor(s->d, 0, 0);
+    const uint64_t before = s->m.instructions_executed();
     drvclient::ts_write_string(s->d, line);
+    instructions += s->m.instructions_executed() - before;
   }
+  state.counters["instr/line"] = double(instructions) / double(state.iterations());
   state.counters["lines/s"] =
       benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }

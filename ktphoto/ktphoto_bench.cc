@@ -1,6 +1,7 @@
 // Records per second of one layer pass over a large generated plot onto an E-2 tape, with the conversion
 // preview off and on (the preview drawing onto a canvas that only counts, so the preview's own work is
-// what is measured, not a display driver's).
+// what is measured, not a display driver's), and the primitives per second the records become. The mixed
+// board has every common record kind; the plain board only tracks and pads, as most layers are.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -37,20 +38,36 @@ struct CountingCanvas : Canvas {
 
 struct ToOutput : Primitives {
   explicit ToOutput(tape::Output& o) : out(o) {}
-  void line(int16_t c, int16_t w, int16_t x1, int16_t y1, int16_t x2, int16_t y2) override { out.draw_line(c, w, x1, y1, x2, y2); }
+  void line(int16_t c, int16_t w, int16_t x1, int16_t y1, int16_t x2, int16_t y2) override {
+    ++count;
+    out.draw_line(c, w, x1, y1, x2, y2);
+  }
   void arc(int16_t c, int16_t w, int32_t xc, int32_t yc, uint16_t r, uint16_t a0, uint16_t a1) override {
+    ++count;
     out.draw_arc(c, w, xc, yc, r, a0, a1);
   }
-  void flash(int16_t c, int16_t n, int16_t x, int16_t y) override { out.flash(c, n, x, y); }
+  void flash(int16_t c, int16_t n, int16_t x, int16_t y) override {
+    ++count;
+    out.flash(c, n, x, y);
+  }
   tape::Output& out;
+  long count = 0;
 };
 
-// Tracks, pads, filled rectangles and a polygon now and then, over a 20000 × 20000 DBU board.
-std::vector<uint8_t> board(int records) {
+enum class Board { mixed, plain };
+
+// Mixed: tracks, pads, filled rectangles, circles and a polygon now and then; plain: three tracks to a pad.
+// Over a 20000 × 20000 DBU board.
+std::vector<uint8_t> board(Board kind, int records) {
   std::vector<uint8_t> bytes;
   plot::ByteSink sink(bytes);
   for (int i = 0; i < records; ++i) {
     const auto x = static_cast<int16_t>((i * 37) % 19000), y = static_cast<int16_t>((i * 53) % 19000);
+    if (kind == Board::plain) {
+      if (i % 4 == 0) plot::write_record(sink, plot::make_flash(17, x, y));
+      else plot::write_record(sink, plot::make_line(12, x, y, int16_t(x + 500), int16_t(y + 200)));
+      continue;
+    }
     switch (i % 10) {
       case 0: plot::write_record(sink, plot::make_flash(17, x, y)); break;
       case 1: plot::write_record(sink, plot::make_frec(x, y, int16_t(x + 100), int16_t(y + 40))); break;
@@ -66,9 +83,9 @@ std::vector<uint8_t> board(int records) {
   return bytes;
 }
 
-void layer_pass(benchmark::State& state, bool preview_on) {
+void layer_pass(benchmark::State& state, Board kind, bool preview_on) {
   const int records = 100000;
-  const std::vector<uint8_t> bytes = board(records);
+  const std::vector<uint8_t> bytes = board(kind, records);
   PhotoConfig config;
   config.setting(Setting::plotter_type) = kE2;
   config.output_unit_text = "1000";
@@ -79,6 +96,7 @@ void layer_pass(benchmark::State& state, bool preview_on) {
   ScreenPreview preview(canvas, slide, {});
   const strokefont::WidthTable widths = strokefont::builtin_width_table();
   const std::filesystem::path tape_path = std::filesystem::temp_directory_path() / "zavr_bench_ktphoto.plo";
+  long primitives = 0;
   for (auto _ : state) {
     tape::Output out(config, slide, log, preview_on ? &preview : nullptr);
     tape::Conversion conv;
@@ -90,16 +108,22 @@ void layer_pass(benchmark::State& state, bool preview_on) {
     plot::ByteSource in(bytes);
     LayerPass pass{config, slide, prims, log, {}, strokefont::builtin_glyphs(), widths, conv.window, 1, false};
     convert_records(pass, in);
-    out.end_pass();
+    if (out.end_pass()) state.SkipWithError("tape not written");
+    primitives += prims.count;
   }
   std::filesystem::remove(tape_path);
   state.SetItemsProcessed(state.iterations() * records);
   state.counters["records/s"] = benchmark::Counter(double(state.iterations()) * records, benchmark::Counter::kIsRate);
+  state.counters["primitives/s"] = benchmark::Counter(double(primitives), benchmark::Counter::kIsRate);
 }
 
-void BM_LayerPassPreviewOff(benchmark::State& state) { layer_pass(state, false); }
-void BM_LayerPassPreviewOn(benchmark::State& state) { layer_pass(state, true); }
+void BM_LayerPassPreviewOff(benchmark::State& state) { layer_pass(state, Board::mixed, false); }
+void BM_LayerPassPreviewOn(benchmark::State& state) { layer_pass(state, Board::mixed, true); }
+void BM_LayerPassPlainPreviewOff(benchmark::State& state) { layer_pass(state, Board::plain, false); }
+void BM_LayerPassPlainPreviewOn(benchmark::State& state) { layer_pass(state, Board::plain, true); }
 BENCHMARK(BM_LayerPassPreviewOff)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LayerPassPreviewOn)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LayerPassPlainPreviewOff)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LayerPassPlainPreviewOn)->Unit(benchmark::kMillisecond);
 
 }  // namespace

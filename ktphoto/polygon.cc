@@ -171,38 +171,38 @@ class Scanner {
   int orientation() const { return orientation_; }
 
   // The scan line at `across` (Y for orientation 0, X for 1) over the bounding box: its inside spans,
-  // pulled in by half the aperture `a`; drawn with `a` when `draw` is set.
-  std::vector<Span> scan(int32_t across, int32_t a, bool draw) {
+  // pulled in by half the aperture `a`; drawn with `a` when `draw` is set. The spans stay until the next scan.
+  const std::vector<Span>& scan(int32_t across, int32_t a, bool draw) {
     int32_t x1, y1, x2, y2;
     if (orientation_ == 0) x1 = poly_.xmin, x2 = poly_.xmax, y1 = y2 = across;
     else y1 = poly_.ymin, y2 = poly_.ymax, x1 = x2 = across;
     const LineEq s = line_through(x1, y1, x2, y2);
-    std::vector<Crossing> cross;
-    for (const PolyEdge& e : poly_.edges) edge_crossing(s, e, cross);  // outer, then cut-outs
-    for (const PolyCircle& c : poly_.circles) circle_crossings(c, across, cross);
+    cross_.clear();
+    for (const PolyEdge& e : poly_.edges) edge_crossing(s, e, cross_);  // outer, then cut-outs
+    for (const PolyCircle& c : poly_.circles) circle_crossings(c, across, cross_);
 
     const bool odd = scan_count_ % 2 == 1;
     ++scan_count_;
     // Exchange sort, increasing on even lines and decreasing on odd ones.
-    for (size_t i = 0; i < cross.size(); ++i)
-      for (size_t j = i + 1; j < cross.size(); ++j)
-        if (odd ? cross[j].at > cross[i].at : cross[j].at < cross[i].at) std::swap(cross[i], cross[j]);
+    for (size_t i = 0; i < cross_.size(); ++i)
+      for (size_t j = i + 1; j < cross_.size(); ++j)
+        if (odd ? cross_[j].at > cross_[i].at : cross_[j].at < cross_[i].at) std::swap(cross_[i], cross_[j]);
 
-    std::vector<Span> spans;
+    spans_.clear();
     const int32_t half = odd ? -(a / 2) : a / 2;
     int sum = 0;
     int32_t start = 0;
-    for (const Crossing& c : cross) {
+    for (const Crossing& c : cross_) {
       const bool was_inside = sum < 0;
       sum += odd ? -c.weight : c.weight;
       if (!was_inside && sum < 0) {
         start = c.at + half;
       } else if (was_inside && sum >= 0) {
-        spans.push_back({start, c.at - half});
-        if (draw) draw_span(spans.back(), across, a);
+        spans_.push_back({start, c.at - half});
+        if (draw) draw_span(spans_.back(), across, a);
       }
     }
-    return spans;
+    return spans_;
   }
 
  private:
@@ -247,6 +247,8 @@ class Scanner {
   const Polygon& poly_;
   int orientation_;
   int scan_count_ = 0;
+  std::vector<Crossing> cross_;  // kept from one scan line to the next: no allocation per line
+  std::vector<Span> spans_;
 };
 
 void draw_outline(LayerPass& p, const Polygon& poly) {
@@ -288,7 +290,7 @@ void band_fill(LayerPass& p, const Polygon& poly) {
   for (size_t s = 0; s + 1 < bounds.size(); ++s) {
     const int32_t d = bounds[s + 1] - bounds[s];
     int32_t w = extent;
-    const std::vector<Span> spans = scanner.scan(bounds[s] + d / 2, 0, false);
+    const std::vector<Span>& spans = scanner.scan(bounds[s] + d / 2, 0, false);
     if (!spans.empty()) {
       w = std::abs(spans.front().to - spans.front().from);  // odd lines run backwards
       for (const Span& sp : spans) w = std::min(w, std::abs(sp.to - sp.from));

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "dos/codepage.h"
-#include "strokefont/strokefont.h"
+#include "strokefont/screentext.h"
 
 namespace ktphoto {
 namespace {
@@ -17,16 +17,10 @@ constexpr int kFrameColour = 9, kDrawColour = 1;
 }  // namespace
 
 void ScreenPreview::message(std::string_view cp866) {
-  // The screen text: the built-in glyphs, the message's cp866 letters in the font's code.
-  std::string text(cp866);
-  for (char& c : text)
-    if (static_cast<unsigned char>(c) >= 0x80) c = static_cast<char>(strokefont::to_koi8(static_cast<unsigned char>(c)));
-  strokefont::Point at{100, 3};
-  strokefont::draw_glyphs(strokefont::builtin_glyphs(), false, text, 8, 15, at, 10, 0,
-                          [this](const strokefont::Stroke& s) {
-                            canvas_.line(static_cast<int16_t>(s.from.x), static_cast<int16_t>(s.from.y),
-                                         static_cast<int16_t>(s.to.x), static_cast<int16_t>(s.to.y));
-                          });
+  std::string text(cp866);  // the screen text converts its string in place
+  int16_t x = 100, y = 3;
+  strokefont::draw_screen_text(text, 8, 15, x, y, 10, 0, 0,
+                               [this](int x0, int y0, int x1, int y1) { canvas_.line(x0, y0, x1, y1); });
 }
 
 void ScreenPreview::begin(const tape::Window& w) {

@@ -1,9 +1,15 @@
 #include "ktphoto/preview.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
+
+#include "machine/frontend/test_png.h"
+#include "machine/frontend/test_run.h"
 
 namespace ktphoto {
 namespace {
@@ -95,6 +101,69 @@ TEST_F(Preview, TheEndClearsTheStripWaitsAndLeavesGraphics) {
   const Calls d = canvas.drawing();
   EXPECT_EQ(d, (Calls{"colour 0", "fill 0 0 639 19", "colour 9", "style 0", "width 1", "leave"}));
   EXPECT_EQ(keys, 1);
+  // The message ends in the full stop of its 37th cell, from x = 100 + 36 × 8: glyph "LMWVL", grid
+  // points (1, 2) (1, 3) (2, 3) (2, 2) at (c × 8 / 6, (r − 2) × 15 / 10) above the base line y = 3.
+  ASSERT_GE(canvas.calls.size(), 5u);
+  EXPECT_EQ(Calls(canvas.calls.end() - 5, canvas.calls.end() - 1),
+            (Calls{"line 389 3 389 4", "line 389 4 390 4", "line 390 4 390 3", "line 390 3 389 3"}));
+}
+
+// ---- The preview on the machine's board: a headless run with -r leaves its picture as a PNG ------------
+
+TEST(PreviewPicture, TheSampleConversionIsLeftInTheSnapshotFolder) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("zavr_preview_" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "snap");
+  fs::copy_file(fs::path(ZAVR_DATA_DIR) / "SAMPLES" / "BOARD.PLT", dir / "BOARD.PLT");
+  // EMMA-2, 25 µm per DBU, 1000 µm per step; parameter 15 (view_conversion) is 1.
+  std::string cfp;
+  for (int i = 0; i < 12; ++i) cfp += "0\r\n";
+  cfp += "25.0\r\n1000\r\n";
+  for (int v : {16, 32, 100, 0, 0, 16, 0, 2, 0, 0, 25, 0, 0, 0, 0, 1, 0}) cfp += std::to_string(v) + "\r\n";
+  std::ofstream(dir / "KTPHOTO.CFP", std::ios::binary) << cfp << "NO";
+
+  const fs::path previous = fs::current_path();
+  fs::current_path(dir);
+  const frontend::RunResult r = frontend::run_program(
+      {KTPHOTO_PROGRAM, "-r", "-s", "1", "BOARD.PLT", "BOARD.PLO"}, "",
+      {"ZAVR_HEADLESS=1", "ZAVR_NO_TITLE_WAIT=1", "ZAVR_ROOT=" + std::string(ZAVR_DATA_DIR),
+       "ZAVR_BOARD=video7", "ZAVR_SNAPSHOT_DIR=" + (dir / "snap").string()});
+  fs::current_path(previous);
+  EXPECT_EQ(r.status, 0) << r.err;
+
+  // One picture: the graphics screen the drivers' start shows for a moment is blank and not kept.
+  size_t files = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir / "snap")) ++files;
+  EXPECT_EQ(files, 1u);
+  const picture::Image img = frontend::read_png((dir / "snap" / "screen-0001.png").string());
+  fs::remove_all(dir);
+  ASSERT_EQ(img.width, 1024);
+  ASSERT_EQ(img.height, 768);
+
+  // The V7VGA palette: colour 9 is 070h, palette register 10h, DAC 00h 15h 00h; colour 1 is 0F0h,
+  // register 12h, DAC 00h 3Fh 00h.
+  constexpr uint32_t kFrame = 0x005500, kDrawn = 0x00FF00, kBlack = 0;
+  // Window 16000 × 10000 DBU: scale min(1023 / 16000, 747 / 10000) = 0.0639375; Xe = 1022 (16000 ×
+  // 0.0639375 falls just short of 1023 in doubles), Ye = 639 + 20 = 659. Screen lines count from the
+  // top: y = 20 is line 747, y = 659 line 108.
+  const int left = 0, right = 1022, top = 108, bottom = 747;
+  for (const auto& [x, y] : {std::pair{left, top}, {right, top}, {left, bottom}, {right, bottom}})
+    EXPECT_EQ(img.at(x, y), kFrame) << x << "," << y;
+  EXPECT_EQ(img.at(right + 1, top), kBlack);
+  EXPECT_EQ(img.at(left, top - 1), kBlack);
+  EXPECT_EQ(img.at(left, bottom + 1), kBlack);
+  // The board is drawn within the frame in colour 1 (its outline lies on the frame), nothing outside.
+  size_t inside = 0, outside = 0;
+  for (int y = 0; y < img.height; ++y)
+    for (int x = 0; x < img.width; ++x)
+      if (img.at(x, y) == kDrawn) ++(x >= left && x <= right && y >= top && y <= bottom ? inside : outside);
+  EXPECT_GT(inside, 1000u);
+  EXPECT_EQ(outside, 0u);
+  // The end message's full stop (see above) at y = 3 and 4: lines 764 and 763.
+  for (const auto& [x, y] : {std::pair{389, 764}, {389, 763}, {390, 763}, {390, 764}})
+    EXPECT_EQ(img.at(x, y), kFrame) << x << "," << y;
+  EXPECT_EQ(img.at(391, 764), kBlack);
 }
 
 }  // namespace

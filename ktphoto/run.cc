@@ -68,10 +68,10 @@ class ReportFile : public tape::ReportLog {
   dos::TextFile file_;
 };
 
-// The graphics screen of the display driver.
+// The graphics screen of the display driver; the front-end hears of the drawing as it goes.
 class KitCanvas : public Canvas {
  public:
-  explicit KitCanvas(drvclient::Kit& kit) : kit_(kit) {}
+  KitCanvas(drvclient::Kit& kit, frontend::FrontEnd& front) : kit_(kit), front_(front) {}
   int width() const override { return kit_.width; }
   int height() const override { return kit_.height; }
   void enter_graphics() override {
@@ -87,13 +87,26 @@ class KitCanvas : public Canvas {
   void set_line_style(int style) override { drvclient::gs_set_line_style(kit_.d, style); }
   void set_line_width(int width) override { drvclient::gs_set_line_width(kit_.d, width); }
   void set_color(int colour) override { drvclient::gs_set_color(kit_.d, colour); }
-  void line(int x0, int y0, int x1, int y1) override { drvclient::gs_draw_line(kit_.d, x0, y0, x1, y1); }
-  void arc(int xc, int yc, int r, int a0, int a1) override { drvclient::gs_draw_arc(kit_.d, xc, yc, r, a0, a1); }
-  void pixel(int x, int y) override { drvclient::gs_draw_pixel(kit_.d, x, y); }
-  void fill_rect(int x0, int y0, int x1, int y1) override { drvclient::gs_fill_rect(kit_.d, x0, y0, x1, y1); }
+  void line(int x0, int y0, int x1, int y1) override {
+    drvclient::gs_draw_line(kit_.d, x0, y0, x1, y1);
+    front_.progress();
+  }
+  void arc(int xc, int yc, int r, int a0, int a1) override {
+    drvclient::gs_draw_arc(kit_.d, xc, yc, r, a0, a1);
+    front_.progress();
+  }
+  void pixel(int x, int y) override {
+    drvclient::gs_draw_pixel(kit_.d, x, y);
+    front_.progress();
+  }
+  void fill_rect(int x0, int y0, int x1, int y1) override {
+    drvclient::gs_fill_rect(kit_.d, x0, y0, x1, y1);
+    front_.progress();
+  }
 
  private:
   drvclient::Kit& kit_;
+  frontend::FrontEnd& front_;
 };
 
 // The record conversion draws straight into the output layer.
@@ -119,7 +132,8 @@ constexpr double kSheets[5][2] = {{5250, 7425}, {10500, 7425}, {14850, 10500}, {
 
 class Program {
  public:
-  explicit Program(RunState state) : st_(std::move(state)), front_(frontend::open(m_)), d_(m_), kit_(d_), s_(kit_) {
+  explicit Program(RunState state)
+      : st_(std::move(state)), front_(frontend::open(m_, &board_)), d_(m_), kit_(d_), s_(kit_) {
     s_.log_hint = [this]() -> std::string { return log_.holds_something() ? st_.report_name : std::string(); };
   }
 
@@ -269,7 +283,7 @@ class Program {
   void convert() {
     if (!select_plot()) return;
     if (st_.layers_done == 0) propose_scale();
-    KitCanvas canvas(kit_);
+    KitCanvas canvas(kit_, *front_);
     ScreenPreview preview(canvas, slide_, [this] {
       if (!st_.no_menu) get_key();
     });

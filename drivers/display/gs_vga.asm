@@ -188,9 +188,9 @@ select_banks:
 ; the byte one line below (DI + bytes per line), into the next bank when it wraps
 line_down:
         add di, GS_BYTES_PER_LINE
-        jc .next_bank
+        jc next_bank
         ret
-.next_bank:
+next_bank:
         push ax
         mov ax, [cur_banks]
         inc al
@@ -202,9 +202,9 @@ line_down:
 ; the byte one line above
 line_up:
         sub di, GS_BYTES_PER_LINE
-        jc .previous_bank
+        jc previous_bank
         ret
-.previous_bank:
+previous_bank:
         push ax
         mov ax, [cur_banks]
         dec al
@@ -329,28 +329,83 @@ fill_row:
         pop si
         ret
 
-; fill_rows: AX = x0, BX = x1, CX = y0, DX = y1, all ordered; keeps BP
+; fill_rows: AX = x0, BX = x1, CX = y0, DX = y1, all ordered; keeps BP.  Row after
+; row upwards from y0, each like fill_row; rows of one byte (a column) send their
+; bit mask once
 fill_rows:
         cmp cx, dx
         jg .done
         push si
         push bp
-        mov si, ax
-        mov bp, bx
         sub dx, cx
-        inc dx                          ; rows
-.row:
-        push cx
-        push dx
-        mov ax, si
-        mov bx, bp
-        mov dx, cx
-        call fill_row
-        pop dx
-        pop cx
-        inc cx
-        dec dx
+        mov bp, dx
+        inc bp                          ; rows
+        mov si, ax
+        push bx
+        mov ax, cx
+        call line_offset
+        call select_banks
+        pop bx
+        mov cx, si
+        and cl, 7
+        mov ah, 0FFh
+        shr ah, cl                      ; left edge mask
+        mov cx, bx
+        and cl, 7
+        xor cl, 7
+        mov al, 0FFh
+        shl al, cl                      ; right edge mask
+        mov cl, 3
+        shr bx, cl
+        shr si, cl
+        add di, si
+        sub bx, si
+        mov si, bx                      ; bytes after the first
+        mov bx, ax                      ; BH left, BL right edge mask
+        mov ah, [gs_colour]
+        mov dx, GC_DATA
+        or si, si
         jnz .row
+        mov al, bh
+        and al, bl
+        out dx, al
+.column:
+        mov al, [es:di]
+        mov [es:di], ah
+        dec bp
+        jz .filled
+        sub di, GS_BYTES_PER_LINE
+        jnc .column
+        call previous_bank
+        jmp .column
+.row:
+        push di
+        mov al, bh
+        out dx, al
+        mov al, [es:di]
+        mov [es:di], ah
+        mov cx, si
+        dec cx
+        jz .last
+        mov al, 0FFh
+        out dx, al
+.middle:
+        inc di
+        mov al, [es:di]
+        mov [es:di], ah
+        loop .middle
+.last:
+        inc di
+        mov al, bl
+        out dx, al
+        mov al, [es:di]
+        mov [es:di], ah
+        pop di
+        dec bp
+        jz .filled
+        call line_up
+        jmp .row
+.filled:
         pop bp
         pop si
 .done:
@@ -373,7 +428,10 @@ column:
 .pixel:
         mov al, [es:di]
         mov [es:di], bl
-        call line_down
+        add di, GS_BYTES_PER_LINE       ; line_down, the common case in line
+        jnc .same_bank
+        call next_bank
+.same_bank:
         loop .pixel
         ret
 

@@ -15,7 +15,7 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
+#include <cstring>
 
 #include "dos/codepage.h"
 
@@ -24,37 +24,32 @@ namespace tape {
 using namespace dos::literals;
 using ktphoto::Param;
 
-namespace {
-
 // A number as the machines' formats write it: at least `digits` digits, zero-filled. EMMA-2 counts a minus
 // sign into the width ("%03d": -5 is "-05"); E-2 and E-30 put it before the digits ("%3.3d": "-005").
-enum class Sign { in_width, before_digits };
+enum class EmmaSign { in_width, before_digits };
 
-struct Field {
-  const char* prefix;
+struct EmmaField {
+  std::string_view prefix;
   int digits;
 };
 
-}  // namespace
-
 struct EmmaCommands {
-  Field block;
+  EmmaField block;
   int first_block;
-  Field aperture;
-  const char* light;  // the light level's prefix (two digits); none on E-30
-  Field x, y;
+  EmmaField aperture;
+  std::string_view light;  // the light level's prefix (two digits); empty on E-30, which has none
+  EmmaField x, y;
   int multiplier;
-  const char* end_of_positioning;  // before the speed; EMMA-2 and E-2; E-30 writes its modal codes instead
-  Sign sign;
+  std::string_view end_of_positioning;  // before the speed; E-30 writes its modal codes instead
+  EmmaSign sign;
   bool punched;  // even parity, leader and trailer
 };
 
 namespace {
 
-const EmmaCommands kEmma2{{"R0", 3}, 0, {"M", 2}, "L", {"X", 5}, {"Y", 5}, 100, "S2", Sign::in_width, false};
-const EmmaCommands kE2{{"R0", 3}, 4, {"M", 2}, "L", {"X", 5}, {"Y", 5}, 100, "S7", Sign::before_digits, true};
-const EmmaCommands kE30{{" R", 3}, 4, {" I", 2}, nullptr, {" X", 6}, {" Y", 6}, 1000, nullptr, Sign::before_digits,
-                        true};
+const EmmaCommands kEmma2{{"R0", 3}, 0, {"M", 2}, "L", {"X", 5}, {"Y", 5}, 100, "S2", EmmaSign::in_width, false};
+const EmmaCommands kE2{{"R0", 3}, 4, {"M", 2}, "L", {"X", 5}, {"Y", 5}, 100, "S7", EmmaSign::before_digits, true};
+const EmmaCommands kE30{{" R", 3}, 4, {" I", 2}, {}, {" X", 6}, {" Y", 6}, 1000, {}, EmmaSign::before_digits, true};
 
 const EmmaCommands& commands(EmmaModel model) {
   switch (model) {
@@ -70,64 +65,96 @@ constexpr int16_t kPositioning = 7, kStroke = 5, kFlash = 1;
 
 const ktphoto::ApertureEntry kNoEntry{};
 
-// Each byte with bit 7 set where bits 0..6 hold an odd number of ones.
-constexpr std::array<char, 256> kEvenParity = [] {
-  std::array<char, 256> t{};
-  for (unsigned b = 0; b < 256; ++b)
-    t[b] = static_cast<char>(std::popcount(b & 0x7Fu) % 2 != 0 ? b | 0x80u : b);
+// "00" "01" ... "99".
+constexpr std::array<char, 200> kDigitPairs = [] {
+  std::array<char, 200> t{};
+  for (int i = 0; i < 100; ++i) {
+    t[2 * i] = static_cast<char>('0' + i / 10);
+    t[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
   return t;
 }();
 
-// One command text, composed without the C library's formatting: at most a few prefixes and three numbers.
-class Command {
- public:
-  Command& text(std::string_view s) {
-    s.copy(buf_ + n_, s.size());
-    n_ += s.size();
-    return *this;
+// Sets bit 7 of every byte where bits 0..6 hold an odd number of ones, eight bytes at a time: folding a
+// byte's bits 0..6 onto bit 0 leaves their parity there.
+void punch(char* bytes, size_t words) {
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full, kBit0 = 0x0101010101010101ull;
+  for (size_t i = 0; i < words; ++i, bytes += 8) {
+    uint64_t w;
+    std::memcpy(&w, bytes, 8);
+    uint64_t x = w & kLow7;
+    x ^= x >> 4;
+    x ^= x >> 2;
+    x ^= x >> 1;
+    w |= (x & kBit0) << 7;
+    std::memcpy(bytes, &w, 8);
   }
-  Command& number(int32_t v, int digits = 1, Sign sign = Sign::before_digits) {
-    char d[10];
-    int count = 0;
-    uint32_t m = v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
-    do {
-      d[count++] = static_cast<char>('0' + m % 10);
-      m /= 10;
-    } while (m != 0);
-    if (v < 0) {
-      buf_[n_++] = '-';
-      if (sign == Sign::in_width) --digits;
-    }
-    for (int i = count; i < digits; ++i) buf_[n_++] = '0';
-    while (count > 0) buf_[n_++] = d[--count];
-    return *this;
-  }
-  Command& field(const Field& f, int32_t v, Sign sign) { return text(f.prefix).number(v, f.digits, sign); }
-  operator std::string_view() const { return {buf_, n_}; }
-
- private:
-  char buf_[48];  // the longest text, the E-2 field size line, is 25 characters
-  size_t n_ = 0;
-};
+}
 
 }  // namespace
 
 EmmaWriter::EmmaWriter(TapeState& state, EmmaModel model)
     : TapeWriter(state), model_(model), cmd_(commands(model)) {}
 
-void EmmaWriter::put(std::string_view text) {
-  if (!cmd_.punched) {
-    st_.out.write(text);
-    return;
-  }
-  if (param(Param::log_encoding)) st_.log.write(text);
-  char punched[64];
-  while (!text.empty()) {
-    const size_t n = std::min(text.size(), sizeof punched);
-    for (size_t i = 0; i < n; ++i) punched[i] = kEvenParity[static_cast<uint8_t>(text[i])];
-    st_.out.write({punched, n});
+void EmmaWriter::put_long(std::string_view text) {
+  while (text.size() > sizeof text_ - used_) {
+    const size_t n = sizeof text_ - used_;
+    text.copy(text_ + used_, n);
+    used_ += n;
     text.remove_prefix(n);
+    emit();
   }
+  put(text);
+}
+
+void EmmaWriter::put_number(int32_t v, int digits) {
+  static constexpr uint32_t kPowers[] = {10u, 100u, 1000u, 10000u, 100000u, 1000000u, 10000000u, 100000000u,
+                                         1000000000u};
+  if (sizeof text_ - used_ < 16) emit();  // room for a sign and ten digits, or a field's zero fill
+  uint32_t m = v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
+  if (v < 0) {
+    text_[used_++] = '-';
+    if (cmd_.sign == EmmaSign::in_width) --digits;
+  }
+  int count = 1;
+  while (count < 10 && m >= kPowers[count - 1]) ++count;
+  // Right to left, two places at a time; the places left of the number's own digits are zeros.
+  const int width = std::max(count, digits);
+  used_ += static_cast<size_t>(width);
+  char* p = text_ + used_;
+  int i = 0;
+  for (; i + 2 <= width; i += 2, m /= 100) {
+    p -= 2;
+    std::memcpy(p, &kDigitPairs[2 * (m % 100)], 2);
+  }
+  if (i < width) *--p = static_cast<char>('0' + m % 10);
+}
+
+void EmmaWriter::put_field(const EmmaField& f, int32_t v) {
+  put(f.prefix);
+  put_number(v, f.digits);
+}
+
+void EmmaWriter::end_line(std::string_view code, int speed) {
+  put(code);
+  put_number(speed);
+  put("\r\n");
+}
+
+void EmmaWriter::emit() {
+  if (used_ == 0) return;
+  const std::string_view text(text_, used_);
+  if (cmd_.punched) {
+    if (param(Param::log_encoding)) st_.log.write(text);
+    punch(text_, (used_ + 7) / 8);  // the bytes after the text are the buffer's own
+  }
+  st_.out.write(text);
+  used_ = 0;
+}
+
+void EmmaWriter::blank_tape(int count) {
+  emit();
+  blank(count);
 }
 
 ktphoto::Error EmmaWriter::open() {
@@ -147,27 +174,31 @@ ktphoto::Error EmmaWriter::open() {
     // The field size is taken from the shifted window plus the shift again: it grows by twice the shift.
     const auto w = static_cast<int16_t>(st_.window.xmax - st_.window.xmin + shift_x);
     const auto h = static_cast<int16_t>(st_.window.ymax - st_.window.ymin + shift_y);
-    blank(30);
+    blank_tape(30);
     put("R5");
     put(base);
-    blank(1);
+    blank_tape(1);
     put("\r\n\r\n\r\n");
     const auto size_line = [this](int16_t a, int16_t b) {
-      put(Command().number(units(a, cmd_.multiplier), 5).text("/").number(units(b, cmd_.multiplier), 5).text("\r\n"));
+      put_number(units(a, cmd_.multiplier), 5);
+      put("/");
+      put_number(units(b, cmd_.multiplier), 5);
+      put("\r\n");
     };
     size_line(w, h);
     size_line(shift_x, shift_y);
     put("NO\r\n");
-    blank(28);
+    blank_tape(28);
     put("R5D1     \r\n");
-    blank(1);
+    blank_tape(1);
   } else if (model_ == EmmaModel::e30) {
-    blank(15);
+    blank_tape(15);
     put("%\r\nC ");
     put(base);
-    blank(1);
+    blank_tape(1);
     put("\r\n");
   }
+  emit();
   begin_preview();
   return std::nullopt;
 }
@@ -176,16 +207,17 @@ void EmmaWriter::close() {
   if (model_ == EmmaModel::emma2) {
     put("R6000\r\n");
   } else {
-    blank(32);
+    blank_tape(32);
     put(model_ == EmmaModel::e2 ? "R6000\r\n" : "$\r\n");
-    blank(32);
+    blank_tape(32);
   }
+  emit();
   preview_end();
 }
 
 void EmmaWriter::start_block_if_due() {
   if (block_count_ % kBlock == 0) {
-    put(Command().field(cmd_.block, block_count_ / kBlock + cmd_.first_block, cmd_.sign));
+    put_field(cmd_.block, block_count_ / kBlock + cmd_.first_block);
     cur_aperture_ = -1;
     cur_light_ = -1;
     e30_mode_ = 0;
@@ -195,27 +227,27 @@ void EmmaWriter::start_block_if_due() {
 
 void EmmaWriter::select_aperture(int16_t aperture) {
   cur_aperture_ = aperture;
-  put(Command().field(cmd_.aperture, aperture - 1, cmd_.sign));
+  put_field(cmd_.aperture, aperture - 1);
 }
 
 void EmmaWriter::set_light(int16_t level) {
   if (level == cur_light_) return;
   cur_light_ = level;
-  put(Command().field({cmd_.light, 2}, level, cmd_.sign));
+  put_field({cmd_.light, 2}, level);
 }
 
 void EmmaWriter::move_x(int16_t x) {
   const int32_t v = static_cast<uint16_t>(x);
   if (v == st_.cur_x) return;
   st_.cur_x = v;
-  put(Command().field(cmd_.x, units(v, cmd_.multiplier), cmd_.sign));
+  put_field(cmd_.x, units(v, cmd_.multiplier));
 }
 
 void EmmaWriter::move_y(int16_t y) {
   const int32_t v = static_cast<uint16_t>(y);
   if (v == st_.cur_y) return;
   st_.cur_y = v;
-  put(Command().field(cmd_.y, units(v, cmd_.multiplier), cmd_.sign));
+  put_field(cmd_.y, units(v, cmd_.multiplier));
 }
 
 void EmmaWriter::set_e30_mode(int16_t mode, const char* text) {
@@ -230,6 +262,7 @@ const ktphoto::ApertureEntry& EmmaWriter::stroke_entry(int16_t aperture) {
   if (i >= 0 && i <= ktphoto::kSlideEntries) return st_.slide[i];
   if (std::find(reported_apertures_.begin(), reported_apertures_.end(), aperture) == reported_apertures_.end()) {
     reported_apertures_.push_back(aperture);
+    emit();  // the log keeps the order of tape texts and messages
     log_printf(st_.log, "Apperture [%d] вне таблицы слайда, уровень света 0.\n"_cp866, aperture);
   }
   return kNoEntry;
@@ -247,7 +280,7 @@ void EmmaWriter::line(int16_t colour, int16_t width, int16_t x1, int16_t y1, int
     previous = cur_aperture_;
     select_aperture(a);
   }
-  const bool light = cmd_.light != nullptr;
+  const bool light = !cmd_.light.empty();
   const ktphoto::ApertureEntry& e = light ? stroke_entry(a) : kNoEntry;
   const int speed = param(Param::drawing_speed);
 
@@ -257,7 +290,7 @@ void EmmaWriter::line(int16_t colour, int16_t width, int16_t x1, int16_t y1, int
     if (!light) set_e30_mode(kPositioning, " S7");
     move_x(x1);
     move_y(y1);
-    if (light) put(Command().text(cmd_.end_of_positioning).number(speed).text("\r\n"));
+    if (light) end_line(cmd_.end_of_positioning, speed);
     else put("\r\n");
   }
 
@@ -265,15 +298,17 @@ void EmmaWriter::line(int16_t colour, int16_t width, int16_t x1, int16_t y1, int
     set_light(e.light_track);
     move_x(x2);
     move_y(y2);
-    put(Command().text("S1").number(speed).text("\r\n"));
+    end_line("S1", speed);
     cur_light_ = e.light_end;
-    put(Command().field({cmd_.light, 2}, e.light_end, cmd_.sign).text("S2").number(speed).text("\r\n"));
+    put_field({cmd_.light, 2}, e.light_end);
+    end_line("S2", speed);
   } else {
     set_e30_mode(kStroke, " S5");
     move_x(x2);
     move_y(y2);
     put("\r\n");
   }
+  emit();
 }
 
 void EmmaWriter::flash(int16_t colour, int entry, int16_t aperture, int16_t x, int16_t y) {
@@ -285,13 +320,14 @@ void EmmaWriter::flash(int16_t colour, int entry, int16_t aperture, int16_t x, i
   if (e.kind == ktphoto::kPad && !e.empty()) aperture = static_cast<int16_t>(aperture - param(Param::pad_shift));
   start_block_if_due();
   if (aperture != cur_aperture_) select_aperture(aperture);
-  const bool light = cmd_.light != nullptr;
+  const bool light = !cmd_.light.empty();
   if (light) set_light(e.light_pad);
   if (!light) set_e30_mode(kFlash, " S1");
   move_x(x);
   move_y(y);
-  if (light) put(Command().text("S2").number(param(Param::drawing_speed)).text("\r\n"));
+  if (light) end_line("S2", param(Param::drawing_speed));
   else put("\r\n");
+  emit();
 }
 
 }  // namespace tape

@@ -10,6 +10,7 @@ namespace tape {
 
 enum class EmmaModel { emma2, e2, e30 };
 struct EmmaCommands;  // a model's command texts
+struct EmmaField;     // a command letter and its number's width
 
 class EmmaWriter final : public TapeWriter {
  public:
@@ -21,7 +22,19 @@ class EmmaWriter final : public TapeWriter {
   void flash(int16_t colour, int entry, int16_t aperture, int16_t x, int16_t y) override;
 
  private:
-  void put(std::string_view text);
+  // The texts of one header, primitive or trailer are gathered and go to the tape (and, when punched
+  // and asked for, to the log) together.
+  void put(std::string_view text) {
+    if (text.size() > sizeof text_ - used_) return put_long(text);
+    text.copy(text_ + used_, text.size());
+    used_ += text.size();
+  }
+  void put_long(std::string_view text);  // a text that does not fit: emitted piece by piece
+  void put_number(int32_t v, int digits = 1);
+  void put_field(const EmmaField& f, int32_t v);
+  void end_line(std::string_view code, int speed);  // code, speed, CR LF
+  void emit();
+  void blank_tape(int count);  // after what is gathered
   void start_block_if_due();
   void select_aperture(int16_t aperture);
   void set_light(int16_t level);
@@ -37,6 +50,8 @@ class EmmaWriter final : public TapeWriter {
   int16_t cur_light_ = -1;
   int16_t e30_mode_ = 0;  // E-30 motion code last written: 0 none, 7 positioning, 5 stroke, 1 flash
   std::vector<int16_t> reported_apertures_;  // apertures without a slide entry for their light levels
+  char text_[256]{};  // gathered, not yet on the tape; a whole number of 8-byte words
+  size_t used_ = 0;
 };
 
 }  // namespace tape

@@ -1,5 +1,7 @@
 #include "ktphoto/tape/emma.h"
 
+#include <algorithm>
+
 #include "dos/codepage.h"
 #include "ktphoto/tape/tapetest.h"
 
@@ -74,7 +76,10 @@ TEST_F(EmmaTape, E2HeaderNamesTheTapeAndTheShiftedField) {
   struct Case {
     std::string output_name, base;
   };
-  const Case cases[] = {{"BOARD.PLO", "BOARD"}, {"C:\\TAPES.V1\\BOARD.PLO", "C:\\TAPES"}, {"TAPE", "TAPE"}};
+  const Case cases[] = {{"BOARD.PLO", "BOARD"},
+                        {"C:\\TAPES.V1\\BOARD.PLO", "C:\\TAPES"},
+                        {"TAPE", "TAPE"},
+                        {std::string(300, 'N') + ".PLO", std::string(300, 'N')}};  // longer than any command
   config.param(Param::field_shift_x) = 10;
   config.param(Param::field_shift_y) = -5;
   conversion.window = {100, 200, 600, 500};
@@ -167,8 +172,50 @@ TEST_F(EmmaTape, ApertureOutsideTheSlideGetsNoLightLevels) {
 TEST_F(EmmaTape, LongTapesKeepCountingBlocks) {
   Output& out = open(ktphoto::kEmma2);
   for (int i = 0; i < 32781; ++i) out.flash(1, 20, 0, 0);
+  // Every block selects aperture and light again; the tape is many times the size of any write buffer.
+  std::string expected;
+  for (int block = 0; block <= 1639; ++block) {
+    const std::string n = std::to_string(block);
+    expected += "R0" + std::string(n.size() < 3 ? 3 - n.size() : 0, '0') + n + "M03L00S22\r\n";
+    if (block < 1639) expected += times(19, "S22\r\n");
+  }
+  expected += "R6000\r\n";
   const std::string tape = close();
+  EXPECT_EQ(tape.size(), expected.size());
+  EXPECT_TRUE(tape == expected) << "first difference at byte "
+                                << std::mismatch(tape.begin(), tape.end(), expected.begin(), expected.end()).first - tape.begin();
   EXPECT_EQ(tape.substr(tape.size() - 24), "R01639M03L00S22\r\nR6000\r\n");
+}
+
+// Negative numbers in every field: a negative scale for the coordinates, a pad shift past the aperture,
+// negative light levels and speed. EMMA-2 counts the minus sign into a field's width, E-2 and E-30 put it
+// before the digits.
+TEST_F(EmmaTape, NegativeNumbersKeepTheFieldWidths) {
+  conversion.scale = -1;
+  config.param(Param::pad_shift) = 7;
+  config.param(Param::drawing_speed) = -7;
+  for (int i = 0; i < ktphoto::kSlideEntries; ++i) slide.entries[static_cast<size_t>(i)].light_pad = -4;
+  slide[0].light_track = -6;
+  slide[0].light_end = -5;
+  const auto draw = [this](int16_t type) {
+    Output& out = open(type);
+    out.flash(1, 5, 3, 1);            // aperture 5 - 7, written less one
+    out.draw_line(1, 10, 3, 1, 4, 1);  // from where the tool is: no positioning
+    return type == ktphoto::kEmma2 ? close() : unpunched(close());
+  };
+  EXPECT_EQ(draw(ktphoto::kEmma2),
+            "R0000M-3L-4X-0300Y-0100S2-7\r\n"
+            "M00L-6X-0400S1-7\r\nL-5S2-7\r\n"
+            "R6000\r\n");
+  EXPECT_EQ(draw(ktphoto::kE2), zeros(30) + "R5BOARD" + zeros(1) + "\r\n\r\n\r\n-100000/-100000\r\n00000/00000\r\nNO\r\n" +
+                                    zeros(28) + "R5D1     \r\n" + zeros(1) +
+                                    "R0004M-03L-04X-00300Y-00100S2-7\r\n"
+                                    "M00L-06X-00400S1-7\r\nL-05S2-7\r\n" +
+                                    zeros(32) + "R6000\r\n" + zeros(32));
+  EXPECT_EQ(draw(ktphoto::kE30), zeros(15) + "%\r\nC BOARD" + zeros(1) + "\r\n" +
+                                     " R004 I-03 S1 X-003000 Y-001000\r\n"
+                                     " I00 S5 X-004000\r\n" +
+                                     zeros(32) + "$\r\n" + zeros(32));
 }
 
 TEST_F(EmmaTape, PreviewSeesWhatIsWritten) {

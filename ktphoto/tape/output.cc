@@ -1,6 +1,7 @@
 #include "ktphoto/tape/output.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "dos/codepage.h"
 #include "ktphoto/tape/emma.h"
@@ -46,26 +47,32 @@ std::optional<ModeCommand> mode_command(const ktphoto::PhotoConfig& config) {
   return m;
 }
 
-std::vector<Point> chord_points(int32_t xc, int32_t yc, uint16_t r, uint16_t a0, uint16_t a1) {
+namespace {
+
+// The point of the chord walk at 10·i degrees.
+Point chord_point(int32_t xc, int32_t yc, uint16_t r, int32_t i) {
+  const int m = static_cast<int>(i % 36);
+  // r × S[k] is a 32-bit unsigned product, divided by 1000 with truncation.
+  const auto part = [r](int k) { return static_cast<int32_t>(uint32_t{r} * static_cast<uint32_t>(kSine[k]) / 1000u); };
+  if (m <= 9) return {xc + part(m + 9), yc + part(m)};
+  if (m <= 18) return {xc - part(m - 9), yc + part(m)};
+  if (m <= 27) return {xc - part(m - 9), yc - part(m - 18)};
+  return {xc + part(m - 27), yc - part(m - 18)};
+}
+
+// The first and last step of the chord walk.
+std::pair<int32_t, int32_t> chord_steps(uint16_t a0, uint16_t a1) {
   int32_t end = a1;
   if (a0 >= a1) end += 360;
+  return {a0 / 10, end / 10};
+}
+
+}  // namespace
+
+std::vector<Point> chord_points(int32_t xc, int32_t yc, uint16_t r, uint16_t a0, uint16_t a1) {
+  const auto [first, last] = chord_steps(a0, a1);
   std::vector<Point> points;
-  for (int32_t i = a0 / 10; i <= end / 10; ++i) {
-    const int m = static_cast<int>(i % 36);
-    // r × S[k] is a 32-bit unsigned product, divided by 1000 with truncation.
-    const auto part = [r](int k) { return static_cast<int32_t>(uint32_t{r} * static_cast<uint32_t>(kSine[k]) / 1000u); };
-    Point p;
-    if (m <= 9) {
-      p = {xc + part(m + 9), yc + part(m)};
-    } else if (m <= 18) {
-      p = {xc - part(m - 9), yc + part(m)};
-    } else if (m <= 27) {
-      p = {xc - part(m - 9), yc - part(m - 18)};
-    } else {
-      p = {xc + part(m - 27), yc - part(m - 18)};
-    }
-    points.push_back(p);
-  }
+  for (int32_t i = first; i <= last; ++i) points.push_back(chord_point(xc, yc, r, i));
   return points;
 }
 
@@ -113,10 +120,14 @@ void Output::draw_arc(int16_t colour, int16_t width, int32_t xc, int32_t yc, uin
                       uint16_t a1) {
   if (!have_writer()) return;
   if (writer_->arc(colour, width, xc, yc, r, a0, a0 >= a1 ? int32_t{a1} + 360 : int32_t{a1})) return;
-  const std::vector<Point> points = chord_points(xc, yc, r, a0, a1);
-  for (size_t i = 1; i < points.size(); ++i)
-    writer_->line(colour, width, static_cast<int16_t>(points[i - 1].x), static_cast<int16_t>(points[i - 1].y),
-                  static_cast<int16_t>(points[i].x), static_cast<int16_t>(points[i].y));
+  const auto [first, last] = chord_steps(a0, a1);
+  Point from = chord_point(xc, yc, r, first);
+  for (int32_t i = first + 1; i <= last; ++i) {
+    const Point to = chord_point(xc, yc, r, i);
+    writer_->line(colour, width, static_cast<int16_t>(from.x), static_cast<int16_t>(from.y), static_cast<int16_t>(to.x),
+                  static_cast<int16_t>(to.y));
+    from = to;
+  }
 }
 
 void Output::flash(int16_t colour, int16_t number, int16_t x, int16_t y) {

@@ -11,8 +11,8 @@
 
 namespace frontend {
 
-FrontEnd::FrontEnd(machine::Machine& m)
-    : machine_(m), previous_keyboard_(dos::set_keyboard(this)) {
+FrontEnd::FrontEnd(machine::Machine& m, const vga::Vga* board)
+    : machine_(m), board_(board), previous_keyboard_(dos::set_keyboard(this)) {
   machine_.set_screen_listener([this] { show(); });
   machine_.set_key_wait_listener([this] {
     on_key_wait();
@@ -26,14 +26,14 @@ FrontEnd::~FrontEnd() {
   dos::set_keyboard(previous_keyboard_);
 }
 
-std::unique_ptr<FrontEnd> open(machine::Machine& m) {
+std::unique_ptr<FrontEnd> open(machine::Machine& m, const vga::Vga* board) {
   if (dos::choose_front_end() == dos::FrontEndKind::terminal) {
     std::string error;
-    if (auto terminal = Terminal::open(m, &error)) return terminal;
+    if (auto terminal = Terminal::open(m, board, &error)) return terminal;
     std::fprintf(stderr, "terminal screen unavailable (%s); running without it\n", error.c_str());
   }
   const char* log = std::getenv("ZAVR_SCREEN_LOG");
-  return std::make_unique<Headless>(m, STDIN_FILENO, log ? log : "");
+  return std::make_unique<Headless>(m, STDIN_FILENO, log ? log : "", board);
 }
 
 }  // namespace frontend

@@ -3,6 +3,11 @@
 // that the arrows move (rows 1..23), and on row 5 "key N" for the last key. Enter prints "Enter"
 // on the console (at row 20 of the terminal screen), Esc ends the program after printing "bye".
 // With --ignore-esc, Esc is a key like the others and the program never ends by itself.
+//
+// The machine has a Video Seven board: 'g' sets its mode 65h (1024 x 768) and fills a rectangle in
+// colour 15 (x 128-383, screen lines 100-299), waits for a key, then fills a second one (x 640-895,
+// lines 350-499; both within bank 0). After Esc the program ends there, in graphics; after any other
+// key it sets mode 3 and draws its text screen again.
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
@@ -11,6 +16,7 @@
 #include "dos/console.h"
 #include "dos/keyboard.h"
 #include "machine/frontend/frontend.h"
+#include "machine/vga/vga.h"
 
 namespace {
 
@@ -54,23 +60,46 @@ class VideoBios {
   uint16_t seg_ = 0;
 };
 
-}  // namespace
+// Colour 15 where a plane byte is FFh: every plane written, write mode 0 without set/reset.
+void fill_bytes(machine::Machine& m, int first_line, int last_line, int first_byte, int last_byte) {
+  constexpr int kBytesPerLine = 128;
+  for (int line = first_line; line <= last_line; ++line)
+    for (int b = first_byte; b <= last_byte; ++b)
+      m.write8(machine::FarPtr{0xA000, uint16_t(line * kBytesPerLine + b)}, 0xFF);
+}
 
-int main(int argc, char** argv) {
+void draw_text_screen(VideoBios& bios, int row, int column) {
   using namespace dos::literals;
-  const bool ignore_esc = argc > 1 && std::string_view(argv[1]) == "--ignore-esc";
-  machine::Machine m;
-  const auto front = frontend::open(m);
-  VideoBios bios(m);
   bios.call(0x0003);                          // mode 3: a clear screen
   bios.call(0x0600, 0x1F00, 0x0000, 0x004F);  // row 0 white on blue
   bios.text(0, 0, "Клавиши: \x01"_cp866);
-  int row = 10, column = 40;
   bios.cell(row, column, '*', 0x0E);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const bool ignore_esc = argc > 1 && std::string_view(argv[1]) == "--ignore-esc";
+  machine::Machine m;
+  vga::Vga board(m, vga::Board::video_seven_vram());
+  const auto front = frontend::open(m, &board);
+  VideoBios bios(m);
+  int row = 10, column = 40;
+  draw_text_screen(bios, row, column);
   for (;;) {
     bios.cursor(row, column);
     const int key = dos::get_key();
     if (key == dos::kKeyEsc && !ignore_esc) break;
+    if (key == 'g') {
+      bios.call(0x6F05, 0x0065);
+      fill_bytes(m, 100, 299, 16, 47);
+      front->progress();
+      const int next = dos::get_key();
+      fill_bytes(m, 350, 499, 80, 111);
+      if (next == dos::kKeyEsc && !ignore_esc) break;
+      draw_text_screen(bios, row, column);
+      continue;
+    }
     char line[16];
     std::snprintf(line, sizeof line, "key %-5d", key);
     bios.text(5, 0, line);

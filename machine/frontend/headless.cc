@@ -1,10 +1,13 @@
 #include "machine/frontend/headless.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
 #include "dos/codepage.h"
+#include "machine/picture/picture.h"
+#include "machine/vga/vga.h"
 
 namespace frontend {
 
@@ -16,6 +19,17 @@ void append_hex2(std::string& out, uint8_t v) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
   out += kDigits[v >> 4];
   out += kDigits[v & 15];
+}
+
+// Whether anything but colour 0 is on the graphics screen: a mode set alone is no picture.
+bool drawn_on(const vga::Vga& board, const vga::Display& d) {
+  const size_t bytes = size_t(d.bytes_per_line) * size_t(d.height);
+  for (int p = 0; p < vga::kPlanes; ++p) {
+    const std::span<const uint8_t> plane = board.plane(p);
+    const auto end = plane.begin() + long(std::min(bytes, plane.size()));
+    if (std::any_of(plane.begin(), end, [](uint8_t b) { return b != 0; })) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -52,13 +66,24 @@ std::string format_screen(const machine::TextScreen& screen, std::string_view ti
   return out;
 }
 
-Headless::Headless(machine::Machine& m, int key_fd, const std::string& log_path)
-    : FrontEnd(m), keys_(key_fd), previous_active_(active) {
+Headless::Headless(machine::Machine& m, int key_fd, const std::string& log_path,
+                   const vga::Vga* board)
+    : FrontEnd(m, board), keys_(key_fd), previous_active_(active) {
   if (!log_path.empty()) {
     log_ = std::fopen(log_path.c_str(), "a");
     if (!log_)
       std::fprintf(stderr, "screen log %s: %s; running without it\n", log_path.c_str(),
                    std::strerror(errno));
+  }
+  if (board) {
+    // A mode set (AH 00h, or the Video Seven's 6F05h) is about to replace the picture.
+    self_ = std::make_shared<Headless*>(this);
+    m.hook_interrupt(0x10, [self = std::weak_ptr<Headless*>(self_)](machine::Machine&,
+                                                                     machine::Registers& r) {
+      const bool mode_set = r.ax >> 8 == 0x00 || r.ax == 0x6F05;
+      if (const auto h = self.lock(); h && mode_set) (*h)->snapshot(true);
+      return false;
+    });
   }
   active = this;
   // exit() skips the destructors of the program's objects; the last screen is still wanted.
@@ -79,7 +104,19 @@ int Headless::get_key() {
 
 bool Headless::key_ready() { return keys_.key_ready(); }
 
-void Headless::on_key_wait() { record("key wait " + std::to_string(++key_waits_)); }
+void Headless::on_key_wait() {
+  record("key wait " + std::to_string(++key_waits_));
+  snapshot(false);
+}
+
+void Headless::snapshot(bool if_changed) {
+  if (!board()) return;
+  const vga::Display d = board()->display();
+  if (!d.graphics) return;
+  if (if_changed && (snapshot_generation_ == d.generation || !drawn_on(*board(), d))) return;
+  snapshot_generation_ = d.generation;
+  picture::snapshot(*board());
+}
 
 void Headless::record(std::string_view title) {
   if (!log_) return;
@@ -92,6 +129,7 @@ void Headless::record_exit() {
   if (exit_recorded_) return;
   exit_recorded_ = true;
   record("exit");
+  snapshot(true);
 }
 
 void Headless::record_exit_of_active() {

@@ -12,9 +12,18 @@
 //   cursor R C shown               (0-based row and column; "hidden" when the cursor is off)
 //
 // Every line ends with "\n". The row and column counts are the machine's (25 x 80 in modes 3 and 7).
+//
+// Snapshots: with a board and env ZAVR_SNAPSHOT_DIR set, the board's picture is written there as a
+// PNG (picture::snapshot: screen-0001.png, screen-0002.png ...) at every key wait while the board is
+// in a graphics mode; and, when something is drawn (not all colour 0) and the picture changed since
+// the last snapshot, just before a mode set replaces it (a run without key waits still leaves its
+// drawing) and at exit.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,7 +39,9 @@ class Headless : public FrontEnd {
  public:
   // Keys from `key_fd` (not owned); the screen log goes to `log_path` unless it is empty. A log
   // that cannot be opened is reported on standard error once and the program runs without it.
-  Headless(machine::Machine& m, int key_fd, const std::string& log_path);
+  // `board` (may be null) is the one snapshots are taken of.
+  Headless(machine::Machine& m, int key_fd, const std::string& log_path,
+           const vga::Vga* board = nullptr);
   ~Headless() override;
 
   int get_key() override;
@@ -44,9 +55,14 @@ class Headless : public FrontEnd {
   void record(std::string_view title);
   void record_exit();
   static void record_exit_of_active();
+  // A snapshot of the board's graphics picture; with `if_changed`, only of a picture not taken yet.
+  void snapshot(bool if_changed);
 
   dos::StreamKeys keys_;
   std::FILE* log_ = nullptr;
+  std::optional<uint64_t> snapshot_generation_;  // the board's generation at the last snapshot
+  // What the machine's int 10h hook (which cannot be removed) reaches while this front-end lives.
+  std::shared_ptr<Headless*> self_;
   int key_waits_ = 0;
   bool exit_recorded_ = false;
   Headless* previous_active_;

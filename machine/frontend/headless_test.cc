@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "machine/frontend/test_png.h"
 #include "machine/frontend/test_run.h"
 
 namespace frontend {
@@ -132,6 +133,47 @@ TEST_F(HeadlessDemo, UnwritableLogIsReportedAndTheRunGoesOn) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "bye\n");
   EXPECT_EQ(r.err, "screen log /nonexistent-dir/screen.log: No such file or directory; running without it\n");
+}
+
+// The demo's graphics ('g'): a key wait over the first rectangle, then the second one drawn before
+// the program either sets mode 3 (a key) or ends in graphics (Esc). Both leave the first picture
+// (key wait) and the last one (the mode set replacing it, or the exit).
+TEST(HeadlessSnapshots, TheGraphicsScreenIsWrittenAtKeyWaitsAndBeforeItIsLost) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("zavr-snapshots-" + std::to_string(getpid()));
+  constexpr uint32_t kWhite = 0xFFFFFF;  // colour 15: palette register 3Fh, DAC 3Fh 3Fh 3Fh
+  constexpr uint32_t kBlack = 0x000000;
+  for (const std::string keys : {"gx\x1b", "g\x1b"}) {
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const RunResult r =
+        run_program({FRONTEND_DEMO}, keys, {"ZAVR_HEADLESS=1", "ZAVR_SNAPSHOT_DIR=" + dir.string()});
+    EXPECT_EQ(r.status, 0) << keys;
+    EXPECT_EQ(r.err, "") << keys;
+    size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir)) ++files;
+    EXPECT_EQ(files, 2u) << keys;
+    const picture::Image first = read_png((dir / "screen-0001.png").string());
+    const picture::Image last = read_png((dir / "screen-0002.png").string());
+    ASSERT_EQ(first.width, 1024) << keys;
+    ASSERT_EQ(first.height, 768) << keys;
+    ASSERT_EQ(last.width, 1024) << keys;
+    ASSERT_EQ(last.height, 768) << keys;
+    // (128, 100) and (383, 299) are the corners of the first rectangle, (640, 350) and (895, 499)
+    // those of the second.
+    for (const picture::Image* img : {&first, &last}) {
+      EXPECT_EQ(img->at(128, 100), kWhite) << keys;
+      EXPECT_EQ(img->at(383, 299), kWhite) << keys;
+      EXPECT_EQ(img->at(127, 100), kBlack) << keys;
+      EXPECT_EQ(img->at(384, 299), kBlack) << keys;
+      EXPECT_EQ(img->at(128, 300), kBlack) << keys;
+    }
+    EXPECT_EQ(first.at(640, 350), kBlack) << keys;
+    EXPECT_EQ(last.at(640, 350), kWhite) << keys;
+    EXPECT_EQ(last.at(895, 499), kWhite) << keys;
+    EXPECT_EQ(last.at(895, 500), kBlack) << keys;
+  }
+  fs::remove_all(dir);
 }
 
 }  // namespace

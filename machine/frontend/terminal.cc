@@ -5,13 +5,17 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "dos/codepage.h"
+#include "machine/picture/picture.h"
+#include "machine/vga/vga.h"
 
 namespace frontend {
 
@@ -153,6 +157,31 @@ constexpr size_t kTailBytes = 16 * 1024;
 Terminal* active = nullptr;
 bool showing = false;  // a redraw is under way; the machine's listener must not start another
 
+// ---- the picture ----
+
+// The picture is drawn this often at most, unless a key wait is due.
+constexpr std::chrono::milliseconds kPictureInterval{250};
+
+// Kitty graphics stay above the text until deleted; this deletes every image on the screen.
+constexpr std::string_view kKittyDeleteAll = "\x1b_Ga=d\x1b\\";
+
+std::string capability(const char* name) {
+  const char* s = tigetstr(name);
+  return s && s != reinterpret_cast<const char*>(-1) ? std::string(s) : std::string();
+}
+
+// The cursor to (row, column), 0-based; empty when the terminal cannot address it.
+std::string cursor_to(int row, int column) {
+  const char* cup = tigetstr("cup");
+  if (!cup || cup == reinterpret_cast<const char*>(-1)) return {};
+  const char* s = tiparm(cup, row, column);
+  return s ? std::string(s) : std::string();
+}
+
+bool starts_with(std::string_view s, std::string_view prefix) {
+  return s.substr(0, prefix.size()) == prefix;
+}
+
 }  // namespace
 
 int dos_key_from_curses(int status, wint_t key) {
@@ -187,7 +216,8 @@ int dos_key_from_curses(int status, wint_t key) {
   return cp866.size() == 1 && cp866[0] != '?' ? static_cast<unsigned char>(cp866[0]) : -1;
 }
 
-std::unique_ptr<Terminal> Terminal::open(machine::Machine& m, std::string* error) {
+std::unique_ptr<Terminal> Terminal::open(machine::Machine& m, const vga::Vga* board,
+                                         std::string* error) {
   if (active) {
     *error = "the terminal already shows a machine";
     return nullptr;
@@ -221,11 +251,11 @@ std::unique_ptr<Terminal> Terminal::open(machine::Machine& m, std::string* error
     add_capability(emergency.reset, emergency.reset_length, cap);
   for (const char* cap : {"smcup", "smkx"}) add_capability(emergency.enter, emergency.enter_length, cap);
   emergency.armed = 1;
-  return std::unique_ptr<Terminal>(new Terminal(m, screen, std::move(*console)));
+  return std::unique_ptr<Terminal>(new Terminal(m, board, screen, std::move(*console)));
 }
 
-Terminal::Terminal(machine::Machine& m, SCREEN* screen, BiosConsole console)
-    : FrontEnd(m), screen_(screen), console_(std::move(console)) {
+Terminal::Terminal(machine::Machine& m, const vga::Vga* board, SCREEN* screen, BiosConsole console)
+    : FrontEnd(m, board), screen_(screen), console_(std::move(console)) {
   cbreak();  // Ctrl-C and Ctrl-Z keep their signals
   noecho();
   nonl();
@@ -254,6 +284,11 @@ void Terminal::close() {
   active = nullptr;
   machine().set_console([](std::string_view text) { dos::con_write(text); });
   dos::set_console_sink(std::move(previous_sink_));
+  if (picture_shown_) {
+    write_all(kKittyDeleteAll.data(), picture_kitty_ ? kKittyDeleteAll.size() : 0);
+    const std::string normal = capability("sgr0");
+    write_all(normal.data(), normal.size());
+  }
   endwin();
   delscreen(screen_);
   emergency.armed = 0;
@@ -340,8 +375,93 @@ void Terminal::show() {
     clearok(curscr, TRUE);
     everything = true;
   }
-  draw_text_screen(everything);
+  const bool key_wait = std::exchange(key_wait_due_, false);
+  if (in_graphics()) {
+    draw_picture(key_wait, everything);
+  } else {
+    if (picture_shown_) {
+      leave_picture();
+      everything = true;
+    }
+    draw_text_screen(everything);
+  }
   showing = false;
+}
+
+void Terminal::progress() {
+  if (!open_ || showing || !in_graphics()) return;
+  if (picture_shown_ && Clock::now() - picture_time_ < kPictureInterval) return;
+  show();
+}
+
+bool Terminal::in_graphics() const { return board() && board()->display().graphics; }
+
+void Terminal::draw_picture(bool urgent, bool again) {
+  const uint64_t generation = board()->display().generation;
+  const Clock::time_point now = Clock::now();
+  if (picture_shown_ && !again) {
+    if (generation == picture_generation_) return;
+    if (!urgent && now - picture_time_ < kPictureInterval) return;
+  }
+  const picture::Image image = picture::render(*board());
+  if (image.empty()) return;
+  // The last row stays free: a picture reaching it could scroll the terminal. Cells are about
+  // twice as high as wide.
+  int rows = std::max(1, LINES - 1), columns = std::max(1, COLS);
+  const long fitting_columns = long(rows) * 2 * image.width / image.height;
+  if (fitting_columns < columns)
+    columns = int(std::max(1L, fitting_columns));
+  else
+    rows = int(std::max(1L, long(columns) * image.height / (2L * image.width)));
+  const std::string out = picture::to_terminal(image, columns, rows, environ);
+  if (!picture_shown_ || again) {
+    // The text screen goes: ncurses clears the terminal and draws nothing over the picture.
+    clearok(curscr, TRUE);
+    erase();
+    curs_set(0);
+    refresh();
+    drawn_.clear();
+    drawn_cursor_ = 0;
+  }
+  const int left = (COLS - columns) / 2;
+  std::string bytes;
+  const bool kitty = starts_with(out, "\x1b_G");
+  if (kitty || starts_with(out, "\x1bP")) {  // one image
+    bytes = cursor_to(0, left) + out;
+  } else {  // rows of character cells
+    int row = 0;
+    for (size_t start = 0; start < out.size() && row < rows; ++row) {
+      const size_t end = std::min(out.find('\n', start), out.size());
+      bytes += cursor_to(row, left);
+      bytes.append(out, start, end - start);
+      start = end + 1;
+    }
+  }
+  bytes += capability("sgr0");
+  write_all(bytes.data(), bytes.size());
+  picture_shown_ = true;
+  picture_kitty_ = picture_kitty_ || kitty;
+  picture_generation_ = generation;
+  picture_time_ = now;
+}
+
+void Terminal::leave_picture() {
+  std::string bytes(picture_kitty_ ? kKittyDeleteAll : std::string_view());
+  bytes += capability("sgr0");
+  write_all(bytes.data(), bytes.size());
+  picture_shown_ = picture_kitty_ = false;
+  clearok(curscr, TRUE);
+  drawn_cursor_ = -2;
+}
+
+void Terminal::redraw() {
+  if (in_graphics()) {
+    draw_picture(true, true);
+    return;
+  }
+  if (picture_shown_) leave_picture();
+  clearok(curscr, TRUE);
+  draw_text_screen(true);
 }
 
 int Terminal::read_key(bool wait) {
@@ -363,8 +483,7 @@ int Terminal::read_key(bool wait) {
     }
     failures = 0;
     if (status == KEY_CODE_YES && key == KEY_RESIZE) {
-      clearok(curscr, TRUE);
-      draw_text_screen(true);
+      redraw();
       continue;
     }
     if (const int code = dos_key_from_curses(status, key); code >= 0) return code;

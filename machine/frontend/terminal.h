@@ -11,6 +11,13 @@
 // written after the last key wait is repeated on the restored terminal at the end, so that a final
 // message is not lost with the screen.
 //
+// Graphics: while the board (if one is given) is in a graphics mode, the terminal shows its picture
+// instead of the text screen, through picture::to_terminal (kitty or sixel graphics where the
+// terminal has them, coloured character cells elsewhere), scaled to the terminal's size with its
+// proportions kept. It is drawn when the mode is entered, at every key wait when it changed, and
+// otherwise (screen changes, key polls, progress()) at most a few times a second. When the board
+// returns to a text mode, the terminal is cleared of the picture and the text screen drawn afresh.
+//
 // The terminal is restored whatever way the program ends: the destructor, exit() (atexit), and the
 // signals SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS and SIGFPE (restored, then the
 // signal takes its former course). SIGTSTP / SIGCONT suspend and redraw, a resize redraws.
@@ -18,6 +25,7 @@
 
 #include <curses.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,22 +44,36 @@ int dos_key_from_curses(int status, wint_t key);
 
 class Terminal : public FrontEnd {
  public:
-  // Nothing (and the reason in `error`) when the terminal cannot be set up.
-  static std::unique_ptr<Terminal> open(machine::Machine& m, std::string* error);
+  // Nothing (and the reason in `error`) when the terminal cannot be set up. `board` may be null.
+  static std::unique_ptr<Terminal> open(machine::Machine& m, const vga::Vga* board, std::string* error);
   ~Terminal() override;
 
   int get_key() override;
   bool key_ready() override;
   void show() override;
+  void progress() override;
+
+ protected:
+  void on_key_wait() override { key_wait_due_ = true; }
 
  private:
-  Terminal(machine::Machine& m, SCREEN* screen, BiosConsole console);
+  using Clock = std::chrono::steady_clock;
+
+  Terminal(machine::Machine& m, const vga::Vga* board, SCREEN* screen, BiosConsole console);
   // Gives the terminal back (once; the destructor or exit()).
   void close();
   static void close_active();
   void setup_colours();
   attr_t cell_attributes(uint8_t attribute, short* pair) const;
   void draw_text_screen(bool everything);
+  bool in_graphics() const;
+  // The board's picture, if it changed since it was drawn; `urgent`: not held back to keep the
+  // rate down; `again`: drawn even if unchanged, on a cleared terminal.
+  void draw_picture(bool urgent, bool again);
+  // Takes the picture off the terminal; the next text screen is drawn in full.
+  void leave_picture();
+  // Everything drawn afresh (a resize, a resumed program).
+  void redraw();
   // The next key with a DOS code; with `wait` false, -1 when none is waiting.
   int read_key(bool wait);
   void console_write(dos::ConStream stream, std::string_view cp866);
@@ -65,6 +87,11 @@ class Terminal : public FrontEnd {
   int drawn_cursor_ = -2;       // curs_set() value last used
   int pending_key_ = -1;        // read by key_ready(), not yet by get_key()
   std::string since_key_wait_;  // console text after the last key wait (cp866), bounded
+  bool key_wait_due_ = false;   // show() comes for a key wait
+  bool picture_shown_ = false;  // the terminal shows the picture, not the text screen
+  bool picture_kitty_ = false;  // ... as kitty graphics, which outlive a clear screen
+  uint64_t picture_generation_ = 0;
+  Clock::time_point picture_time_{};
 };
 
 }  // namespace frontend

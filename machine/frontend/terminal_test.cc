@@ -103,9 +103,10 @@ class Tmux {
   std::string socket_;
 };
 
-// The demo under sh, which reports its status and the terminal modes it was left in.
-std::string demo_command() {
-  return std::string("sh -c 'env -u ZAVR_HEADLESS ") + FRONTEND_DEMO +
+// The demo under sh, which reports its status and the terminal modes it was left in. `env`: more
+// settings for the demo ("NAME=value ...").
+std::string demo_command(const std::string& env = "") {
+  return std::string("sh -c 'env -u ZAVR_HEADLESS ") + env + " " + FRONTEND_DEMO +
          "; echo STATUS=$?; stty -a | grep -o -e \"-\\?icanon\" -e \"-\\?echo \" | tr -d \"\\n\"; "
          "echo; sleep 60'";
 }
@@ -155,6 +156,51 @@ TEST(TerminalFrontEnd, TerminalIsRestoredWhenKilled) {
   ASSERT_TRUE(children >> demo);
   ASSERT_EQ(kill(demo, SIGTERM), 0);
   ASSERT_TRUE(t.wait_for(1, "STATUS=143")) << ::testing::PrintToString(t.rows());
+  EXPECT_EQ(t.rows()[2], "icanonecho");
+}
+
+// Whether the code point at `column` of a captured row is one of the block elements U+2580-U+259F,
+// with nothing but blanks before it.
+bool block_at(const std::string& row, size_t column) {
+  size_t at = 0;
+  for (size_t c = 0; c < column; ++c, ++at)
+    if (at >= row.size() || row[at] != ' ') return false;
+  // U+2580-U+259F in UTF-8: E2 96 80 - E2 96 9F
+  return row.size() >= at + 3 && row.compare(at, 2, "\xE2\x96") == 0 &&
+         static_cast<unsigned char>(row[at + 2]) >= 0x80 && static_cast<unsigned char>(row[at + 2]) <= 0x9F;
+}
+
+TEST(TerminalFrontEnd, ShowsTheGraphicsPictureAndComesBackToTheTextScreen) {
+  if (!on_path("tmux")) GTEST_SKIP() << "tmux is not installed";
+  // With this terminal type the picture is drawn in coloured character cells.
+  Tmux t(demo_command("TERM=xterm-256color"));
+  // 1024 x 768 in 24 rows keeps its proportions in 64 columns (cells twice as high as wide),
+  // centred from column 8: the rectangle at x 128-383, lines 100-299 covers columns 16-31 and
+  // rows 3.1-9.4, so rows 3 and 9 are partly covered cells, drawn as block elements from column 16.
+  const auto picture_shown = [&t] {
+    for (int i = 0; i < 200; ++i, usleep(25'000)) {
+      const std::vector<std::string> rows = t.rows();
+      if (rows[0].empty() && block_at(rows[3], 16) && block_at(rows[9], 16)) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(t.wait_for(0, "Клавиши: ☺"));
+  t.keys("g");
+  EXPECT_TRUE(picture_shown()) << ::testing::PrintToString(t.rows());
+
+  t.keys("x");  // the second rectangle, then mode 3 and the text screen drawn again
+  ASSERT_TRUE(t.wait_for(0, "Клавиши: ☺")) << ::testing::PrintToString(t.rows());
+  std::vector<std::string> want(25);
+  want[0] = "Клавиши: ☺";
+  want[10] = marker_row(40);
+  EXPECT_EQ(t.rows(), want) << "nothing of the picture is left";
+  EXPECT_EQ(t.cursor(), "10 40\n");
+
+  t.keys("g");
+  ASSERT_TRUE(picture_shown()) << ::testing::PrintToString(t.rows());
+  t.keys("Escape");  // the program ends in graphics: the terminal is given back all the same
+  ASSERT_TRUE(t.wait_for(1, "STATUS=0")) << ::testing::PrintToString(t.rows());
+  EXPECT_EQ(t.rows()[0], "bye");
   EXPECT_EQ(t.rows()[2], "icanonecho");
 }
 
