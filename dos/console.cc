@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "dos/codepage.h"
-#include "dos/vformat.h"
+#include "dos/format.h"
 
 namespace dos {
 namespace {
@@ -28,23 +28,6 @@ void default_write(ConStream stream, std::string_view cp866) {
 
 }  // namespace
 
-bool detail::vformat(std::string& out, const char* format, std::va_list args) {
-  char small[512];
-  std::va_list copy;
-  va_copy(copy, args);
-  const int n = std::vsnprintf(small, sizeof small, format, copy);
-  va_end(copy);
-  if (n < 0) return false;
-  if (static_cast<std::size_t>(n) < sizeof small) {
-    out.assign(small, static_cast<std::size_t>(n));
-    return true;
-  }
-  out.assign(static_cast<std::size_t>(n) + 1, '\0');
-  std::vsnprintf(out.data(), out.size(), format, args);
-  out.resize(static_cast<std::size_t>(n));
-  return true;
-}
-
 ConsoleSink set_console_sink(ConsoleSink sink) { return std::exchange(installed_sink(), std::move(sink)); }
 
 bool console_redirected() { return static_cast<bool>(installed_sink()); }
@@ -63,7 +46,7 @@ void con_err_write(std::string_view cp866) { con_write(ConStream::err, cp866); }
 
 int con_vprintf(ConStream stream, const char* format, std::va_list args) {
   std::string text;
-  if (!detail::vformat(text, format, args)) return -1;
+  if (!vformat(text, format, args)) return -1;
   con_write(stream, text);
   return static_cast<int>(text.size());
 }

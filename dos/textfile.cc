@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "dos/vformat.h"
+#include "dos/format.h"
 
 namespace dos {
 namespace {
@@ -110,7 +110,7 @@ bool TextFile::write(std::string_view cp866) {
 
 int TextFile::vprintf(const char* format, std::va_list args) {
   std::string text;
-  if (!detail::vformat(text, format, args) || !write(text)) return -1;
+  if (!vformat(text, format, args) || !write(text)) return -1;
   return static_cast<int>(text.size());
 }
 

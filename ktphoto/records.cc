@@ -7,6 +7,7 @@
 #include <string>
 
 #include "dos/codepage.h"
+#include "dos/format.h"
 #include "ktphoto/polygon.h"
 
 namespace ktphoto {
@@ -166,12 +167,12 @@ void report_unknown(LayerPass& p, plot::ByteSource& in, uint16_t type) {
 
 void LayerPass::tracef(const char* format, ...) {
   if (!full_report || !trace) return;
-  char buf[1200];
+  std::string text;
   std::va_list args;
   va_start(args, format);
-  const int n = std::vsnprintf(buf, sizeof buf, format, args);
+  const bool ok = dos::vformat(text, format, args);
   va_end(args);
-  if (n > 0) trace(std::string_view(buf, std::min<size_t>(static_cast<size_t>(n), sizeof buf - 1)));
+  if (ok && !text.empty()) trace(text);
 }
 
 uint16_t arcp_angle(int32_t xc, int32_t yc, int32_t x, int32_t y) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -10,6 +9,7 @@
 #include "dos/codepage.h"
 #include "dos/command.h"
 #include "dos/console.h"
+#include "dos/format.h"
 #include "dos/path.h"
 #include "dos/textfile.h"
 #include "drvclient/screen.h"
@@ -28,19 +28,12 @@
 namespace ktphoto {
 namespace {
 
+using dos::format;
+
 using namespace dos::literals;
 
 bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
-std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char* fmt, ...) {
-  char buf[512];
-  std::va_list args;
-  va_start(args, fmt);
-  const int n = std::vsnprintf(buf, sizeof buf, fmt, args);
-  va_end(args);
-  return n < 0 ? std::string() : std::string(buf, std::min<size_t>(static_cast<size_t>(n), sizeof buf - 1));
-}
 
 // A whole decimal integer within 16 bits.
 std::optional<int16_t> parse_int16(const std::string& s) {

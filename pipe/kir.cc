@@ -3,11 +3,11 @@
 #include <sys/stat.h>
 
 #include <array>
-#include <cstdarg>
 #include <cstdio>
 
 #include "dos/codepage.h"
 #include "dos/console.h"
+#include "dos/format.h"
 #include "dos/path.h"
 
 namespace kir {
@@ -20,15 +20,6 @@ namespace {
 constexpr uint16_t kNoStrokeX = 0x7F9F;
 constexpr uint16_t kNoStrokeY = 0x7FF9;
 
-std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char* fmt, ...) {
-  char buf[512];
-  std::va_list args;
-  va_start(args, fmt);
-  const int n = std::vsnprintf(buf, sizeof buf, fmt, args);
-  va_end(args);
-  return n < 0 ? std::string() : std::string(buf, std::min<std::size_t>(static_cast<std::size_t>(n), sizeof buf - 1));
-}
 
 uint16_t low16(int v) { return static_cast<uint16_t>(v); }
 
@@ -83,7 +74,7 @@ class Converter {
       const int type = in_.get_word();
       if (type < 0) break;
       if (!copy_record(type))
-        return finish(format("Данный тип примитива в программе неопределен TIP[X%x]\n"_cp866, type), 1);
+        return finish(dos::format("Данный тип примитива в программе неопределен TIP[X%x]\n"_cp866, type), 1);
     }
     return finish({}, 0);
   }
@@ -150,7 +141,7 @@ class Converter {
       const int pen = b < 0 ? -1 : copy_byte();
       const int layer = pen < 0 ? -1 : copy_byte();
       if (layer < 0) return;  // the table is cut off: no line for a partial entry
-      say_(format("\t%-10s\t%d\n", name, pen));
+      say_(dos::format("\t%-10s\t%d\n", name, pen));
     }
   }
 

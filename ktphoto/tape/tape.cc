@@ -4,43 +4,17 @@
 #include <cstdarg>
 #include <limits>
 
+#include "dos/format.h"
 #include "dos/path.h"
 
 namespace tape {
-namespace {
-
-std::string vformat(const char* format, std::va_list args) {
-  char buf[256];
-  std::va_list again;
-  va_copy(again, args);
-  const int n = std::vsnprintf(buf, sizeof buf, format, args);
-  std::string out;
-  if (n >= 0 && static_cast<size_t>(n) < sizeof buf) {
-    out.assign(buf, static_cast<size_t>(n));
-  } else if (n >= 0) {
-    out.resize(static_cast<size_t>(n) + 1);
-    std::vsnprintf(out.data(), out.size(), format, again);
-    out.pop_back();
-  }
-  va_end(again);
-  return out;
-}
-
-}  // namespace
 
 void log_printf(ReportLog& log, const char* format, ...) {
   std::va_list args;
   va_start(args, format);
-  log.write(vformat(format, args));
+  std::string text;
+  if (dos::vformat(text, format, args)) log.write(text);
   va_end(args);
-}
-
-std::string text_printf(const char* format, ...) {
-  std::va_list args;
-  va_start(args, format);
-  std::string out = vformat(format, args);
-  va_end(args);
-  return out;
 }
 
 bool TapeFile::create(const std::filesystem::path& host_path, std::string_view dos_name) {
@@ -85,7 +59,7 @@ void TapeWriter::begin_layer(int16_t) {}
 
 ktphoto::Error TapeWriter::create_tape(const char* message_format) {
   if (st_.out.create(st_.tape_path, st_.output_name)) return std::nullopt;
-  return text_printf(message_format, st_.output_name.c_str());
+  return dos::format(message_format, st_.output_name.c_str());
 }
 
 void TapeWriter::shift_window() {

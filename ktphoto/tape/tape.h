@@ -146,7 +146,5 @@ class TapeWriter {
   TapeState& st_;
 };
 
-// printf into a string (messages are short).
-std::string text_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 }  // namespace tape
