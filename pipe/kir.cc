@@ -145,13 +145,16 @@ class Converter {
     }
   }
 
-  // Word by word from the attribute word on, until 0x8080 followed by 0 has been copied.
+  // The attribute word, then whole entries up to and including POLY_END (0x8080, 0). The end is
+  // looked for on entry boundaries only: an attribute or circle reserved word of 0x8080 before a
+  // word 0 is no end, and would otherwise leave the rest of the list to be read as type words.
   void copy_poly() {
-    int prev = -1;
+    if (copy_word() < 0) return;
     for (;;) {
-      const int w = copy_word();
-      if (w < 0 || (prev == plot::kPolyEnd && w == 0)) return;
-      prev = w;
+      const int first = copy_word();
+      if (first < 0) return;
+      const int second = copy_word();
+      if (second < 0 || (first == plot::kPolyEnd && second == 0)) return;
     }
   }
 

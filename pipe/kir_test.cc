@@ -155,6 +155,38 @@ TEST(KirCopy, HeaderAndTypeErrors) {
   }
 }
 
+TEST(KirCopy, LayerNamesAreListedAsCp866Bytes) {
+  // ВЕРХ on pen 3 and a six-letter name on pen 16: %-10s pads the cp866 bytes to ten.
+  Bytes plt(kHeader.begin(), kHeader.begin() + 20);
+  plt[16] = 2;
+  plt = cat({plt, {0x82, 0x85, 0x90, 0x95, 0x00, 0x00, 0x03, 0x01}, {'S', 'I', 'L', 'K', 'T', 'P', 0x10, 0x02}});
+  const Converted r = convert_bytes(plt);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.said, kLayerHeading + "\t\x82\x85\x90\x95      \t3\n" + "\tSILKTP    \t16\n");
+  EXPECT_EQ(r.kir, plt);
+}
+
+TEST(KirCopy, PolyEndsAtItsEndEntryWhateverItsOtherWords) {
+  // The attribute word 0x8080 before an entry whose X is 0, and a circle item whose reserved word
+  // is 0x8080 before a vertex with X 0: neither is the end entry 80 80 00 00.
+  const Bytes poly = {0xA3, 0x80, 0x80, 0x80,                          // attribute 0x8080
+                      0x00, 0x00, 0x05, 0x00,                          // vertex (0, 5)
+                      0x7F, 0x80, 0x00, 0x00, 0x10, 0x00, 0x20, 0x00,  // CIRCLE_MARK, centre
+                      0x30, 0x00, 0x80, 0x80,                          // radius 48, reserved 0x8080
+                      0x00, 0x00, 0x07, 0x00,                          // vertex (0, 7)
+                      0x80, 0x80, 0x00, 0x00};                         // POLY_END
+  const Bytes plt = cat({kHeader, poly, kLine});
+  const Converted r = convert_bytes(plt);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.kir, plt);
+
+  // Cut off inside its list, the POLY is copied as far as it goes.
+  const Bytes cut = cat({kHeader, Bytes(poly.begin(), poly.begin() + 13)});
+  const Converted c = convert_bytes(cut);
+  EXPECT_EQ(c.status, 0);
+  EXPECT_EQ(c.kir, cut);
+}
+
 TEST(KirCopy, LayerListingStopsAtACutTable) {
   // Layer count 2, a full GROUND entry (six characters, no NUL) and three bytes of the next.
   Bytes plt(kHeader.begin(), kHeader.begin() + 20);
@@ -196,6 +228,45 @@ TEST(KirText, OverlineComesFirstAsAStrokeRecord) {
   EXPECT_EQ(r.kir, cat({kHeader,
                         {0xA8, 0x80, 0x00, 0x08, 0xE8, 0x03, 0xFA, 0x07, 0x06, 0x04, 0xFA, 0x07},
                         kStrokesOfA}));
+}
+
+TEST(KirText, WholeTextsInTheBuiltinFont) {
+  // "1." with an overline ("1.'"), a quarter turn (R = 1), centred at half height (J = 27),
+  // height 40 at (1000, 2000): advance 30, L = 60, d = (0, 1), u = (-1, 0), grid x = column * 5,
+  // y = (row - 2) * 4, turned to (-y, x). S = (1020, 1970), E = (1020, 2030); the overline lies
+  // 40 + 40 / 15 = 42 along u. "1" is "QcVLf" from S, "." is "LMWVL" from (1020, 2000).
+  // Then a FLASH, and "L" ("IBp", R = 0, J = 34) at (1020, 1977): its I is (1020, 2005), where
+  // the "." ended, so its first stroke counts as connected and its second is a continuation.
+  const Bytes first = {0xA2, 0x80, 0x00, 0x00, 0xE8, 0x03, 0xD0, 0x07, 0x01, 40, 0x00, 27, '1', '.', '\'', 0x00};
+  const Bytes flash = {0xA1, 0x80, 0x07, 0x00, 0xE8, 0x03, 0x18, 0xFC};
+  const Bytes second = {0xA2, 0x80, 0x00, 0x00, 0xFC, 0x03, 0xB9, 0x07, 0x00, 40, 0x00, 34, 'L', 0x00, 0x00, 0x00};
+  const Bytes strokes_of_first = {
+      0xA8, 0x80, 0x00, 0x08, 0xD2, 0x03, 0xB2, 0x07, 0xD2, 0x03, 0xEE, 0x07,  // overline (978,1970)-(978,2030)
+      0xA8, 0x80, 0x00, 0x08, 0xE8, 0x03, 0xB7, 0x07, 0xE0, 0x03, 0xBC, 0x07,  // Q-c (1000,1975)-(992,1980)
+      0xA8, 0x80, 0x00, 0x08, 0xE0, 0x03, 0xBC, 0x07, 0xFC, 0x03, 0xBC, 0x07,  // c-V -(1020,1980)
+      0xFC, 0x03, 0xBC, 0x07, 0xFC, 0x03, 0xB7, 0x07,                          // V-L -(1020,1975)
+      0xFC, 0x03, 0xB7, 0x07, 0xFC, 0x03, 0xC1, 0x07,                          // L-f -(1020,1985)
+      0xA8, 0x80, 0x00, 0x08, 0xFC, 0x03, 0xD5, 0x07, 0xF8, 0x03, 0xD5, 0x07,  // L-M (1020,2005)-(1016,2005)
+      0xA8, 0x80, 0x00, 0x08, 0xF8, 0x03, 0xD5, 0x07, 0xF8, 0x03, 0xDA, 0x07,  // M-W -(1016,2010)
+      0xF8, 0x03, 0xDA, 0x07, 0xFC, 0x03, 0xDA, 0x07,                          // W-V -(1020,2010)
+      0xFC, 0x03, 0xDA, 0x07, 0xFC, 0x03, 0xD5, 0x07,                          // V-L -(1020,2005)
+  };
+  const Bytes strokes_of_second = {
+      0xA8, 0x80, 0x00, 0x08, 0xFC, 0x03, 0xD5, 0x07, 0xFC, 0x03, 0xB9, 0x07,  // I-B -(1020,1977)
+      0xFC, 0x03, 0xB9, 0x07, 0x10, 0x04, 0xB9, 0x07,                          // B-p -(1040,1977)
+  };
+  strokefont::WidthTable widths{};
+  widths.entries[0] = {50, 8};
+  const Fonts builtin{strokefont::builtin_glyphs(), widths};
+  Converted r;
+  const Bytes plt = cat({kHeader, first, flash, second});
+  plot::ByteSource in(plt);
+  {
+    plot::ByteSink out(r.kir);
+    r.status = convert(in, out, builtin, [&](std::string_view s) { r.said += s; });
+  }
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.kir, cat({kHeader, strokes_of_first, flash, strokes_of_second}));
 }
 
 TEST(KirText, HeightIsAWordBothForLayoutAndWidth) {

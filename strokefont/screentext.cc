@@ -7,8 +7,9 @@ namespace strokefont {
 
 void draw_screen_text(std::string& text, int advance, int height, int16_t& x, int16_t& y,
                       int cos10, int sin10, int slant, const ScreenLine& line) {
-  for (char& c : text) {
+  for (char& c : text) {  // the message ends at its NUL: what follows is not its own
     const auto code = static_cast<unsigned char>(c);
+    if (code == 0) break;
     if (code >= 0x80) c = static_cast<char>(to_koi8(code));
   }
   const GlyphTable& glyphs = builtin_glyphs();

@@ -20,8 +20,8 @@ namespace strokefont {
 // One stroke, in screen pixels with y from the bottom line.
 using ScreenLine = std::function<void(int x0, int y0, int x1, int y1)>;
 
-// Replaces every code from 0x80 up by its to_koi8() code, then draws the characters up to the
-// first NUL one cell of `advance` pixels after another from (x, y) along (cos10, sin10) / 10,
+// Up to the first NUL, replaces every code from 0x80 up by its to_koi8() code, then draws those
+// characters one cell of `advance` pixels after another from (x, y) along (cos10, sin10) / 10,
 // glyphs `height` pixels high (row 2 of the grid on the base line) and sheared by slant / 10.
 void draw_screen_text(std::string& text, int advance, int height, int16_t& x, int16_t& y,
                       int cos10, int sin10, int slant, const ScreenLine& line);

@@ -40,9 +40,9 @@ TEST(ScreenText, LatinCellsOfEightPixelsAndAControlCharacterAdvancesEmpty) {
 }
 
 TEST(ScreenText, CyrillicIsConvertedInPlace) {
-  std::string text = "\x83\xA3";  // cp866 Г г
+  std::string text = std::string("\x83\xA3\0\x83", 4);  // cp866 Г г, then past the NUL
   const Drawn d = draw(text);
-  EXPECT_EQ(text, "\xE7\xC7") << "KOI-8 codes";
+  EXPECT_EQ(text, std::string("\xE7\xC7\0\x83", 4)) << "KOI-8 codes up to the NUL";
   const std::vector<Stroke> want = {
       {105, 13, 100, 13}, {100, 13, 100, 3},                // Г "wIB"
       {113, 9, 108, 9}, {108, 9, 108, 3},                   // г "tFB"

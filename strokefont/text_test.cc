@@ -185,22 +185,28 @@ TEST(DrawGlyphs, MirroredWithinTheCell) {
 
 TEST(DrawGlyphs, QuarterTurns) {
   // "IBp" (L): I = (0, 49), B = (0, 0), p = (33, 0) with advance 50 and height 70, drawn from (0, 0).
+  // Mirrored, x becomes 50 - x within the cell first (I = (50, 49), B = (50, 0), p = (17, 0)),
+  // and only then is the point turned.
   struct Case {
     int cos10, sin10;
+    bool mirrored;
     std::vector<S> strokes;
     Point next;
   };
   const Case cases[] = {
-      {10, 0, {{0, 49, 0, 0, true}, {0, 0, 33, 0}}, {50, 0}},
-      {0, 10, {{-49, 0, 0, 0, true}, {0, 0, 0, 33}}, {0, 50}},
-      {-10, 0, {{0, -49, 0, 0, true}, {0, 0, -33, 0}}, {-50, 0}},
-      {0, -10, {{49, 0, 0, 0, true}, {0, 0, 0, -33}}, {0, -50}},
+      {10, 0, false, {{0, 49, 0, 0, true}, {0, 0, 33, 0}}, {50, 0}},
+      {0, 10, false, {{-49, 0, 0, 0, true}, {0, 0, 0, 33}}, {0, 50}},
+      {-10, 0, false, {{0, -49, 0, 0, true}, {0, 0, -33, 0}}, {-50, 0}},
+      {0, -10, false, {{49, 0, 0, 0, true}, {0, 0, 0, -33}}, {0, -50}},
+      {0, 10, true, {{-49, 50, 0, 50, true}, {0, 50, 0, 17}}, {0, 50}},
+      {-10, 0, true, {{-50, -49, -50, 0, true}, {-50, 0, -17, 0}}, {-50, 0}},
+      {0, -10, true, {{49, -50, 0, -50, true}, {0, -50, 0, -17}}, {0, -50}},
   };
   for (const Case& c : cases) {
     Point at{0, 0};
-    EXPECT_THAT(glyph_strokes(builtin_glyphs(), "L", false, 50, 70, at, c.cos10, c.sin10),
+    EXPECT_THAT(glyph_strokes(builtin_glyphs(), "L", c.mirrored, 50, 70, at, c.cos10, c.sin10),
                 ElementsAreArray(c.strokes))
-        << c.cos10 << "," << c.sin10;
+        << c.cos10 << "," << c.sin10 << (c.mirrored ? " mirrored" : "");
     EXPECT_EQ(at, c.next);
   }
 }
