@@ -95,6 +95,49 @@ TEST_F(EmmaTape, E2HeaderNamesTheTapeAndTheShiftedField) {
   }
 }
 
+// The header's base name may hold cp866 letters: bit 7 is already set there and stays set whatever the
+// parity of bits 0..6 (П 8F, Л 8B, А 80, Т 92).
+TEST_F(EmmaTape, PunchingKeepsBitSevenOfCp866Letters) {
+  conversion.output_name = "ПЛАТА.PLO"_cp866;
+  config.param(Param::log_encoding) = 1;
+  open(ktphoto::kE30);
+  EXPECT_EQ(close(), zeros(15) + "\xA5\x8D\x0A\xC3\xA0" "\x8F\x8B\x80\x92\x80" + zeros(1) + "\x8D\x0A" +
+                         zeros(32) + "$\x8D\x0A" + zeros(32));
+  EXPECT_EQ(log.text, "%\r\nC ПЛАТА\r\n$\r\n"_cp866);
+}
+
+// A stroke takes its light levels from the entry at position aperture - 1, not from the entry that has the
+// aperture's number; a flash takes light_pad from its own entry.
+TEST_F(EmmaTape, LightLevelsComeFromTheSlidePosition) {
+  slide[0].number = 3;  // the 10-DBU line aperture, numbered 3
+  slide[0].light_pad = 1;
+  slide[0].light_track = 2;
+  slide[0].light_end = 4;
+  slide[2].light_pad = 11;  // position 2: the 14-DBU line aperture
+  slide[2].light_track = 12;
+  slide[2].light_end = 13;
+  slide[16].light_pad = 9;  // pad number 1
+  Output& out = open(ktphoto::kEmma2);
+  out.draw_line(1, 10, 0, 1, 1, 1);
+  out.flash(1, 1, 1, 1);
+  EXPECT_EQ(close(), "R0000M02L11Y00100S22\r\nL12X00100S12\r\nL13S22\r\nM00L09S22\r\nR6000\r\n");
+}
+
+// A new layer changes nothing on these tapes: blocks go on counting, and aperture, motion code and tool
+// position stay known.
+TEST_F(EmmaTape, LayersContinueTheBlocksAndTheTool) {
+  Output& out = open(ktphoto::kE30);
+  out.begin_layer(1);
+  for (int i = 0; i < 19; ++i) out.flash(1, 20, 1, 1);
+  out.begin_layer(2);
+  out.flash(2, 20, 1, 2);
+  out.begin_layer(3);
+  out.flash(3, 20, 1, 2);
+  EXPECT_EQ(unpunched(close()), zeros(15) + "%\r\nC BOARD" + zeros(1) + "\r\n" +
+                                    " R004 I03 S1 X001000 Y001000\r\n" + times(18, "\r\n") + " Y002000\r\n" +
+                                    " R005 I03 S1\r\n" + zeros(32) + "$\r\n" + zeros(32));
+}
+
 TEST_F(EmmaTape, InchDbuOnAMillimetreTape) {
   config.input_unit_text = "25.4";
   ktphoto::set_units_from_texts(config);

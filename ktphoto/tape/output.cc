@@ -1,6 +1,5 @@
 #include "ktphoto/tape/output.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "dos/codepage.h"
@@ -39,11 +38,7 @@ std::optional<ModeCommand> mode_command(const ktphoto::PhotoConfig& config) {
     m.text += ',';
     m.text += ktphoto::selected_text(config, s);
   }
-  for (size_t i = 0; i < m.text.size();) {
-    const size_t end = std::min(m.text.find(' ', i), m.text.size());
-    if (end > i) m.words.push_back(m.text.substr(i, end - i));
-    i = end + 1;
-  }
+  m.words = dos::split_command_line(m.text);
   return m;
 }
 
