@@ -142,6 +142,26 @@ TEST_F(ConfigScreenTest, UnitsAreTakenOverOnEnterAndEsc) {
   EXPECT_EQ(bells(), 0);
 }
 
+TEST_F(ConfigScreenTest, UnitRowsAreNumberFieldsTakenOverOnlyOnEnterOrEsc) {
+  edit({kKeyDown, kKeyDown, kKeyDown, kKeyDown,  // the input unit row
+        kKeySpace,                               // no choice stepping in a number field: the bell
+        '3', '0', kKeyDown,                      // typed, but left with Down: not taken over
+        kKeyUp, kKeyEsc, kKeyEsc});
+  EXPECT_EQ(bells(), 1);
+  ASSERT_GE(keys.waits.size(), 9u);
+  EXPECT_EQ(highlighted_line(keys.waits[5]), 12);  // Space did not end the edit
+  // The typed digits echo in the status line's colour over the highlighted value.
+  EXPECT_EQ(keys.waits[7].line(12), entry("Input unit (mkm) ..................................", "30.0"));
+  EXPECT_EQ(keys.waits[7].attr(12), runs({{0x07, 61}, {0x02, 2}, {0x0B, 5}, {0x07, 12}}));
+  // Down: the row shows its unit as before and the next row is current.
+  EXPECT_EQ(keys.waits[8].line(12), entry("Input unit (mkm) ..................................", "25.0"));
+  EXPECT_EQ(keys.waits[8].attr(12), runs({{0x07, 80}}));
+  EXPECT_EQ(highlighted_line(keys.waits[8]), 13);
+  // Esc without typing keeps the unit and shows it as "%3.3f".
+  EXPECT_EQ(config.input_unit, 25.0);
+  EXPECT_EQ(config.input_unit_text, "25.000    ");
+}
+
 const std::string kSubStatus = row({{9, "Press: [Up & Down] for next case; [Enter] to accept; [Esc] - exit"}});
 
 TEST_F(ConfigScreenTest, SubScreenForEmma2Fast) {

@@ -32,12 +32,13 @@ struct Span {
   int32_t from = 0, to = 0;
 };
 
-// a·x + b·y + c = 0 through two points.
+// a·x + b·y + c = 0 through two points. The products of window-relative coordinates reach 2^32, so c
+// is held in 64 bits: a 32-bit c would wrap on large boards and put the crossings anywhere.
 struct LineEq {
-  int32_t a = 0, b = 0, c = 0;
+  int64_t a = 0, b = 0, c = 0;
   bool degenerate() const { return a == 0 && b == 0; }
 };
-LineEq line_through(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+LineEq line_through(int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
   LineEq l{y1 - y2, x2 - x1, (y2 - y1) * x1 - (x2 - x1) * y1};
   if (l.degenerate()) return l;
   if (l.a == 0) return {0, 1, l.c / l.b};
@@ -177,9 +178,14 @@ class Scanner {
     if (orientation_ == 0) x1 = poly_.xmin, x2 = poly_.xmax, y1 = y2 = across;
     else y1 = poly_.ymin, y2 = poly_.ymax, x1 = x2 = across;
     const LineEq s = line_through(x1, y1, x2, y2);
+    // Outer edges, circles, then cut-out edges: the exchange sort leaves equal positions in an order
+    // that depends on this one.
     cross_.clear();
-    for (const PolyEdge& e : poly_.edges) edge_crossing(s, e, cross_);  // outer, then cut-outs
+    const auto edges = std::span(poly_.edges);
+    const auto outer = static_cast<size_t>(poly_.outer_edges);
+    for (const PolyEdge& e : edges.first(outer)) edge_crossing(s, e, cross_);
     for (const PolyCircle& c : poly_.circles) circle_crossings(c, across, cross_);
+    for (const PolyEdge& e : edges.subspan(outer)) edge_crossing(s, e, cross_);
 
     const bool odd = scan_count_ % 2 == 1;
     ++scan_count_;
@@ -211,9 +217,10 @@ class Scanner {
     if (s.degenerate() || e.degenerate()) return;
     if (double(s.a) * e.b == double(e.a) * s.b) return;  // parallel
     const double d = double(s.a) * e.b - double(e.a) * s.b;
-    const auto x = static_cast<int32_t>((double(s.b) * e.c - double(e.b) * s.c) / d);
-    const auto y = static_cast<int32_t>((double(e.a) * s.c - double(s.a) * e.c) / d);
-    const int32_t at = orientation_ == 0 ? x : y;
+    // 64 bits: the line of a nearly parallel edge meets the scan line far outside the 32-bit range.
+    const auto x = static_cast<int64_t>((double(s.b) * e.c - double(e.b) * s.c) / d);
+    const auto y = static_cast<int64_t>((double(e.a) * s.c - double(s.a) * e.c) / d);
+    const auto at = static_cast<int32_t>(orientation_ == 0 ? x : y);  // used only on the edge
     if ((x == edge.x1 && y == edge.y1) || (x == edge.x2 && y == edge.y2)) {
       cross.push_back({at, edge.weight / 2});
     } else if (std::min(edge.x1, edge.x2) <= x && x <= std::max(edge.x1, edge.x2) &&

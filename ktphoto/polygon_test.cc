@@ -75,6 +75,38 @@ TEST_F(Polygons, ScanLinesThroughVerticesCountHalfWeights) {
                               "line 1 3 0 0 10 0"}));
 }
 
+TEST_F(Polygons, CrossingsAtOnePlaceKeepTheOrderOuterCirclesCutOuts) {
+  // One lattice line each way through (150, 150). At x = 100 the cut-out's right side and the circle's
+  // left root meet; listed outer, circles, cut-outs, the exchange sort puts the circle's +2 first and
+  // the sum only touches 0 there: no stroke between cut-out and circle.
+  config.setting(Setting::plot_style) = 2;
+  config.param(Param::lattice_step) = 150;
+  square(0, 0, 300, 300).contour_break();
+  square(50, 120, 100, 180);
+  circle(150, 150, 50);
+  draw();
+  EXPECT_EQ(out.calls, (Calls{"line 1 16 0 0 0 300", "line 1 16 0 300 300 300", "line 1 16 300 300 300 0",
+                              "line 1 16 300 0 0 0", "line 1 16 50 120 50 180", "line 1 16 50 180 100 180",
+                              "line 1 16 100 180 100 120", "line 1 16 100 120 50 120", "arc 1 16 150 150 50 0 0",
+                              "line 1 32 16 150 34 150", "line 1 32 216 150 284 150",     // y = 150
+                              "line 1 32 150 284 150 216", "line 1 32 150 84 150 16",     // x = 150, backwards
+                              "line 1 3 0 0 10 0"}));
+}
+
+TEST_F(Polygons, LargeBoardsDoNotOverflowTheLineEquations) {
+  // Window-relative corners up to 59000: the hypotenuse's c is -3.48e9, beyond 32 bits. Its crossing
+  // with y = 30000 lies at x = 30000, and with x = 30000 at y = 30000.
+  window = {-30000, -30000, 30000, 30000};
+  config.setting(Setting::plot_style) = 2;
+  config.param(Param::lattice_step) = 29000;
+  poly.vertex(-29000, -29000).vertex(-29000, 29000).vertex(29000, -29000);
+  run({poly.finish()});
+  // 59000 is -6536 in the 16 bits draw_line takes.
+  EXPECT_EQ(out.calls, (Calls{"line 1 16 1000 1000 1000 -6536", "line 1 16 1000 -6536 -6536 1000",
+                              "line 1 16 -6536 1000 1000 1000", "line 1 32 1016 30000 29984 30000",
+                              "line 1 32 30000 29984 30000 1016"}));
+}
+
 TEST_F(Polygons, ALatticeNarrowerThanItsStepIsOnlyOutlined) {
   config.setting(Setting::plot_style) = 2;
   square(0, 0, 90, 60);

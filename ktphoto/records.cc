@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "dos/codepage.h"
 #include "dos/format.h"
@@ -138,12 +139,11 @@ void convert_text(LayerPass& p, plot::ByteSource& in) {
     return;
   }
   p.tracef("Цвет[%d]. Маска[%d]. Текст [%s]\n "_cp866, p.current_colour, p.text_width, s.text.c_str());
-  p.tracef("x[%d] y[%d] r[%d] h[%d] j[%d]\n", static_cast<int>(ref.x), static_cast<int>(ref.y), orientation,
-           height, j);
+  // Texts are placed with 16-bit coordinates, like every point handed to draw_line.
+  const Point at{lo(ref.x), lo(ref.y)};
+  p.tracef("x[%d] y[%d] r[%d] h[%d] j[%d]\n", at.x, at.y, orientation, height, j);
   const int advance = static_cast<int>(int32_t{height} * 5 / 7);
-  const strokefont::LayoutResult placed =
-      strokefont::layout_text(j, orientation, height, advance, Point{static_cast<int>(ref.x), static_cast<int>(ref.y)},
-                              s.text);
+  const strokefont::LayoutResult placed = strokefont::layout_text(j, orientation, height, advance, at, s.text);
   if (!placed.layout) {
     if (p.trace) p.trace(placed.message);
     return;
@@ -190,6 +190,10 @@ uint16_t arcp_angle(int32_t xc, int32_t yc, int32_t x, int32_t y) {
 }
 
 void fill_rectangle(LayerPass& p, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+  // The corners may come in any order (a mirrored plot keeps them as they were); the fill needs the
+  // lower left one first, or its unsigned sides would span the whole coordinate field.
+  if (x2 < x1) std::swap(x1, x2);
+  if (y2 < y1) std::swap(y1, y2);
   const auto w = static_cast<uint16_t>(x2 - x1), h = static_cast<uint16_t>(y2 - y1);
   const uint16_t m = std::min(w, h);
   if (p.config.setting(Setting::plot_style) % 3 == 1) {

@@ -63,8 +63,8 @@ enum class PassEnd { end_of_file, unknown_kind };
 // is logged with the seven bytes after it and ends the pass (and the conversion run).
 PassEnd convert_records(LayerPass& pass, plot::ByteSource& in);
 
-// The strokes that fill the rectangle (x1, y1)-(x2, y2) (window-relative, lower left first); with the
-// slow plot style its outline comes first. A rectangle smaller than every usable aperture is reported
+// The strokes that fill the rectangle (x1, y1)-(x2, y2) (window-relative opposite corners in any order,
+// filled from the lower left one); with the slow plot style its outline comes first. A rectangle smaller than every usable aperture is reported
 // on the trace and not filled.
 void fill_rectangle(LayerPass& pass, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
 

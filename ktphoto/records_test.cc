@@ -31,20 +31,32 @@ TEST_F(Records, FilledRectanglesAreCoveredByTheLargestFittingSquareAperture) {
       // A side equal to an aperture (48, square) is taken when the sides differ: one stroke.
       {"48 x 60", 0, 0, 60, 48, {"line 1 48 24 24 36 24"}},
       {"8 x 8", 0, 0, 8, 8, {}},
+      // Corners in another order fill the same rectangle from its lower left corner.
+      {"100 x 40 from the upper right", 100, 40, 0, 0,
+       {"line 1 20 10 10 90 10", "line 1 20 10 20 90 20", "line 1 20 10 30 90 30"}},
+      {"100 x 40 from the upper left", 0, 40, 100, 0,
+       {"line 1 20 10 10 90 10", "line 1 20 10 20 90 20", "line 1 20 10 30 90 30"}},
+      {"40 x 100 from the lower right", 90, 60, 50, 160,
+       {"line 1 20 60 70 60 150", "line 1 20 70 70 70 150", "line 1 20 80 70 80 150"}},
+      {"8 x 8 from the upper right", 8, 8, 0, 0, {}},
   };
   for (const Case& c : cases) {
     out.calls.clear();
     run({plot::make_frec(int16_t(100 + c.x1), int16_t(200 + c.y1), int16_t(100 + c.x2), int16_t(200 + c.y2))});
     EXPECT_EQ(out.calls, c.calls) << c.what;
   }
-  EXPECT_EQ(trace, "FREC:Очень малый блок 100/200-108/208 Блок пропущен.\n"_cp866);
+  EXPECT_EQ(trace, "FREC:Очень малый блок 100/200-108/208 Блок пропущен.\n"
+                   "FREC:Очень малый блок 100/200-108/208 Блок пропущен.\n"_cp866);
 }
 
 TEST_F(Records, SlowStyleOutlinesAFilledRectangleFirst) {
   config.setting(Setting::plot_style) = 4;  // "slow   ": 4 modulo 3 is 1
-  run({plot::make_frec(100, 200, 130, 230)});
-  EXPECT_EQ(out.calls, (Calls{"line 1 20 0 0 30 0", "line 1 20 30 0 30 30", "line 1 20 30 30 0 30",
-                              "line 1 20 0 30 0 0", "line 1 20 10 10 20 10", "line 1 20 10 20 20 20"}));
+  for (const plot::Record& frec : {plot::make_frec(100, 200, 130, 230), plot::make_frec(130, 230, 100, 200)}) {
+    out.calls.clear();
+    run({frec});
+    EXPECT_EQ(out.calls, (Calls{"line 1 20 0 0 30 0", "line 1 20 30 0 30 30", "line 1 20 30 30 0 30",
+                                "line 1 20 0 30 0 0", "line 1 20 10 10 20 10", "line 1 20 10 20 20 20"}));
+  }
 }
 
 TEST_F(Records, OnlyRecordsOfThePassLayerInsideTheWindowAreOutput) {
@@ -111,6 +123,20 @@ TEST_F(Records, TextsAreDrawnWithTheStrokeFontAndTheirHeightsWidth) {
   run({plot::make_text("AB", 1100, 2200, 0, 70, 34)});
   EXPECT_THAT(out.calls, Contains("line 1 10 1000 2000 1000 2035"));  // the stem of the A
   for (const std::string& c : out.calls) EXPECT_EQ(c.rfind("line 1 10 ", 0), 0u) << c;
+}
+
+TEST_F(Records, TextsArePlacedAndTracedWith16BitPoints) {
+  // 10000 - (-30000) = 40000 is -25536 in 16 bits: the trace shows what draw_line is given.
+  window = {-30000, -30000, 30000, 30000};
+  full_report = true;
+  run({plot::make_text("I", 10000, -29000, 0, 70, 34)});
+  EXPECT_EQ(trace, "Цвет[1]. Маска[10]. Текст [I]\n x[-25536] y[1000] r[0] h[70] j[34]\n"_cp866);
+  ASSERT_FALSE(out.calls.empty());
+  for (const std::string& c : out.calls) {
+    int x1, y1, x2, y2;
+    ASSERT_EQ(std::sscanf(c.c_str(), "line 1 10 %d %d %d %d", &x1, &y1, &x2, &y2), 4) << c;
+    EXPECT_TRUE(x1 >= -25536 && x1 < -25536 + 50 && y1 >= 1000 && y1 <= 1049) << c;  // inside the glyph cell
+  }
 }
 
 TEST_F(Records, TextsOfOtherLayersAreReadToTheEndOfTheirPadding) {

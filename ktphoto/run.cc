@@ -193,10 +193,8 @@ class Program {
     put_text(s_, -1, 7, 2, "           ---  -----    ------                 ---  -----    ------");
     if (st_.names_given < 2) {
       if (!prompt_names()) return false;
-    } else {
-      put_text(s_, 11, 23, 5, "Имя PLT файла:"_cp866);
+    } else {  // the names alone, in the places of the prompts' fields
       put_text(s_, -1, 23, 19, format("%-12.12s", st_.input_name.c_str()));
-      put_text(s_, 11, 23, 48, "Имя PLO файла:"_cp866);
       put_text(s_, -1, 23, 62, format("%-12.12s", st_.output_name.c_str()));
     }
     st_.names_given = 0;

@@ -300,5 +300,19 @@ TEST_F(Program, AnInteractiveConversionTypedKeyByKey) {
   EXPECT_EQ(log.find("--- key wait 19"), std::string::npos);  // Esc in the menu was the last key
 }
 
+TEST_F(Program, NamesFromTheCommandLineAreShownWithoutThePrompts) {
+  write_file(dir / "KTPHOTO.CFP", cfp(0, "10", "1000"));
+  write_file(dir / "ONE.PLT", plot_file({plot::make_line(10, 100, 200, 300, 200)}));
+  const std::string log_path = (dir / "screen.log").string();
+  const frontend::RunResult r =
+      ktphoto({"-r", "ONE.PLT", "board_of_twenty.plo"}, " 2\r", {"ZAVR_SCREEN_LOG=" + log_path});
+  EXPECT_EQ(r.status, 0) << r.err;
+  // Key 1 is taken by the title page, key 2 is the first one of the scale.
+  const std::vector<std::string> screen = snapshot(read_file(log_path), "key wait 2");
+  ASSERT_EQ(screen.size(), 25u);
+  EXPECT_EQ(screen[22], row({{19, "ONE.PLT     "}, {31, "Scale:5.250     "}, {62, "board_of_twe"}}));
+  EXPECT_EQ(file("board_of_twenty.plo"), "R0000M00L00X00200Y00400S22\r\nX00600S12\r\nL00S22\r\nR6000\r\n");
+}
+
 }  // namespace
 }  // namespace ktphoto
