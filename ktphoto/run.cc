@@ -180,9 +180,7 @@ class Program {
 
   void configure() {
     ConfigScreen c{config_, log_, st_.full_report, st_.window.xmin, st_.window.ymin};
-    edit_config(s_, c);
-    if (Error e = save_config(s_, config_, st_.report_name, places_)) fatal(*e);
-    load_config(s_, config_, log_, st_.report_name, places_, command_line_shift());
+    if (Error e = ktphoto::configure(s_, c, st_.report_name, places_, command_line_shift())) fatal(*e);
   }
 
   // Name prompts, the plot header and the layer table; false when the user cancelled.
@@ -216,6 +214,8 @@ class Program {
       put_text(s_, -1, 23, 62, st_.output_name);
       drvclient::ui_goto(kit_, 23, 62);
       edit_field(s_, st_.output_name, 12, EditMode::any_text);
+      // typed over a longer text, the field would still show that text's tail
+      put_text(s_, -1, 23, 62, format("%-12.12s", st_.output_name.c_str()));
       if (s_.last_key != 27) return true;
     }
   }

@@ -283,9 +283,9 @@ TEST_F(Program, AnInteractiveConversionTypedKeyByKey) {
   screen[5] = row({{2, "           Pen  Layer     Name                  Pen  Layer     Name"}});
   screen[6] = row({{2, "           ---  -----    ------                 ---  -----    ------"}});
   screen[8] = row({{12, "  1"}, {19, "21"}, {27, "TOP"}});
-  // The typed output name leaves the rest of the shown "Output File" standing.
+  // The typed output name is shown again in its 12 places, so nothing of "Output File" stays.
   screen[22] = row({{5, "Имя PLT файла:"_cp866}, {19, "ONE.PLT     "}, {31, "Scale:5.250     "},
-                    {48, "Имя PLO файла:"_cp866}, {62, "ONE.PLOFile"}});
+                    {48, "Имя PLO файла:"_cp866}, {62, "ONE.PLO     "}});
   screen[24] = row({{6, "                     Протокол работы в KTPHOTO.LOG."_cp866}});
   // Keys 1 to 14 are the title page, the menu and the names; 15 is the first key of the scale.
   EXPECT_EQ(snapshot(log, "key wait 15"), screen);
