@@ -241,15 +241,26 @@ Registers Machine::Impl::load_registers() const {
   return r;
 }
 
+namespace {
+
+// In real mode a segment register is its selector and base = selector * 16, all the library
+// sets; most interrupt services leave them as they were, so the call is skipped then.
+void set_segment(x86emu_t* emu, sel_t* seg, uint16_t value) {
+  if (seg->sel != value || seg->base != uint32_t{value} << 4)
+    x86emu_set_seg_register(emu, seg, value);
+}
+
+}  // namespace
+
 void Machine::Impl::store_registers(const Registers& r) {
   auto& x = emu->x86;
   x.R_EAX = r.ax, x.R_EBX = r.bx, x.R_ECX = r.cx, x.R_EDX = r.dx;
   x.R_ESI = r.si, x.R_EDI = r.di, x.R_EBP = r.bp, x.R_ESP = r.sp;
   x.R_EIP = r.ip, x.R_FLG = r.flags;
-  x86emu_set_seg_register(emu, x.R_CS_SEL, r.cs);
-  x86emu_set_seg_register(emu, x.R_DS_SEL, r.ds);
-  x86emu_set_seg_register(emu, x.R_ES_SEL, r.es);
-  x86emu_set_seg_register(emu, x.R_SS_SEL, r.ss);
+  set_segment(emu, x.R_CS_SEL, r.cs);
+  set_segment(emu, x.R_DS_SEL, r.ds);
+  set_segment(emu, x.R_ES_SEL, r.es);
+  set_segment(emu, x.R_SS_SEL, r.ss);
 }
 
 void Machine::Impl::stop_with_at(Status s, std::string what, uint16_t cs, uint16_t ip) {
@@ -303,10 +314,9 @@ bool Machine::Impl::builtin_service(uint8_t n, Registers& r) {
   }
 }
 
-void Machine::Impl::push(uint16_t v) {
-  const uint16_t sp = uint16_t(emu->x86.R_SP - 2);
-  emu->x86.R_ESP = sp;
-  write16(linear(emu->x86.R_SS, sp), v);
+void Machine::Impl::push(Registers& r, uint16_t v) {
+  r.sp = uint16_t(r.sp - 2);
+  write16(linear(r.ss, r.sp), v);
 }
 
 CallResult Machine::Impl::run(uint16_t expected_sp) {
@@ -392,14 +402,12 @@ CallResult Machine::far_call(std::string_view driver, FarPtr entry, uint16_t ds,
   Registers r;
   r.ss = kStackSegment;
   r.sp = kStackTop;
-  m.store_registers(r);
-  for (size_t i = args.size(); i-- > 0;) m.push(args[i]);
-  m.push(kBiosSegment);  // the caller's far return address ...
-  m.push(kCallerStub);
-  m.push(kStackSegment);  // ... and DS, saved by the thunk
-  m.push(kBiosSegment);   // the thunk's far return address
-  m.push(kReturnStub);
-  r.sp = uint16_t(m.emu->x86.R_SP);
+  for (size_t i = args.size(); i-- > 0;) m.push(r, args[i]);
+  m.push(r, kBiosSegment);  // the caller's far return address ...
+  m.push(r, kCallerStub);
+  m.push(r, kStackSegment);  // ... and DS, saved by the thunk
+  m.push(r, kBiosSegment);   // the thunk's far return address
+  m.push(r, kReturnStub);
   r.cs = entry.seg;
   r.ip = entry.off;
   r.ds = r.es = ds;
@@ -407,7 +415,7 @@ CallResult Machine::far_call(std::string_view driver, FarPtr entry, uint16_t ds,
   m.store_registers(r);
 
   CallResult result = m.run(uint16_t(r.sp + 4));
-  x86emu_set_seg_register(m.emu, m.emu->x86.R_DS_SEL, kStackSegment);  // the thunk's pop ds
+  set_segment(m.emu, m.emu->x86.R_DS_SEL, kStackSegment);  // the thunk's pop ds
   return result;
 }
 
@@ -435,11 +443,9 @@ CallResult Machine::service_interrupts() {
     Registers r;
     r.ss = r.ds = r.es = kStackSegment;
     r.sp = kStackTop;
-    m.store_registers(r);
-    m.push(kFlagsIf);
-    m.push(kBiosSegment);
-    m.push(kReturnStub);
-    r.sp = uint16_t(m.emu->x86.R_SP);
+    m.push(r, kFlagsIf);
+    m.push(r, kBiosSegment);
+    m.push(r, kReturnStub);
     r.cs = handler.seg;
     r.ip = handler.off;
     r.flags = kFlagsNoIf;

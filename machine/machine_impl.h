@@ -66,7 +66,7 @@ struct Machine::Impl {
   // running
   Registers load_registers() const;
   void store_registers(const Registers& r);
-  void push(uint16_t v);
+  void push(Registers& r, uint16_t v);  // onto r.ss:r.sp
   CallResult run(uint16_t expected_sp);
   void stop_with(Status s, std::string what);  // stops the CPU; reported at its CS:IP
   void stop_with_at(Status s, std::string what, uint16_t cs, uint16_t ip);

@@ -16,6 +16,7 @@ void Pic::set_line(int irq, bool level) {
 }
 
 std::optional<int> Pic::pending() const {
+  if (!(irr_ & ~imr_)) return std::nullopt;  // nearly always: nothing requested
   for (int irq = 0; irq < 8; ++irq) {
     const uint8_t bit = uint8_t(1u << irq);
     if (isr_ & bit) return std::nullopt;  // same or higher priority still in service

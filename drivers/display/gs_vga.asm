@@ -331,12 +331,18 @@ fill_row:
 
 ; fill_rows: AX = x0, BX = x1, CX = y0, DX = y1, all ordered; keeps BP.  Row after
 ; row upwards from y0, each like fill_row; rows of one byte (a column) send their
-; bit mask once
+; bit mask once.  The next row's first byte is found by stepping the last one's,
+; which crosses into the next bank where the line start does only while x0 lies
+; on the screen's lines; a window reaching further takes one fill_row a row.
 fill_rows:
         cmp cx, dx
         jg .done
         push si
         push bp
+%if GS_BANKED
+        cmp ax, 8 * GS_BYTES_PER_LINE
+        jae .row_by_row
+%endif
         sub dx, cx
         mov bp, dx
         inc bp                          ; rows
@@ -410,6 +416,26 @@ fill_rows:
         pop si
 .done:
         ret
+%if GS_BANKED
+.row_by_row:
+        mov si, ax
+        mov bp, bx
+        sub dx, cx
+        inc dx                          ; rows
+.next_row:
+        push cx
+        push dx
+        mov ax, si
+        mov bx, bp
+        mov dx, cx
+        call fill_row
+        pop dx
+        pop cx
+        inc cx
+        dec dx
+        jnz .next_row
+        jmp .filled
+%endif
 
 ; column: CX = x, AX = y0, BX = y1 (y0 <= y1); one pixel a line, top to bottom
 column:
@@ -915,6 +941,110 @@ abs_dy:
         sub cx, [ly0]
         ret
 
+; The loops of thin_line.  BH pixel mask, BL colour, DX the bit mask port, DI byte,
+; BP error, CX pixels; SI the pattern, or for a solid line (%1 = 1, no pattern
+; test) the error's decrement.
+
+; put_byte: the pixels collected in AH into the byte at DI; AH := 0.  %1 = 1: AH is
+; known not to be empty.
+%macro put_byte 1
+%if %1 = 0
+        or ah, ah
+        jz %%none
+%endif
+        mov al, ah
+        out dx, al
+        mov al, [es:di]
+        mov [es:di], bl
+        xor ah, ah
+%%none:
+%endmacro
+
+; along x: the pixels of one byte and line are collected in AH (from 0) and written
+; together when the walk leaves the byte or the line; %2 = 1 writes every pixel on
+; its own
+%macro x_major 2
+%%pixel:
+%if %1 = 0
+        ror si, 1
+        jnc %%collected
+%endif
+        or ah, bh
+%if %2
+        put_byte 1
+%endif
+%%collected:
+%if %1
+        sub bp, si
+%else
+        sub bp, [ddy]
+%endif
+        jl %%line
+        ror bh, 1                       ; next pixel; the next byte when the mask wraps
+        jc %%byte
+        loop %%pixel
+        put_byte %1
+        jmp %%done
+%%byte:
+        put_byte %1
+        inc di
+        loop %%pixel
+        jmp %%done
+%%line:
+        add bp, [ddx]
+        put_byte %1
+        ror bh, 1
+        adc di, 0
+        call [ystep]
+        loop %%pixel
+%%done:
+        pop bp
+        ret
+%endmacro
+
+; along y, downwards on the screen (%2 = 1) or upwards: every pixel on a line of its
+; own, the bit mask sent again only when x moves on
+%macro y_major 2
+        mov al, bh
+        out dx, al
+%%pixel:
+%if %1 = 0
+        ror si, 1
+        jnc %%step
+%endif
+        mov al, [es:di]
+        mov [es:di], bl
+%%step:
+%if %2
+        add di, GS_BYTES_PER_LINE       ; line_down
+        jnc %%stepped
+        call next_bank
+%else
+        sub di, GS_BYTES_PER_LINE       ; line_up
+        jnc %%stepped
+        call previous_bank
+%endif
+%%stepped:
+%if %1
+        sub bp, si
+%else
+        sub bp, [ddx]
+%endif
+        jl %%column
+        loop %%pixel
+        jmp %%done
+%%column:
+        add bp, [ddy]
+        ror bh, 1
+        adc di, 0
+        mov al, bh
+        out dx, al
+        loop %%pixel
+%%done:
+        pop bp
+        ret
+%endmacro
+
 ; thin_line: Bresenham from (lx0, ly0) to (lx1, ly1) along the major axis, walking the
 ; byte address and pixel mask; the pattern is rotated right before every pixel and
 ; the pixel set when the bit rotated out is 1
@@ -942,47 +1072,48 @@ thin_line:
         mov bp, cx
         shr bp, 1
         inc cx
-.x_pixel:
-        ror si, 1
-        jnc .x_skip
-        mov al, bh
-        out dx, al
-        mov al, [es:di]
-        mov [es:di], bl
-.x_skip:
-        ror bh, 1                       ; next pixel; the next byte when the mask wraps
-        adc di, 0
-        sub bp, [ddy]
-        jge .x_next
-        add bp, [ddx]
-        call [ystep]
-.x_next:
-        loop .x_pixel
-        pop bp
-        ret
+%ifdef GS_BOARD_V7
+        ; a line beyond the bottom or top goes through bank numbers whose read and
+        ; write banks differ, so the latches are not the byte written: pixel by pixel
+        mov ax, [ly0]
+        cmp ax, GS_HEIGHT
+        jae .x_each
+        mov ax, [ly1]
+        cmp ax, GS_HEIGHT
+        jae .x_each
+%endif
+        xor ah, ah
+        cmp si, 0FFFFh
+        je .x_solid
+        x_major 0, 0
+.x_solid:
+        mov si, [ddy]
+        x_major 1, 0
+%ifdef GS_BOARD_V7
+.x_each:
+        xor ah, ah
+        x_major 0, 1
+%endif
 .y_major:
         mov cx, [ddy]
         mov bp, cx
         shr bp, 1
         inc cx
-.y_pixel:
-        ror si, 1
-        jnc .y_skip
-        mov al, bh
-        out dx, al
-        mov al, [es:di]
-        mov [es:di], bl
-.y_skip:
-        call [ystep]
-        sub bp, [ddx]
-        jge .y_next
-        add bp, [ddy]
-        ror bh, 1
-        adc di, 0
-.y_next:
-        loop .y_pixel
-        pop bp
-        ret
+        cmp word [ystep], line_down
+        je .y_down
+        cmp si, 0FFFFh
+        je .y_up_solid
+        y_major 0, 0
+.y_up_solid:
+        mov si, [ddx]
+        y_major 1, 0
+.y_down:
+        cmp si, 0FFFFh
+        je .y_down_solid
+        y_major 0, 1
+.y_down_solid:
+        mov si, [ddx]
+        y_major 1, 1
 
 ; thick_line: Bresenham on the coordinates; at each step whose pattern bit is 1 a
 ; span across the major axis: x +- h for a line steeper than 45 degrees, else y +- h

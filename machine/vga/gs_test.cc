@@ -109,6 +109,61 @@ TEST_P(EachBoard, LinesAreClippedAtEverySideOfTheWindow) {
   }
 }
 
+TEST_P(EachBoard, ShallowAndSteepThinLinesArePixelExactReplacedAndExclusiveOred) {
+  const auto join = [](std::initializer_list<Pixels> parts) {
+    Pixels p;
+    for (const Pixels& part : parts) p.insert(part.begin(), part.end());
+    return p;
+  };
+  const auto flip_y = [](const Pixels& in, int top) {
+    Pixels p;
+    for (const auto& [x, y] : in) p.insert({x, top - y});
+    return p;
+  };
+  // The error starts at half the major extent and the minor coordinate moves on when it
+  // drops below zero: (3,0)-(13,2) climbs after its 3rd and 8th pixel, the middle run
+  // crossing from one byte into the next; (3,0)-(5,10) moves right after its 3rd and 8th.
+  const Pixels shallow = join({rect(3, 0, 5, 0), rect(6, 1, 10, 1), rect(11, 2, 13, 2)});
+  const Pixels steep = join({rect(3, 0, 3, 2), rect(4, 3, 4, 7), rect(5, 8, 5, 10)});
+  struct Case {
+    const char* what;
+    int x0, y0, x1, y1, style;
+    Pixels want;
+  };
+  const Case cases[] = {
+      {"shallow rising", 3, 0, 13, 2, 0, shallow},
+      {"shallow falling", 3, 2, 13, 0, 0, flip_y(shallow, 2)},
+      {"steep rising", 3, 0, 5, 10, 0, steep},
+      {"steep falling", 3, 10, 5, 0, 0, flip_y(steep, 10)},
+      // pattern 0C0Ch: pixels 2, 3, 10 and 11 of the 16 along (3,0)-(18,1), which climbs
+      // after its 8th
+      {"shallow, style 3", 3, 0, 18, 1, 3, Pixels{{5, 0}, {6, 0}, {13, 1}, {14, 1}}},
+      {"steep, style 2", 3, 0, 5, 10, 2, join({rect(3, 0, 3, 2), rect(4, 3, 4, 7)})},
+  };
+  const Pixels block = rect(0, 0, 7, 7);  // colour 6 under the exclusive-or lines
+  for (const Case& c : cases) {
+    Screen replaced(GetParam());
+    drvclient::gs_set_line_style(replaced.d(), c.style);
+    drvclient::gs_set_color(replaced.d(), 3);
+    drvclient::gs_draw_line(replaced.d(), c.x0, c.y0, c.x1, c.y1);
+    EXPECT_EQ(replaced.lit(), c.want) << c.what;
+    for (const auto& [x, y] : c.want) EXPECT_EQ(replaced.at(x, y), 3) << c.what;
+
+    Screen xored(GetParam());
+    drvclient::gs_set_color(xored.d(), 6);
+    drvclient::gs_fill_rect(xored.d(), 0, 0, 7, 7);
+    drvclient::gs_set_line_style(xored.d(), c.style);
+    drvclient::gs_set_write_mode(xored.d(), 1);
+    drvclient::gs_set_color(xored.d(), 3);
+    drvclient::gs_draw_line(xored.d(), c.x0, c.y0, c.x1, c.y1);
+    EXPECT_EQ(xored.lit(), join({block, c.want})) << c.what;
+    for (const auto& [x, y] : join({block, c.want})) {
+      const int want = block.count({x, y}) ? (c.want.count({x, y}) ? 6 ^ 3 : 6) : 3;
+      EXPECT_EQ(xored.at(x, y), want) << c.what << " at " << x << "," << y;
+    }
+  }
+}
+
 TEST_P(EachBoard, ThickDiagonalWidensByItsFactor) {
   Screen s(GetParam());
   drvclient::gs_set_line_width(s.d(), 10);
