@@ -603,17 +603,40 @@ gs_enter_graphics:
 
 ; ---- slot 3: gs_set_clip (x0, y0, x1, y1) ------------------------------------------
 
+; The window is kept inside the screen: a pixel beyond it would land in another line's
+; bytes or, past the last line, in a bank whose read and write halves differ.
 gs_set_clip:
         ENTER_FRAME
         mov ax, ARG(0)
+        call screen_x
         mov [clip_x0], ax
         mov ax, ARG(1)
+        call screen_y
         mov [clip_y0], ax
         mov ax, ARG(2)
+        call screen_x
         mov [clip_x1], ax
         mov ax, ARG(3)
+        call screen_y
         mov [clip_y1], ax
         LEAVE_FRAME
+
+; screen_x / screen_y: AX (signed) held to 0 .. GS_WIDTH - 1 / 0 .. GS_HEIGHT - 1
+screen_x:
+        mov dx, GS_WIDTH - 1
+        jmp hold_ax
+screen_y:
+        mov dx, GS_HEIGHT - 1
+hold_ax:
+        cmp ax, 0
+        jge .low_ok
+        xor ax, ax
+.low_ok:
+        cmp ax, dx
+        jle .done
+        mov ax, dx
+.done:
+        ret
 
 ; ---- slot 4: gs_set_palette (far colours) ------------------------------------------
 

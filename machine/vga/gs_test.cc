@@ -175,6 +175,19 @@ TEST_P(EachBoard, ThickDiagonalWidensByItsFactor) {
   EXPECT_EQ(s.lit(), want);
 }
 
+// A window larger than the screen is held to the screen: a line past the right edge does not
+// reappear at the start of the next line, and one above the top draws nothing at all.
+TEST_P(EachBoard, ClipWindowLargerThanTheScreenIsHeldToIt) {
+  Screen s(GetParam());
+  drvclient::gs_set_clip(s.d(), -50, -50, 5000, 5000);
+  const int w = s.width, h = s.height;
+  drvclient::gs_draw_line(s.d(), w - 3, 100, w + 20, 100);
+  drvclient::gs_draw_line(s.d(), 10, h + 5, 60, h + 5);
+  drvclient::gs_draw_pixel(s.d(), w + 1, 50);
+  drvclient::gs_draw_pixel(s.d(), 5, -1);
+  EXPECT_EQ(s.lit(), rect(w - 3, 100, w - 1, 100));
+}
+
 TEST_P(EachBoard, PixelOnlyInsideTheClipWindowAndDotGridEverywhere) {
   Screen s(GetParam());
   drvclient::gs_set_clip(s.d(), 10, 10, 20, 20);
