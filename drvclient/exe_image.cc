@@ -6,7 +6,9 @@ LoadError check_exe_header(std::span<const uint8_t> first_bytes, MzHeader& heade
   if (first_bytes.size() < kMzHeaderSize) return LoadError::read;
   const auto h = decode_mz_header(first_bytes);
   if (!h) return LoadError::not_driver;
-  if (h->image_size() <= 0 || h->image_size() >= machine::kMemorySize) return LoadError::not_driver;
+  if (h->image_size() <= 0) return LoadError::not_driver;
+  // No allocation of real-mode memory can hold a module of a megabyte or more.
+  if (h->image_size() >= machine::kMemorySize) return LoadError::memory;
   if (h->reloc_count != 0 &&
       uint32_t{h->reloc_offset} + uint32_t{h->reloc_count} * 4 > h->header_size())
     return LoadError::not_driver;

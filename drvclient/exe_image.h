@@ -14,8 +14,8 @@ namespace drvclient {
 // The reasons of the load error block, by number.
 enum class LoadError : uint8_t { none = 0, read = 1, not_driver = 2, memory = 3 };
 
-// Checks the first 28 bytes of a file: the MZ signature, a load module that is not empty and
-// fits real-mode memory, and a relocation table inside the header.
+// Checks the first 28 bytes of a file: the MZ signature, a load module that is not empty
+// (not_driver) and fits real-mode memory (memory), and a relocation table inside the header.
 LoadError check_exe_header(std::span<const uint8_t> first_bytes, MzHeader& header);
 
 // The load module of `file` (header and module, at least) relocated for load_segment.

@@ -84,6 +84,8 @@ TEST_F(ImageTest, LoadErrorsPrintTheBlockAndReturnNull) {
   truncated.resize(1000);
   std::vector<uint8_t> huge = exe({});
   put16(huge, 4, 1200);  // 600 KB: more than the machine has free
+  std::vector<uint8_t> past_memory = exe({});
+  put16(past_memory, 4, 0xFFFF);  // 32 MB: more than real-mode memory holds
   std::vector<uint8_t> reloc_table_outside = exe(std::vector<uint8_t>(64), {});
   put16(reloc_table_outside, 6, 2);  // two entries at 28 do not fit a 32-byte header
   std::vector<uint8_t> text = {'S', 'Y', 'S', 'T', 'E', 'M', '\r', '\n'};
@@ -94,6 +96,7 @@ TEST_F(ImageTest, LoadErrorsPrintTheBlockAndReturnNull) {
       {"short header", {'M', 'Z', 0, 0}, "DOS error reading file"},
       {"shorter than its header says", truncated, "DOS error reading file"},
       {"no memory", huge, "Memory allocation error"},
+      {"more than all memory", past_memory, "Memory allocation error"},
       {"empty image", exe({}, {}, 2), "File not a valid driver"},
       {"relocation beyond the image", exe(std::vector<uint8_t>(64), {{63, 0}}),
        "File not a valid driver"},
@@ -161,6 +164,22 @@ TEST_F(ImageTest, FindClassStopsAtTheFirstSlotWithoutSignatureAndAtTheImageEnd) 
   const auto g = load_driver_image(d, "GAP.EXE");
   ASSERT_TRUE(g);
   EXPECT_TRUE(drvclient::is_null(find_class(m, *g, DriverClass::TS)));
+
+  // Nine slots are looked at: a TS header in the ninth is found, in the tenth it is not.
+  for (const auto& [slot, found] : {std::pair{8, true}, std::pair{9, false}}) {
+    std::vector<uint8_t> many;
+    for (int i = 0; i < slot; ++i) {
+      const auto pp = class_header("PP", 5);
+      many.insert(many.end(), pp.begin(), pp.end());
+    }
+    many.insert(many.end(), ts.begin(), ts.end());
+    drive.put("MANY.EXE", exe(many));
+    const auto loaded = load_driver_image(d, "MANY.EXE");
+    ASSERT_TRUE(loaded);
+    const FarPtr h = find_class(m, *loaded, DriverClass::TS);
+    const FarPtr want = found ? FarPtr{loaded->base.seg, uint16_t(24 * slot)} : FarPtr{};
+    EXPECT_EQ(h, want) << slot;
+  }
 }
 
 }  // namespace

@@ -185,6 +185,16 @@ TEST_F(LoaderTest, BoundClassesSkipLaterLinesWithoutOpeningTheirFiles) {
   EXPECT_EQ(con.out, "");
 }
 
+TEST_F(LoaderTest, TheRestOfALineLongerThan159CharactersIsALineOfItsOwn) {
+  // The INPUT key starts at character 160 of the DISPLAY line, so it is read as a key.
+  std::string display = "DISPLAY DRV.EXE";
+  display.resize(159, ' ');
+  standard_files("SYSTEM DRV.EXE\r\n" + display + "INPUT DRV.EXE\r\n");
+  load_driver_system(d, drvclient::kSystemFile, kToolClassMask);
+  EXPECT_EQ(con.out, "");
+  EXPECT_FALSE(drvclient::is_null(d.cls(DriverClass::GI).info));
+}
+
 TEST_F(LoaderTest, MissingClassIsReportedAndALaterLineMaySupplyIt) {
   drive.put("DRV.EXE", TestDriver().bytes);
   drive.put("NOGS.EXE", TestDriver().code(1, "XX").bytes);

@@ -117,13 +117,13 @@ void ui_move_to(Kit& k, int x, int y) {
 }
 
 void ui_draw_rect(Kit& k, int mode, int x0, int y0, int x1, int y1) {
+  ensure_graphics_mode(k);  // even for a mode that then draws nothing
   if (mode != 2 && mode != 3) {
     char text[48];
     std::snprintf(text, sizeof text, "Illegal Rectangle mod [%d]\n", mode);
     k.d.io.write(text);
     return;
   }
-  ensure_graphics_mode(k);
   const int left = std::min(x0, x1), right = std::max(x0, x1);
   const int low = k.height - std::max(y0, y1), high = k.height - std::min(y0, y1);
   if (mode == 3) {

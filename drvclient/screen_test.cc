@@ -153,6 +153,15 @@ TEST_F(KitTest, RectanglesAreGivenFromTheTop) {
   ui_move_to(k, 5, 30);
   EXPECT_EQ(k.x, 5);
   EXPECT_EQ(k.y, 450);
+
+  // A wrong mode still leaves text for graphics first, then draws nothing.
+  con.out.clear();
+  ui_puts(k, "");
+  calls();
+  ui_draw_rect(k, 4, 0, 0, 10, 10);
+  EXPECT_EQ(con.out, "Illegal Rectangle mod [4]\n");
+  EXPECT_EQ(calls(), Lines{"gs_enter_graphics"});
+  EXPECT_EQ(k.text_mode_flag, 0);
 }
 
 TEST_F(KitTest, TextAfterGraphicsLeavesGraphicsFirst) {

@@ -85,7 +85,7 @@ std::vector<std::string> split_sys_lines(std::string_view bytes) {
 }
 
 std::optional<SysLine> parse_sys_line(std::string_view text) {
-  FieldReader in(text);
+  FieldReader in(text.substr(0, text.find('\0')));  // the line is a C string
   auto key = in.word(kKeyWidth);
   if (!key) return std::nullopt;
   SysLine line;

@@ -57,6 +57,13 @@ TEST(ParseSysLine, KeysFileNamesAndOptionWords) {
     expected.resize(kOptionWordCount);
     EXPECT_EQ(words, expected) << c.line;
   }
+  // A NUL byte ends the line's text.
+  using namespace std::string_view_literals;
+  const auto nul = parse_sys_line("SYSTEM A\0B.EXE OPTION 1\n"sv);
+  ASSERT_TRUE(nul);
+  EXPECT_EQ(nul->file, "A");
+  EXPECT_EQ(nul->third, "");
+  EXPECT_FALSE(parse_sys_line("\0DISPLAY D.EXE\n"sv));
   EXPECT_FALSE(parse_sys_line(" \t\n"));
   EXPECT_FALSE(parse_sys_line(""));
 }

@@ -166,6 +166,26 @@ TEST_F(Serial, CloseGivesBackEveryVectorTaken) {
   EXPECT_EQ(m.pic_state().imr & 0x18, 0x18);
 }
 
+TEST_F(Serial, AnyNonZeroInterruptArgumentTakesTheVectorButOnlyBitZeroReceives) {
+  const FarPtr old0 = m.vector(0x0C), old1 = m.vector(0x0B);
+  ASSERT_EQ(configure(0, 7, 0, 8, 1, 0, 2), 0);
+  EXPECT_EQ(m.vector(0x0C).seg, drv.segment());
+  EXPECT_EQ(info_word(7), 0) << "interrupt mode 2 and 1 = 0";
+  EXPECT_EQ(m.uart_state(0).ier, 0);
+  EXPECT_NE(m.pic_state().imr & 0x10, 0);
+
+  // port 0 polls, so port 1 may receive by interrupt; stopping port 0 leaves port 1 alone
+  ASSERT_EQ(configure(1, 7, 0, 8, 1, 0, 1), 0);
+  sp_stop_interrupts(d, 0);
+  EXPECT_EQ(m.uart_state(1).ier, 0x01);
+  EXPECT_EQ(m.pic_state().imr & 0x08, 0);
+  EXPECT_EQ(info_word(13), 1);
+
+  sp_close(d);
+  EXPECT_EQ(m.vector(0x0C), old0);
+  EXPECT_EQ(m.vector(0x0B), old1);
+}
+
 TEST_F(Serial, BufferSizeOfInterruptMode) {
   for (auto [asked, size] : {std::pair{0, 512}, {1000, 512}, {100, 100}, {-5, 512}, {512, 512}}) {
     ASSERT_EQ(configure(0, 7, 0, 8, 1, 0, 1, asked), 0);

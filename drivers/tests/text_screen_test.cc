@@ -270,6 +270,29 @@ TEST_F(TextScreen, SaveAndRestoreUseScreenShapedBufferIndexes) {
   }
 }
 
+TEST_F(TextScreen, SaveAndRestoreWorkOnTheActivePageTheOthersOnPageZero) {
+  constexpr uint16_t kPage1 = 0x1000;  // 80x25 colour pages are 4 KB apart
+  const uint16_t at = (3 * 80 + 10) * 2;
+  m.write8({0x40, 0x62}, 1);  // the BIOS shows page 1
+  m.write16({kTextSeg, uint16_t(kPage1 + at)}, 0x5C70);  // 'p' in 5Ch
+
+  std::vector<uint16_t> buf(25 * 80, 0);
+  ASSERT_TRUE(ts_save_restore_rect(d, 1, buf, 3, 10, 3, 10));
+  EXPECT_EQ(buf[250], 0x5C70);
+
+  buf[250] = 0x2141;  // 'A' in 21h
+  ASSERT_TRUE(ts_save_restore_rect(d, 0, buf, 3, 10, 3, 10));
+  EXPECT_EQ(m.read16({kTextSeg, uint16_t(kPage1 + at)}), 0x2141);
+  const Cell p0 = pattern(3, 10);
+  EXPECT_EQ(m.read16({kTextSeg, at}), p0.ch | p0.attr << 8) << "page 0 untouched";
+
+  // a cell written by ts_write_cell goes to page 0 whatever page is shown
+  ts_set_cursor(d, 3, 10);
+  ts_write_cell(d, 'Z', 0x4F);
+  EXPECT_EQ(m.read16({kTextSeg, at}), 0x4F5A);
+  EXPECT_EQ(m.read16({kTextSeg, uint16_t(kPage1 + at)}), 0x2141);
+}
+
 TEST_F(TextScreen, SaveOfARectanglePastTheScreenStaysInTheBuffer) {
   // The thunk passes no rectangle that leaves the screen, so the raw entry.
   constexpr uint16_t kWords = 25 * 80;
