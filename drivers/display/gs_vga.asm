@@ -270,104 +270,50 @@ plot:
         mov [es:di], al
         ret
 
-; fill_row: AX = x0, BX = x1 (x0 <= x1), DX = y; the bytes x0 / 8 to x1 / 8 under
-; the edge masks, FFh between; keeps SI and BP
+; fill_row: AX = x0, BX = x1 (x0 <= x1), DX = y; fill_rows for the one row
 fill_row:
         push si
-        push bx
-        mov si, ax
-        mov ax, dx
-        call line_offset
-        call select_banks
-        pop bx
-        mov cx, si
-        and cl, 7
-        mov ah, 0FFh
-        shr ah, cl                      ; left edge mask
-        mov cx, bx
-        and cl, 7
-        xor cl, 7
-        mov al, 0FFh
-        shl al, cl                      ; right edge mask
-        mov cl, 3
-        shr bx, cl
-        shr si, cl
-        add di, si
-        sub bx, si                      ; bytes after the first
-        mov cl, [gs_colour]
-        mov dx, GC_DATA
-        or bx, bx
-        jnz .several
-        and al, ah
-        out dx, al
-        mov al, [es:di]
-        mov [es:di], cl
-        pop si
-        ret
-.several:
-        mov ch, al
-        mov al, ah
-        out dx, al
-        mov al, [es:di]
-        mov [es:di], cl
-        inc di
-        dec bx
-        jz .last
-        mov al, 0FFh
-        out dx, al
-.middle:
-        mov al, [es:di]
-        mov [es:di], cl
-        inc di
-        dec bx
-        jnz .middle
-.last:
-        mov al, ch
-        out dx, al
-        mov al, [es:di]
-        mov [es:di], cl
-        pop si
-        ret
+        push bp
+        mov bp, 1
+        mov cx, dx
+        jmp fill_rows.rows
 
-; fill_rows: AX = x0, BX = x1, CX = y0, DX = y1, all ordered; keeps BP.  Row after
-; row upwards from y0, each like fill_row; rows of one byte (a column) send their
-; bit mask once.  The next row's first byte is found by stepping the last one's,
-; which crosses into the next bank where the line start does only while x0 lies
-; on the screen's lines; a window reaching further takes one fill_row a row.
+; fill_rows: AX = x0, BX = x1, CX = y0, DX = y1, all ordered, x on the screen (every
+; caller cuts it to the window or the screen); keeps SI and BP.  Row after row
+; upwards from y0: the bytes x0 / 8 to x1 / 8 under the edge masks, FFh between;
+; rows of one byte (a column) send their bit mask once.  Each row's first byte is
+; the one below's stepped a line up, which crosses into the next bank exactly where
+; the line start does, x0 / 8 being below the bytes per line.
 fill_rows:
         cmp cx, dx
         jg .done
         push si
         push bp
-%if GS_BANKED
-        cmp ax, 8 * GS_BYTES_PER_LINE
-        jae .row_by_row
-%endif
         sub dx, cx
         mov bp, dx
         inc bp                          ; rows
+.rows:
         mov si, ax
         push bx
         mov ax, cx
         call line_offset
         call select_banks
-        pop bx
+        pop dx                          ; x1
         mov cx, si
         and cl, 7
-        mov ah, 0FFh
-        shr ah, cl                      ; left edge mask
-        mov cx, bx
+        mov bh, 0FFh
+        shr bh, cl                      ; left edge mask
+        mov cx, dx
         and cl, 7
         xor cl, 7
-        mov al, 0FFh
-        shl al, cl                      ; right edge mask
+        mov bl, 0FFh
+        shl bl, cl                      ; right edge mask
         mov cl, 3
-        shr bx, cl
+        shr dx, cl
         shr si, cl
         add di, si
-        sub bx, si
-        mov si, bx                      ; bytes after the first
-        mov bx, ax                      ; BH left, BL right edge mask
+        sub dx, si
+        mov si, dx                      ; bytes after the first
         mov ah, [gs_colour]
         mov dx, GC_DATA
         or si, si
@@ -385,14 +331,12 @@ fill_rows:
         call previous_bank
         jmp .column
 .row:
-        push di
         mov al, bh
         out dx, al
         mov al, [es:di]
         mov [es:di], ah
-        mov cx, si
-        dec cx
-        jz .last
+        lea cx, [si - 1]                ; bytes between the edges
+        jcxz .last
         mov al, 0FFh
         out dx, al
 .middle:
@@ -406,9 +350,9 @@ fill_rows:
         out dx, al
         mov al, [es:di]
         mov [es:di], ah
-        pop di
         dec bp
         jz .filled
+        sub di, si                      ; the first byte (a line lies in one bank)
         call line_up
         jmp .row
 .filled:
@@ -416,26 +360,6 @@ fill_rows:
         pop si
 .done:
         ret
-%if GS_BANKED
-.row_by_row:
-        mov si, ax
-        mov bp, bx
-        sub dx, cx
-        inc dx                          ; rows
-.next_row:
-        push cx
-        push dx
-        mov ax, si
-        mov bx, bp
-        mov dx, cx
-        call fill_row
-        pop dx
-        pop cx
-        inc cx
-        dec dx
-        jnz .next_row
-        jmp .filled
-%endif
 
 ; column: CX = x, AX = y0, BX = y1 (y0 <= y1); one pixel a line, top to bottom
 column:

@@ -156,6 +156,18 @@ rect_regs:
         mov dl, [r_right]
         ret
 
+; DH, DL := the cell after DH, DL in r_*, row by row; the flags say "below or
+; equal" (JBE) while it is inside
+next_cell:
+        inc dl
+        cmp dl, [r_right]
+        jbe .done
+        mov dl, [r_left]
+        inc dh
+        cmp dh, [r_bottom]
+.done:
+        ret
+
 ; blank the rectangle CH,CL - DH,DL in cur_attr
 blank_regs:
         mov ax, 0600h
@@ -401,18 +413,13 @@ ts_recolor_rect:
         call clip_args
         jc .done
         mov dh, [r_top]
-.row:
         mov dl, [r_left]
 .cell:
         call read_cell_at
         mov bl, [cur_attr]
         call write_cell_at
-        inc dl
-        cmp dl, [r_right]
+        call next_cell
         jbe .cell
-        inc dh
-        cmp dh, [r_bottom]
-        jbe .row
 .done:
         mov dx, [saved_cursor]
         call set_cursor
@@ -442,7 +449,6 @@ ts_save_restore_rect:
         mov es, ax
         and di, 0Fh
         mov dh, [r_top]
-.row:
         mov dl, [r_left]
 .cell:
         mov al, dh
@@ -463,12 +469,8 @@ ts_save_restore_rect:
         mov bl, ah
         call write_cell_at
 .next:
-        inc dl
-        cmp dl, [r_right]
+        call next_cell
         jbe .cell
-        inc dh
-        cmp dh, [r_bottom]
-        jbe .row
 .done:
         mov dx, [saved_cursor]
         call set_cursor
