@@ -57,6 +57,16 @@ TEST(ScreenText, SlantLeansTheCapitalSevenTenthsOfItsHeight) {
   EXPECT_EQ(d.strokes, want);
 }
 
+// The comma "VLMWVJ" dips to row 0, ly = -2 x 15 / 10 = -3; slant 5 moves that point by
+// 5 x -3 / 10 = -1 (towards zero, not -2), the points on rows 2 and 3 not at all.
+TEST(ScreenText, SlantOfADescenderTruncatesTowardsZero) {
+  std::string text = ",";
+  const Drawn d = draw(text, 5);
+  const std::vector<Stroke> want = {{102, 3, 101, 3}, {101, 3, 101, 4}, {101, 4, 102, 4},
+                                    {102, 4, 102, 3}, {102, 3, 100, 0}};
+  EXPECT_EQ(d.strokes, want);
+}
+
 TEST(ScreenText, UpwardsTextTurnsTheGrid) {
   std::string text = "L";
   const Drawn d = draw(text, 0, 0, 10);

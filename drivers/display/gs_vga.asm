@@ -752,8 +752,13 @@ gs_draw_line:
         call fill_rows
         jmp .done
 .vertical:
+        ; clipping may have left a falling line vertical: its ends in order again
         mov ax, [ly0]
         mov bx, [ly1]
+        cmp ax, bx
+        jle .column_ordered
+        xchg ax, bx
+.column_ordered:
         call clamp_y
         jc .done
         push ax
@@ -1381,10 +1386,13 @@ gs_measure_rect:
         mov bx, ARG(3)
         sub bx, ARG(1)
         jl .empty
-        inc bx
         mov [sel_bytes], ax
+        ; bytes a row x planes x rows, the rows up to 65536: (rows - 1) x n + n
         mul si
+        mov cx, ax
         mul bx
+        add ax, cx
+        adc dx, 0
         jmp .result
 .empty:
         mov word [sel_bytes], 0

@@ -2,6 +2,7 @@
 // on a machine with the matching board, pixels read back from the board's planes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,9 @@ TEST_P(EachBoard, OpenReportsTheScreenAndTheEntryCount) {
   EXPECT_EQ(s.m().read16(info), GetParam().width);
   EXPECT_EQ(s.m().read16({info.seg, uint16_t(info.off + 2)}), GetParam().height);
   EXPECT_EQ(s.m().read16({info.seg, uint16_t(info.off + 4)}), GetParam().width / 2);
+  EXPECT_EQ(s.m().read16({info.seg, uint16_t(info.off + 6)}), 8);
+  EXPECT_EQ(s.m().read16({info.seg, uint16_t(info.off + 8)}), 1);
+  EXPECT_EQ(s.m().read16({info.seg, uint16_t(info.off + 10)}), 1);
   drvclient::gs_enter_graphics(s.d());
   EXPECT_TRUE(s.board().display().graphics);
   EXPECT_EQ(s.board().display().width, GetParam().width);
@@ -175,6 +179,128 @@ TEST_P(EachBoard, ThickDiagonalWidensByItsFactor) {
   EXPECT_EQ(s.lit(), want);
 }
 
+// h = (w f / 65536 + w) / 2 with f from the table at r = major / minor rounded to tenths, and
+// w / 2 from r = 4 on. The span of the first step is the only one in its column (a line flatter
+// than 45 degrees, vertical spans) or its row (a steeper one, horizontal spans).
+TEST_P(EachBoard, ThickLineSpanComesFromTheWidthTable) {
+  struct Case {
+    int dx, dy, width, h;
+  };
+  const Case cases[] = {
+      {40, 20, 20, 11},   // r 2.0: f 7737, 20 x 7737 / 65536 = 2
+      {30, 20, 20, 12},   // r 1.5: f 13223 -> 4
+      {41, 30, 40, 24},   // r 1.37 rounds to 1.4: f 14997 -> 9 (1.3 would give 25)
+      {39, 10, 64, 33},   // r 3.9: f 2121 -> 2
+      {119, 30, 66, 34},  // r 3.97 rounds to 4.0, still the table: f 2016 -> 2
+      {80, 20, 66, 33},   // r 4: w / 2
+      {20, 40, 20, 11},   // steep, r 2.0
+  };
+  for (const Case& c : cases) {
+    Screen s(GetParam());
+    drvclient::gs_set_line_width(s.d(), c.width);
+    drvclient::gs_draw_line(s.d(), 200 + c.dx, 200 + c.dy, 200, 200);
+    Pixels first, want;
+    for (const auto& [x, y] : s.lit())
+      if (c.dx > c.dy ? x == 200 : y == 200) first.insert({x, y});
+    for (int i = -c.h; i <= c.h; ++i) want.insert(c.dx > c.dy ? Pixel{200, 200 + i} : Pixel{200 + i, 200});
+    EXPECT_EQ(first, want) << c.dx << "/" << c.dy << " width " << c.width;
+  }
+}
+
+TEST_P(EachBoard, PatternsStartAgainEveryLineThickOrThin) {
+  Screen s(GetParam());
+  drvclient::gs_set_line_style(s.d(), 1);  // four on, four off
+  drvclient::gs_draw_line(s.d(), 300, 0, 305, 5);
+  drvclient::gs_draw_line(s.d(), 306, 6, 311, 11);
+  Pixels want = diagonal(300, 0, 4);
+  const Pixels second = diagonal(306, 6, 4);
+  want.insert(second.begin(), second.end());
+  EXPECT_EQ(s.lit(), want);
+
+  Screen thick(GetParam());
+  drvclient::gs_set_line_style(thick.d(), 1);
+  drvclient::gs_set_line_width(thick.d(), 4);  // r 20: h = 2
+  drvclient::gs_draw_line(thick.d(), 100, 100, 119, 100 + 1);
+  std::set<int> columns;
+  for (const auto& p : thick.lit()) columns.insert(p.first);
+  EXPECT_EQ(columns, (std::set<int>{100, 101, 102, 103, 108, 109, 110, 111, 116, 117, 118, 119}));
+}
+
+// (100, 100) .. (101, -300) loses its lower part to the bottom edge, where x = 100 + 1 x 100 /
+// 400 = 100: what is left is the vertical line from y = 100 down to 0.
+TEST_P(EachBoard, LineThatClippingLeavesVerticalIsItsColumn) {
+  for (int width : {0, 5}) {
+    Screen s(GetParam());
+    drvclient::gs_set_line_width(s.d(), width);
+    drvclient::gs_draw_line(s.d(), 100, 100, 101, -300);
+    EXPECT_EQ(s.lit(), rect(100 - width / 2, 0, 100 + width / 2, 100)) << "width " << width;
+  }
+}
+
+// Every pixel of a ring or arc is drawn once: in exclusive-or mode a pixel drawn twice would vanish.
+TEST_P(EachBoard, ArcsDrawEachPixelOnce) {
+  struct Case {
+    int radius, width, start, end;
+  };
+  const Case cases[] = {
+      {40, 0, 0, 0}, {40, 6, 90, 90}, {100, 11, 30, 300}, {25, 0, 350, 10},
+      {60, 3, 45, 135}, {7, 20, 0, 0}, {150, 1, 200, 170},
+  };
+  for (const Case& c : cases) {
+    Screen replaced(GetParam()), xored(GetParam());
+    for (Screen* s : {&replaced, &xored}) {
+      drvclient::gs_set_line_width(s->d(), c.width);
+      drvclient::gs_set_write_mode(s->d(), s == &xored ? 1 : 0);
+      drvclient::gs_draw_arc(s->d(), 300, 300, c.radius, c.start, c.end);
+    }
+    const Pixels p = replaced.lit();
+    EXPECT_FALSE(p.empty());
+    EXPECT_EQ(xored.lit(), p) << "radius " << c.radius << " width " << c.width << " from "
+                              << c.start << " to " << c.end;
+  }
+}
+
+// 200 rows of the whole width in all planes pass 64 KB: the buffer pointer moves into its
+// segment and the restore puts back what the save took. Rows follow each other from y0 up, each
+// row plane 3 first, so the pixel (8, 180) of plane 0 is byte 180 x 4 b + 3 b + 1 (b bytes a row).
+TEST_P(EachBoard, SaveAndRestoreOfMoreThanSixtyFourKilobytes) {
+  Screen s(GetParam());
+  const int b = s.width / 8;
+  const uint32_t bytes = uint32_t(200) * 4 * b;
+  drvclient::gs_set_color(s.d(), 8);
+  drvclient::gs_draw_pixel(s.d(), 0, 0);
+  drvclient::gs_set_color(s.d(), 1);
+  drvclient::gs_draw_pixel(s.d(), 8, 180);
+  for (int c = 2; c < 16; ++c) {
+    drvclient::gs_set_color(s.d(), c);
+    drvclient::gs_draw_line(s.d(), 7 * c, 0, s.width - 1 - 5 * c, 199 - c);
+  }
+  const Pixels before = s.lit();
+  ASSERT_EQ(drvclient::gs_measure_rect(s.d(), 0, 0, s.width - 1, 199, 0xFFFE), int32_t(bytes));
+  const auto seg = s.m().alloc_paragraphs(bytes / 16 + 2);
+  ASSERT_TRUE(seg);
+  const machine::FarPtr buffer{*seg, 8};
+  const auto save_restore = [&](uint16_t direction) {
+    const uint16_t args[] = {direction, buffer.off, buffer.seg};
+    return drvclient::call_entry(s.d(), DriverClass::GS, 16, args).long_value();
+  };
+  EXPECT_EQ(save_restore(1), int32_t(bytes));
+  std::vector<uint8_t> saved(bytes);
+  s.m().copy_out(buffer, saved);
+  EXPECT_EQ(saved[0], 0x80) << "plane 3 of (0, 0)";
+  EXPECT_EQ(saved[180 * 4 * b + 3 * b + 1], 0x80) << "plane 0 of (8, 180)";
+  drvclient::gs_clear_screen(s.d());
+  EXPECT_EQ(save_restore(0), int32_t(bytes));
+  EXPECT_EQ(s.lit(), before);
+}
+
+// 1 byte a row x 1 plane x 65536 rows needs more than a word's multiplication.
+TEST_P(EachBoard, MeasureCountsAllSixtyFiveThousandRows) {
+  Screen s(GetParam());
+  EXPECT_EQ(drvclient::gs_measure_rect(s.d(), 0, -32768, 7, 32767, 0x0002), 65536);
+  EXPECT_EQ(drvclient::gs_measure_rect(s.d(), 0, 10, 7, 9, 0x0002), 0) << "corners crossed";
+}
+
 // A window larger than the screen is held to the screen: a line past the right edge does not
 // reappear at the start of the next line, and one above the top draws nothing at all.
 TEST_P(EachBoard, ClipWindowLargerThanTheScreenIsHeldToIt) {
@@ -233,6 +359,18 @@ TEST_P(EachBoard, ArcFromThreeHundredFiftyToTenPassesThroughZero) {
     drvclient::call_entry(fine.d(), DriverClass::GS, 20, args);
     EXPECT_EQ(fine.lit(), want) << "gs_draw_arc_fine";
   }
+}
+
+// 30 to 60 degrees at radius 100: both ends are cut at 100 x sin 30 = 100 x 32768 / 65536 = 50
+// from the axis they leave, so the arc begins on the row y = yc + 50 and ends on the column
+// x = xc + 50, and nothing lies below or left of them.
+TEST_P(EachBoard, ArcEndsAreCutWhereTheSineTablePutsThem) {
+  Screen s(GetParam());
+  drvclient::gs_draw_arc(s.d(), 300, 300, 100, 30, 60);
+  int min_x = 1 << 20, min_y = 1 << 20;
+  for (const auto& [x, y] : s.lit()) min_x = std::min(min_x, x), min_y = std::min(min_y, y);
+  EXPECT_EQ(min_x, 350);
+  EXPECT_EQ(min_y, 350);
 }
 
 TEST_P(EachBoard, FullRingStaysBetweenItsRadiiAndIsClipped) {
@@ -386,6 +524,44 @@ TEST_P(BankedBoard, DrawingCrossesScreenLineFiveHundredTwelve) {
   EXPECT_EQ(drvclient::gs_scroll_rect(s.d(), 0, 250, 15, 262, 0, 4), 4);
   EXPECT_EQ(s.lit(), (Pixels{{4, 258}}));
   EXPECT_EQ(s.at(4, 258), 4);
+}
+
+// The bank registers: on the Video Seven the low four bits of sequencer F6h (read bank x 4 +
+// write bank) with its high bits kept and index 06h given back its old value; on the Acer
+// graphics controller 10h (write) and 11h (read) as bank + 10h behind FFh = 2. A scroll down
+// from line 509 to 513 reads bank 0 and writes bank 1.
+TEST_P(BankedBoard, BankRegistersAndAScrollDownIntoTheSecondBank) {
+  Screen s(GetParam());
+  vga::Vga& b = s.board();
+  const bool v7 = b.board().video_seven;
+  const auto reg = [&b](uint16_t port, uint8_t index) {
+    b.out8(port, index);
+    return b.in8(uint16_t(port + 1));
+  };
+  if (v7) {
+    b.out8(0x3C4, 0x06), b.out8(0x3C5, 0xEA);
+    b.out8(0x3C4, 0xF6), b.out8(0x3C5, 0xA0);
+    b.out8(0x3C4, 0x06), b.out8(0x3C5, 0x00);
+  }
+  drvclient::gs_draw_pixel(s.d(), 3, 100);  // line 667: bank 1
+  if (v7) {
+    EXPECT_EQ(reg(0x3C4, 0xF6), 0xA5);
+    EXPECT_EQ(reg(0x3C4, 0x06), 0) << "extensions off again, as they were";
+  } else {
+    EXPECT_EQ(reg(0x3CE, 0xFF), 2);
+    EXPECT_EQ(reg(0x3CE, 0x10), 0x11);
+    EXPECT_EQ(reg(0x3CE, 0x11), 0x11);
+  }
+  drvclient::gs_draw_pixel(s.d(), 3, 700);  // line 67: bank 0
+  if (v7) EXPECT_EQ(reg(0x3C4, 0xF6), 0xA0);
+  else EXPECT_EQ(reg(0x3CE, 0x10), 0x10);
+
+  drvclient::gs_clear_screen(s.d());
+  drvclient::gs_set_color(s.d(), 12);
+  drvclient::gs_draw_pixel(s.d(), 4, 258);
+  EXPECT_EQ(drvclient::gs_scroll_rect(s.d(), 0, 250, 15, 262, 1, 4), 4);
+  EXPECT_EQ(s.lit(), (Pixels{{4, 254}}));
+  EXPECT_EQ(s.at(4, 254), 12);
 }
 
 TEST(BoardCheck, EachDriverRefusesABoardWithoutItsFeatures) {
