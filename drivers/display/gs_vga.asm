@@ -913,18 +913,14 @@ abs_dy:
 %endmacro
 
 ; along x: the pixels of one byte and line are collected in AH (from 0) and written
-; together when the walk leaves the byte or the line; %2 = 1 writes every pixel on
-; its own
-%macro x_major 2
+; together when the walk leaves the byte or the line
+%macro x_major 1
 %%pixel:
 %if %1 = 0
         ror si, 1
         jnc %%collected
 %endif
         or ah, bh
-%if %2
-        put_byte 1
-%endif
 %%collected:
 %if %1
         sub bp, si
@@ -1024,28 +1020,13 @@ thin_line:
         mov bp, cx
         shr bp, 1
         inc cx
-%ifdef GS_BOARD_V7
-        ; a line beyond the bottom or top goes through bank numbers whose read and
-        ; write banks differ, so the latches are not the byte written: pixel by pixel
-        mov ax, [ly0]
-        cmp ax, GS_HEIGHT
-        jae .x_each
-        mov ax, [ly1]
-        cmp ax, GS_HEIGHT
-        jae .x_each
-%endif
         xor ah, ah
         cmp si, 0FFFFh
         je .x_solid
-        x_major 0, 0
+        x_major 0
 .x_solid:
         mov si, [ddy]
-        x_major 1, 0
-%ifdef GS_BOARD_V7
-.x_each:
-        xor ah, ah
-        x_major 0, 1
-%endif
+        x_major 1
 .y_major:
         mov cx, [ddy]
         mov bp, cx
