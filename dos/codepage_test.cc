@@ -20,6 +20,21 @@ TEST(Codepage, EveryByteSurvivesTheRoundTrip) {
   EXPECT_EQ(utf8_to_cp866(cp866_screen_to_utf8(all.substr(1))), all.substr(1));
 }
 
+TEST(Codepage, EveryHighByteIsItsCyrillicOrBoxCharacter) {
+  // The upper half row by row, 0x80 to 0xFF, as the code page's chart shows it.
+  const char* const rows[8] = {
+      "АБВГДЕЖЗИЙКЛМНОП", "РСТУФХЦЧШЩЪЫЬЭЮЯ", "абвгдежзийклмноп", "░▒▓│┤╡╢╖╕╣║╗╝╜╛┐",
+      "└┴┬├─┼╞╟╚╔╩╦╠═╬╧", "╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀", "рстуфхцчшщъыьэюя", "ЁёЄєЇїЎў°∙·√№¤■\u00A0",
+  };
+  for (int row = 0; row < 8; ++row) {
+    std::string bytes;
+    for (int i = 0; i < 16; ++i) bytes += static_cast<char>(0x80 + 16 * row + i);
+    EXPECT_EQ(cp866_to_utf8(bytes), rows[row]) << "row " << std::hex << 0x80 + 16 * row;
+    EXPECT_EQ(cp866_screen_to_utf8(bytes), rows[row]);
+    EXPECT_EQ(utf8_to_cp866(rows[row]), bytes);
+  }
+}
+
 TEST(Codepage, ScreenCharacters) {
   const struct {
     unsigned char byte;

@@ -14,6 +14,8 @@ namespace {
 constexpr uint16_t kFlagsIf = 0x0202;  // IF set, and the always-one bit
 constexpr uint16_t kFlagsNoIf = 0x0002;
 constexpr size_t kMaxArgs = 256;
+// BP as the caller leaves it for an entry or an interrupt handler, which must give it back.
+constexpr uint16_t kCallerFrame = 0x3FFE;
 constexpr int kMaxDeliveries = 65536;  // interrupts one service_interrupts() may take
 
 Machine::Impl& impl_of(x86emu_t* emu) { return *static_cast<Machine::Impl*>(emu->_private); }
@@ -319,7 +321,7 @@ void Machine::Impl::push(Registers& r, uint16_t v) {
   write16(linear(r.ss, r.sp), v);
 }
 
-CallResult Machine::Impl::run(uint16_t expected_sp) {
+CallResult Machine::Impl::run(uint16_t expected_sp, std::optional<uint16_t> expected_bp) {
   stop_result.reset();
   running = true;
   emu->max_instr = emu->x86.R_TSC + budget;
@@ -338,6 +340,11 @@ CallResult Machine::Impl::run(uint16_t expected_sp) {
                    "returned with SS:SP " + hex4(x.R_SS) + ":" + hex4(x.R_SP) + " instead of " +
                        hex4(kStackSegment) + ":" + hex4(expected_sp),
                    x.R_CS, x.R_IP);
+    } else if (expected_bp && x.R_BP != *expected_bp) {
+      // the caller's frame pointer: its locals and arguments would be lost
+      stop_with_at(Status::stack_fault,
+                   "returned with BP " + hex4(x.R_BP) + " instead of " + hex4(*expected_bp), x.R_CS,
+                   x.R_IP);
     }
   }
   CallResult result = stop_result.value_or(CallResult{});
@@ -408,13 +415,14 @@ CallResult Machine::far_call(std::string_view driver, FarPtr entry, uint16_t ds,
   m.push(r, kStackSegment);  // ... and DS, saved by the thunk
   m.push(r, kBiosSegment);   // the thunk's far return address
   m.push(r, kReturnStub);
+  r.bp = kCallerFrame;
   r.cs = entry.seg;
   r.ip = entry.off;
   r.ds = r.es = ds;
   r.flags = kFlagsIf;
   m.store_registers(r);
 
-  CallResult result = m.run(uint16_t(r.sp + 4));
+  CallResult result = m.run(uint16_t(r.sp + 4), kCallerFrame);
   set_segment(m.emu, m.emu->x86.R_DS_SEL, kStackSegment);  // the thunk's pop ds
   return result;
 }
@@ -446,11 +454,12 @@ CallResult Machine::service_interrupts() {
     m.push(r, kFlagsIf);
     m.push(r, kBiosSegment);
     m.push(r, kReturnStub);
+    r.bp = kCallerFrame;
     r.cs = handler.seg;
     r.ip = handler.off;
     r.flags = kFlagsNoIf;
     m.store_registers(r);
-    CallResult result = m.run(kStackTop);
+    CallResult result = m.run(kStackTop, kCallerFrame);
     if (!result.ok()) return result;
   }
   return {};

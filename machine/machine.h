@@ -145,7 +145,8 @@ class Machine {
   // then the 6-byte gap (the caller's DS and far return address), then the return address:
   //   SP+0 return IP, SP+2 return CS, SP+4 caller's DS, SP+6 caller's IP, SP+8 caller's CS,
   //   SP+10 first argument, SP+12 second ...
-  // Returns AX and BX. `driver` names the file in error messages. Pending interrupts are
+  // Returns AX and BX; an entry that comes back with another SS:SP or BP is a stack_fault.
+  // `driver` names the file in error messages. Pending interrupts are
   // serviced first; if a handler fails, its result is returned and the entry is not called.
   CallResult far_call(std::string_view driver, FarPtr entry, uint16_t ds,
                       std::span<const uint16_t> args);

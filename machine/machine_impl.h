@@ -4,6 +4,7 @@
 #include <x86emu.h>
 
 #include <array>
+#include <optional>
 #include <vector>
 
 #include "machine/machine.h"
@@ -67,7 +68,9 @@ struct Machine::Impl {
   Registers load_registers() const;
   void store_registers(const Registers& r);
   void push(Registers& r, uint16_t v);  // onto r.ss:r.sp
-  CallResult run(uint16_t expected_sp);
+  // Runs to the return stub; the code must come back with SS:SP = kStackSegment:expected_sp and,
+  // when given, BP as it found it.
+  CallResult run(uint16_t expected_sp, std::optional<uint16_t> expected_bp = std::nullopt);
   void stop_with(Status s, std::string what);  // stops the CPU; reported at its CS:IP
   void stop_with_at(Status s, std::string what, uint16_t cs, uint16_t ip);
   int interrupt(uint8_t n, unsigned type);

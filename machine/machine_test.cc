@@ -74,6 +74,13 @@ TEST_F(CallTest, EntryReturningWithAnotherStackPointerIsAStackFault) {
   EXPECT_EQ(r.message.rfind("PROBE.DRV: returned with SS:SP ", 0), 0u) << r.message;
 }
 
+TEST_F(CallTest, EntryReturningWithAnotherFramePointerIsAStackFault) {
+  const CallResult r = call(kLoseBp);
+  EXPECT_EQ(r.status, Status::stack_fault);
+  EXPECT_EQ(r.message.rfind("PROBE.DRV: returned with BP ", 0), 0u) << r.message;
+  EXPECT_TRUE(call(kFrame, 1).ok()) << "a well-behaved entry keeps BP";
+}
+
 TEST_F(CallTest, NestedCallFromAServiceIsRefused) {
   CallResult inner;
   m.hook_interrupt(0x10, [&](Machine& mm, Registers&) {

@@ -15,7 +15,7 @@ namespace machine {
 enum Probe : uint16_t {
   kFrame, kFarStrlen, kMul32, kBios10, kSpin, kJumpToSelf, kBadOpcode, kWildJump,
   kUnhandledInt, kStrayHlt, kUnbalanced, kEndProgram, kInstallCom1, kReceived, kRemoveCom1,
-  kDos21,
+  kDos21, kLoseBp,
   kDump, kOutCx, kOutDx, kOutEs, kBytes, kText, kDollar,
 };
 

@@ -56,6 +56,15 @@ uint32_t cell(const Machine::Impl& m, int page, int row, int column) {
   return m.text_base() + uint32_t(page) * kPageBytes + uint32_t(row * kColumns + column) * 2;
 }
 
+// The cell a cursor at (row, column) addresses, counted from the start of its page, as the
+// BIOS computes it: row * 80 + column, so a column past the last one is a cell of the next row.
+// -1 past the last cell of the screen.
+constexpr int kScreenCells = kRows * kColumns;
+int page_cell(int row, int column) {
+  const int at = row * kColumns + column;
+  return at < kScreenCells ? at : -1;
+}
+
 int page_of(const Machine::Impl& m, uint8_t bh) {
   return m.bda8(kBdaVideoMode) == 7 ? 0 : (bh & 7);
 }
@@ -150,17 +159,17 @@ bool Machine::Impl::video_service(Registers& r) {
     case 0x08: {  // character and attribute at the cursor of page BH
       const int page = page_of(*this, hi(r.bx));
       const uint32_t pos = kBdaCursorPos + 2 * page;
-      const int row = bda8(pos + 1), col = bda8(pos);
-      if (row < kRows && col < kColumns) r.ax = read16(cell(*this, page, row, col));
+      const int at = page_cell(bda8(pos + 1), bda8(pos));
+      if (at >= 0) r.ax = read16(cell(*this, page, 0, at));
       return true;
     }
     case 0x09: {  // write AL with attribute BL, CX times, at the cursor of page BH; no move
       const int page = page_of(*this, hi(r.bx));
       const uint32_t pos = kBdaCursorPos + 2 * page;
-      const int row = bda8(pos + 1), col = bda8(pos);
-      if (row >= kRows || col >= kColumns) return true;
-      const int room = kRows * kColumns - (row * kColumns + col);  // stops at the page's end
-      const uint32_t at = cell(*this, page, row, col);
+      const int first = page_cell(bda8(pos + 1), bda8(pos));
+      if (first < 0) return true;
+      const int room = kScreenCells - first;  // stops at the end of the screen
+      const uint32_t at = cell(*this, page, 0, first);
       for (int i = 0; i < std::min<int>(r.cx, room); ++i) {
         write8(at + 2 * i, al);
         write8(at + 2 * i + 1, lo(r.bx));

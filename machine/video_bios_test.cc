@@ -40,6 +40,18 @@ TEST_F(VideoTest, WriteCharacterLandsInTextMemoryAndLeavesTheCursor) {
   EXPECT_EQ(bios(0x0800).ax, 0x1E41);
 }
 
+TEST_F(VideoTest, CursorPastTheLastColumnAddressesTheNextRow) {
+  bios(0x0200, 0, 0, 0x0250);     // row 2, column 80: the cell of row 3, column 0
+  bios(0x0942, 0x0070, 2);
+  EXPECT_EQ(cell(3, 0), 0x7042);
+  EXPECT_EQ(cell(3, 1), 0x7042);
+  EXPECT_EQ(cell(2, 79), 0x0720);
+  EXPECT_EQ(bios(0x0800).ax, 0x7042);
+  bios(0x0200, 0, 0, 0x1850);     // row 24, column 80: past the screen, nothing
+  bios(0x0943, 0x0070, 1);
+  EXPECT_EQ(m.read16({0xB800, 4000}), 0x0720);
+}
+
 TEST_F(VideoTest, WriteCharacterStopsAtTheEndOfThePage) {
   bios(0x0200, 0, 0, 0x184F);   // last cell
   bios(0x0958, 0x0070, 500);
@@ -141,6 +153,49 @@ TEST_F(VideoTest, TeletypeWrapsAndScrollsAtTheBottom) {
   s = m.text_screen();
   EXPECT_EQ(s.cursor_row, 24);
   EXPECT_EQ(s.cursor_column, 0);
+}
+
+TEST_F(VideoTest, TeletypeControlCharactersMoveTheCursorOnly) {
+  struct Case {
+    uint8_t ch;
+    uint16_t from, to;  // cursor before and after, row in the high byte
+    int written_col;    // the column of row 3 that takes the character, or -1
+  };
+  const Case cases[] = {
+      {0x07, 0x030A, 0x030A, -1},  // bell: no glyph, no move
+      {0x08, 0x030A, 0x0309, -1},  // backspace moves left and erases nothing
+      {0x08, 0x0300, 0x0300, -1},  // ... but not past column 0
+      {0x0D, 0x030A, 0x0300, -1},
+      {0x0A, 0x030A, 0x040A, -1},  // line feed keeps the column
+      {'x', 0x0328, 0x0329, 40},   // the character takes the cell's own attribute
+      {'y', 0x034F, 0x0400, 79},   // the last column wraps to the next line
+  };
+  for (const Case& c : cases) {
+    letter_rows();
+    put(3, 9, '.', 0x07);
+    put(3, 40, ' ', 0x4E);
+    bios(0x0200, 0, 0, c.from);
+    bios(uint16_t(0x0E00 | c.ch));
+    bios(0x0300);
+    EXPECT_EQ(word(kOutDx), c.to) << "char " << int{c.ch};
+    EXPECT_EQ(cell(3, 0), 0x0744) << "char " << int{c.ch};
+    EXPECT_EQ(cell(3, 9), 0x072E) << "char " << int{c.ch};
+    EXPECT_EQ(cell(3, 40), c.written_col == 40 ? 0x4E78 : 0x4E20) << "char " << int{c.ch};
+    EXPECT_EQ(cell(3, 79), c.written_col == 79 ? 0x0779 : 0x0744) << "char " << int{c.ch};
+    EXPECT_EQ(cell(3, 10), 0x0720) << "char " << int{c.ch};
+  }
+}
+
+TEST_F(VideoTest, TeletypeScrollFillsWithTheAttributeUnderTheCursor) {
+  letter_rows();
+  put(24, 5, ' ', 0x1F);
+  bios(0x0200, 0, 0, 0x1805);  // row 24, column 5
+  bios(0x0E0A);
+  EXPECT_EQ(cell(23, 0), 0x0759);  // the old last row moved up
+  EXPECT_EQ(cell(23, 5), 0x1F20);
+  for (int col : {0, 5, 79}) EXPECT_EQ(cell(24, col), 0x1F20) << col;
+  bios(0x0300);
+  EXPECT_EQ(word(kOutDx), 0x1805);
 }
 
 TEST_F(VideoTest, ScreenListenerHearsOfChangesOnly) {

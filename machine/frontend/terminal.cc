@@ -246,6 +246,17 @@ std::unique_ptr<Terminal> Terminal::open(machine::Machine& m, const vga::Vga* bo
     *error = std::string("terminal type ") + (term ? term : "(unset)") + " unknown";
     return nullptr;
   }
+  // A terminal that cannot put the cursor anywhere (TERM=dumb) would show the screen as one
+  // long smear of characters.
+  if (cursor_to(0, 0).empty()) {
+    endwin();
+    delscreen(screen);
+    tcsetattr(STDIN_FILENO, TCSANOW, &emergency.saved);
+    release_signals();
+    const char* term = std::getenv("TERM");
+    *error = std::string("terminal type ") + (term ? term : "(unset)") + " cannot move the cursor";
+    return nullptr;
+  }
   emergency.reset_length = emergency.enter_length = 0;
   for (const char* cap : {"sgr0", "cnorm", "rmkx", "rmcup"})
     add_capability(emergency.reset, emergency.reset_length, cap);

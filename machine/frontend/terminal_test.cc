@@ -159,6 +159,21 @@ TEST(TerminalFrontEnd, TerminalIsRestoredWhenKilled) {
   EXPECT_EQ(t.rows()[2], "icanonecho");
 }
 
+TEST(TerminalFrontEnd, TerminalThatCannotMoveTheCursorIsNotUsed) {
+  if (!on_path("tmux")) GTEST_SKIP() << "tmux is not installed";
+  Tmux t(demo_command("TERM=dumb"));
+  // (the line wraps at 80 columns)
+  ASSERT_TRUE(t.wait_for(0, "terminal screen unavailable (terminal type dumb cannot move the cursor); running"))
+      << ::testing::PrintToString(t.rows());
+  // Headless now: keys from the line the terminal hands over.
+  t.keys("Escape");
+  t.keys("Enter");
+  bool ended = false;
+  for (int i = 0; i < 200 && !ended; ++i, usleep(25'000))
+    for (const std::string& row : t.rows()) ended = ended || row == "STATUS=0";
+  EXPECT_TRUE(ended) << ::testing::PrintToString(t.rows());
+}
+
 // Whether the code point at `column` of a captured row is one of the block elements U+2580-U+259F,
 // with nothing but blanks before it.
 bool block_at(const std::string& row, size_t column) {

@@ -16,7 +16,7 @@ ARG3 equ 18
 entries:
         dw frame, far_strlen, mul32, bios10, spin, jump_to_self, bad_opcode, wild_jump
         dw unhandled_int, stray_hlt, unbalanced, end_program, install_com1, received
-        dw remove_com1, dos21
+        dw remove_com1, dos21, lose_bp
 ; data offsets, following the entries in the same enum
         dw dump, out_cx, out_dx, out_es, bytes, text, dollar
 
@@ -123,6 +123,11 @@ unbalanced:
         add sp, 2
         push dx
         push ax
+        retf
+
+; returns with its own frame pointer instead of the caller's
+lose_bp:
+        mov bp, sp
         retf
 
 end_program:
