@@ -10,6 +10,8 @@
 #include <cstring>
 #include <vector>
 
+#include "dos/codepage.h"
+
 namespace dos {
 namespace {
 
@@ -61,6 +63,25 @@ std::string find_entry(const std::string& dir, std::string_view name) {
   return best;
 }
 
+// Whether `s` is well-formed UTF-8 (ASCII included).
+bool is_utf8(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    const std::size_t n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+    if (n == 0 || i + n > s.size() || (n == 2 && c < 0xC2)) return false;
+    for (std::size_t k = 1; k < n; ++k)
+      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+    i += n;
+  }
+  return true;
+}
+
+// A name typed inside a program arrives in code page 866, one from the command line in UTF-8;
+// Linux file names are UTF-8, so a component that is not UTF-8 is read as cp866.
+std::string host_spelling(std::string_view part) {
+  return is_utf8(part) ? std::string(part) : cp866_to_utf8(part);
+}
+
 struct ParsedName {
   std::string base;                     // host directory the components start from ("" = cwd)
   std::vector<std::string> components;  // "." dropped
@@ -101,7 +122,7 @@ ParsedName parse(std::string_view name) {
     while (j < rest.size() && !is_separator(rest[j])) ++j;
     if (j > i) {
       const std::string_view part = rest.substr(i, j - i);
-      if (part != ".") p.components.emplace_back(part);
+      if (part != ".") p.components.push_back(host_spelling(part));
     }
     i = j;
   }

@@ -15,7 +15,9 @@
 // which is env ZAVR_ROOT, else the installation's data directory <dir of the executable>/../share/zavr.
 // A drive without a mapping is an error (errno ENXIO).
 //
-// Name bytes are used as they stand (no code page conversion).
+// A component that is UTF-8 (a name from the command line) is used as it stands; one that is not
+// (a name typed inside a program, in code page 866) is converted to UTF-8, the spelling of Linux
+// file names. Case is ignored for ASCII letters only.
 #pragma once
 
 #include <cstdio>

@@ -59,6 +59,17 @@ TEST_F(PathTest, ResolutionFailuresCarryErrno) {
   EXPECT_EQ(resolve_create(".").error, EISDIR);
 }
 
+// "ПЛАТА\плата.plt" typed in a program (cp866) and given on a command line (UTF-8) name the same
+// Linux file, whose name is UTF-8.
+TEST_F(PathTest, CodePage866NamesMeetTheirUtf8Spelling) {
+  write_file("\xD0\x9F\xD0\x9B\xD0\x90\xD0\xA2\xD0\x90/\xD0\xBF\xD0\xBB\xD0\xB0\xD1\x82\xD0\xB0.plt", "p");
+  const char* host = "\xD0\x9F\xD0\x9B\xD0\x90\xD0\xA2\xD0\x90/\xD0\xBF\xD0\xBB\xD0\xB0\xD1\x82\xD0\xB0.plt";
+  EXPECT_EQ(resolve_existing("\x8F\x8B\x80\x92\x80\\\xAF\xAB\xA0\xE2\xA0.PLT").path, host);
+  EXPECT_EQ(resolve_existing(host).path, host);
+  EXPECT_EQ(resolve_create("\x8F\x8B\x80\x92\x80\\\xAC\xA0\xE1\xAA\xA0.PLO").path,
+            "\xD0\x9F\xD0\x9B\xD0\x90\xD0\xA2\xD0\x90/\xD0\xBC\xD0\xB0\xD1\x81\xD0\xBA\xD0\xB0.PLO");
+}
+
 TEST_F(PathTest, CreatedFileKeepsExistingSpelling) {
   write_file("Report.LOG", "old");
   write_file("Dir/keep.me", "");
