@@ -31,7 +31,7 @@ fuzz: deps
 	tools/run-fuzzers build-fuzz $(FUZZ_SECONDS)
 
 bench: deps
-	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DZAVR_TESTS=OFF -DZAVR_BENCH=ON
+	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DZAVR_BENCH=ON
 	cmake --build build-bench -j $(JOBS)
 	tools/run-benchmarks build-bench
 

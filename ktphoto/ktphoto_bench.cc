@@ -4,10 +4,15 @@
 // board has every common record kind; the plain board only tracks and pads, as most layers are.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
+#include "drvclient/loader.h"
+#include "drvclient/screen.h"
 #include "ktphoto/preview.h"
+#include "machine/vga/vga.h"
 #include "ktphoto/records.h"
 #include "ktphoto/tape/output.h"
 
@@ -34,6 +39,27 @@ struct CountingCanvas : Canvas {
   void pixel(int, int) override { ++calls; }
   void fill_rect(int, int, int, int) override { ++calls; }
   long calls = 0;
+};
+
+// The installation's V7VGA driver on a headless machine with its board: the preview as the program
+// draws it, every line, arc and fill an emulated driver call.
+struct DriverScreen {
+  machine::Machine m;
+  vga::Vga board{m, vga::Board::video_seven_vram()};
+  drvclient::Drivers d{m, io()};
+  drvclient::Kit kit{d};
+  KitCanvas canvas{kit, {}};
+
+  DriverScreen() {
+    setenv("ZAVR_ROOT", ZAVR_DATA_DIR, 1);
+    drvclient::ui_graph_mode(kit, 16);
+  }
+  ~DriverScreen() { drvclient::ui_graph_mode(kit, -1); }
+  static drvclient::ClientIo io() {
+    drvclient::ClientIo io = drvclient::default_io();
+    io.exit = [](int status) { std::_Exit(status); };
+    return io;
+  }
 };
 
 struct ToOutput : Primitives {
@@ -83,8 +109,9 @@ std::vector<uint8_t> board(Board kind, int records) {
   return bytes;
 }
 
-void layer_pass(benchmark::State& state, Board kind, bool preview_on) {
-  const int records = 100000;
+enum class Preview { off, counting, driver };
+
+void layer_pass(benchmark::State& state, Board kind, Preview shown, int records = 100000) {
   const std::vector<uint8_t> bytes = board(kind, records);
   PhotoConfig config;
   config.setting(Setting::plotter_type) = kE2;
@@ -92,13 +119,15 @@ void layer_pass(benchmark::State& state, Board kind, bool preview_on) {
   set_units_from_texts(config);
   Slide slide = builtin_slide();
   NullLog log;
-  CountingCanvas canvas;
-  ScreenPreview preview(canvas, slide, {});
+  CountingCanvas counting;
+  std::unique_ptr<DriverScreen> screen;
+  if (shown == Preview::driver) screen = std::make_unique<DriverScreen>();
+  ScreenPreview preview(screen ? static_cast<Canvas&>(screen->canvas) : counting, slide, {});
   const strokefont::WidthTable widths = strokefont::builtin_width_table();
   const std::filesystem::path tape_path = std::filesystem::temp_directory_path() / "zavr_bench_ktphoto.plo";
   long primitives = 0;
   for (auto _ : state) {
-    tape::Output out(config, slide, log, preview_on ? &preview : nullptr);
+    tape::Output out(config, slide, log, shown == Preview::off ? nullptr : &preview);
     tape::Conversion conv;
     conv.output_name = "BENCH.PLO";
     conv.tape_path = tape_path;
@@ -117,13 +146,20 @@ void layer_pass(benchmark::State& state, Board kind, bool preview_on) {
   state.counters["primitives/s"] = benchmark::Counter(double(primitives), benchmark::Counter::kIsRate);
 }
 
-void BM_LayerPassPreviewOff(benchmark::State& state) { layer_pass(state, Board::mixed, false); }
-void BM_LayerPassPreviewOn(benchmark::State& state) { layer_pass(state, Board::mixed, true); }
-void BM_LayerPassPlainPreviewOff(benchmark::State& state) { layer_pass(state, Board::plain, false); }
-void BM_LayerPassPlainPreviewOn(benchmark::State& state) { layer_pass(state, Board::plain, true); }
+void BM_LayerPassPreviewOff(benchmark::State& state) { layer_pass(state, Board::mixed, Preview::off); }
+void BM_LayerPassPreviewOn(benchmark::State& state) { layer_pass(state, Board::mixed, Preview::counting); }
+void BM_LayerPassPlainPreviewOff(benchmark::State& state) { layer_pass(state, Board::plain, Preview::off); }
+void BM_LayerPassPlainPreviewOn(benchmark::State& state) { layer_pass(state, Board::plain, Preview::counting); }
+// The preview drawn by the real display driver: fewer records, since every primitive is emulated.
+void BM_LayerPassPreviewOnDriver(benchmark::State& state) { layer_pass(state, Board::mixed, Preview::driver, 5000); }
+void BM_LayerPassPlainPreviewOnDriver(benchmark::State& state) {
+  layer_pass(state, Board::plain, Preview::driver, 5000);
+}
 BENCHMARK(BM_LayerPassPreviewOff)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LayerPassPreviewOn)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LayerPassPlainPreviewOff)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LayerPassPlainPreviewOn)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LayerPassPreviewOnDriver)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LayerPassPlainPreviewOnDriver)->Unit(benchmark::kMillisecond);
 
 }  // namespace

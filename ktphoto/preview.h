@@ -7,6 +7,7 @@
 #include <functional>
 #include <string_view>
 
+#include "drvclient/screen.h"
 #include "ktphoto/slide.h"
 #include "ktphoto/tape/tape.h"
 
@@ -29,6 +30,33 @@ class Canvas {
   virtual void arc(int xc, int yc, int radius, int start, int end) = 0;
   virtual void pixel(int x, int y) = 0;
   virtual void fill_rect(int x0, int y0, int x1, int y1) = 0;
+};
+
+// The graphics screen of the display driver, through the screen kit; `progress` hears of every
+// drawing call (the front-end refreshes the picture from it).
+class KitCanvas : public Canvas {
+ public:
+  KitCanvas(drvclient::Kit& kit, std::function<void()> progress) : kit_(kit), progress_(std::move(progress)) {}
+  int width() const override { return kit_.width; }
+  int height() const override { return kit_.height; }
+  void enter_graphics() override;
+  void leave_graphics() override;
+  void set_clip(int x0, int y0, int x1, int y1) override;
+  void set_write_mode(int mode) override;
+  void set_line_style(int style) override;
+  void set_line_width(int width) override;
+  void set_color(int colour) override;
+  void line(int x0, int y0, int x1, int y1) override;
+  void arc(int xc, int yc, int radius, int start, int end) override;
+  void pixel(int x, int y) override;
+  void fill_rect(int x0, int y0, int x1, int y1) override;
+
+ private:
+  void drew() {
+    if (progress_) progress_();
+  }
+  drvclient::Kit& kit_;
+  std::function<void()> progress_;
 };
 
 class ScreenPreview : public tape::Preview {

@@ -61,47 +61,6 @@ class ReportFile : public tape::ReportLog {
   dos::TextFile file_;
 };
 
-// The graphics screen of the display driver; the front-end hears of the drawing as it goes.
-class KitCanvas : public Canvas {
- public:
-  KitCanvas(drvclient::Kit& kit, frontend::FrontEnd& front) : kit_(kit), front_(front) {}
-  int width() const override { return kit_.width; }
-  int height() const override { return kit_.height; }
-  void enter_graphics() override {
-    kit_.text_mode_flag = 0;
-    drvclient::gs_enter_graphics(kit_.d);
-  }
-  void leave_graphics() override {
-    kit_.text_mode_flag = 1;
-    drvclient::gs_close(kit_.d);
-  }
-  void set_clip(int x0, int y0, int x1, int y1) override { drvclient::gs_set_clip(kit_.d, x0, y0, x1, y1); }
-  void set_write_mode(int mode) override { drvclient::gs_set_write_mode(kit_.d, mode); }
-  void set_line_style(int style) override { drvclient::gs_set_line_style(kit_.d, style); }
-  void set_line_width(int width) override { drvclient::gs_set_line_width(kit_.d, width); }
-  void set_color(int colour) override { drvclient::gs_set_color(kit_.d, colour); }
-  void line(int x0, int y0, int x1, int y1) override {
-    drvclient::gs_draw_line(kit_.d, x0, y0, x1, y1);
-    front_.progress();
-  }
-  void arc(int xc, int yc, int r, int a0, int a1) override {
-    drvclient::gs_draw_arc(kit_.d, xc, yc, r, a0, a1);
-    front_.progress();
-  }
-  void pixel(int x, int y) override {
-    drvclient::gs_draw_pixel(kit_.d, x, y);
-    front_.progress();
-  }
-  void fill_rect(int x0, int y0, int x1, int y1) override {
-    drvclient::gs_fill_rect(kit_.d, x0, y0, x1, y1);
-    front_.progress();
-  }
-
- private:
-  drvclient::Kit& kit_;
-  frontend::FrontEnd& front_;
-};
-
 // The record conversion draws straight into the output layer.
 class OutputPrimitives : public Primitives {
  public:
@@ -274,7 +233,7 @@ class Program {
   void convert() {
     if (!select_plot()) return;
     if (st_.layers_done == 0) propose_scale();
-    KitCanvas canvas(kit_, *front_);
+    KitCanvas canvas(kit_, [this] { front_->progress(); });
     ScreenPreview preview(canvas, slide_, [this] {
       if (!st_.no_menu) get_key();
     });
