@@ -30,7 +30,10 @@ struct RecordingPrimitives : Primitives {
   }
   void add(const char* what, std::initializer_list<long> args) {
     std::string s = what;
-    for (long a : args) s += " " + std::to_string(a);
+    for (long a : args) {
+      s += ' ';
+      s += std::to_string(a);
+    }
     calls.push_back(s);
   }
   const Slide& slide;

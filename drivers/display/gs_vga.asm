@@ -371,6 +371,9 @@ column:
         pop ax
         sub cx, ax
         inc cx
+; column_rows: DI = top byte (its bank selected), BH = bit mask, CX = rows (> 0);
+; the bits of one byte a line, top to bottom
+column_rows:
         mov dx, GC_DATA
         mov al, bh
         out dx, al
@@ -1050,6 +1053,7 @@ thin_line:
 
 ; thick_line: Bresenham on the coordinates; at each step whose pattern bit is 1 a
 ; span across the major axis: x +- h for a line steeper than 45 degrees, else y +- h
+; (flat_thick walks those)
 thick_line:
         call abs_dy
         mov [ddy], cx
@@ -1081,11 +1085,9 @@ thick_line:
         mov [ty], ax
         mov ax, [gs_pattern]
         mov [cur_pat], ax
-        mov cx, [ddx]
         cmp word [steep], 0
-        je .count
+        je flat_thick
         mov cx, [ddy]
-.count:
         mov ax, cx
         shr ax, 1
         mov [terr], ax
@@ -1094,19 +1096,16 @@ thick_line:
 .step:
         ror word [cur_pat], 1
         jnc .advance
-        call thick_span
+        mov ax, [tx]
+        mov bx, [span_h]
+        call around
+        call clamp_x
+        jc .advance
+        mov dx, [ty]
+        call fill_row
 .advance:
-        mov bx, [tsy]
         mov ax, [terr]
-        cmp word [steep], 0
-        jne .steep_step
-        inc word [tx]
-        sub ax, [ddy]
-        jge .keep
-        add ax, [ddx]
-        add [ty], bx
-        jmp .keep
-.steep_step:
+        mov bx, [tsy]
         add [ty], bx
         sub ax, [ddx]
         jge .keep
@@ -1118,24 +1117,83 @@ thick_line:
         jnz .step
         ret
 
-thick_span:
-        cmp word [steep], 0
-        je .vertical
-        mov ax, [tx]
-        mov bx, [span_h]
-        call around
-        call clamp_x
-        jc .done
-        mov dx, [ty]
-        jmp fill_row
-.vertical:
-        mov ax, [ty]
+; flat_thick: the walk of a line flatter than 45 degrees.  Its spans are one pixel
+; columns at consecutive x, so the steps at one y inside one byte share a column:
+; BL gathers their bits (BH the bit of x) and flat_column draws them when y or the
+; byte changes.  The columns never share a pixel, so exclusive-or gives the same.
+; DI = x, DX = y, SI = the error term, CX = steps left.
+flat_thick:
+        mov di, [lx0]
+        mov dx, [ly0]
+        mov cx, di
+        and cl, 7
+        mov bh, 80h
+        shr bh, cl
+        xor bl, bl
+        mov cx, [ddx]
+        mov si, cx
+        shr si, 1
+        inc cx
+.step:
+        ror word [cur_pat], 1
+        jnc .no_bit
+        or bl, bh
+.no_bit:
+        dec cx
+        jz .last
+        sub si, [ddy]
+        jl .y_step
+        test bh, 1                      ; the byte's last pixel
+        jz .next
+        call flat_column
+.next:
+        inc di
+        ror bh, 1
+        jmp .step
+.y_step:
+        add si, [ddx]
+        call flat_column
+        add dx, [tsy]
+        jmp .next
+.last:
+        jmp flat_column
+
+; flat_column: the bits BL of byte DI / 8 from y = DX - h to DX + h inside the
+; window; BL := 0, keeps BH, CX, DX, SI, DI
+flat_column:
+        or bl, bl
+        jz .done
+        push cx
+        push dx
+        push di
+        mov ax, dx
+        push bx
         mov bx, [span_h]
         call around
         call clamp_y
-        jc .done
-        mov cx, [tx]
-        jmp column
+        jc .clipped
+        mov cx, bx
+        sub cx, ax
+        inc cx                          ; rows
+        mov ax, bx
+        call line_offset                ; the top line
+        call select_banks
+        pop bx
+        pop ax                          ; x
+        push ax
+        push bx
+        shr ax, 1
+        shr ax, 1
+        shr ax, 1
+        add di, ax
+        mov bh, bl
+        call column_rows
+.clipped:
+        pop bx
+        pop di
+        pop dx
+        pop cx
+        xor bl, bl
 .done:
         ret
 
