@@ -53,7 +53,7 @@ std::string join(const std::string& dir, const std::string& name) {
 
 void report_path_error(const std::string& dos_name, int error) {
   if (error == ENXIO)
-    con_err_printf("Invalid drive specification - %s\n", dos_name.c_str());
+    con_err_printf("Invalid drive - %s\n", dos_name.c_str());
   else
     con_err_printf("File not found - %s\n", dos_name.c_str());
 }

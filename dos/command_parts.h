@@ -14,7 +14,7 @@ std::string base_name(const std::string& host_path);
 std::string join(const std::string& dir, const std::string& name);
 // A host path handed to an outside tool must never read as one of its options.
 std::string tool_arg(const std::string& host_path);
-// "File not found - X" or, for an unmapped drive, "Invalid drive specification - X".
+// "File not found - X" or, for an unmapped drive, "Invalid drive - X".
 void report_path_error(const std::string& dos_name, int error);
 
 struct SpawnOptions {

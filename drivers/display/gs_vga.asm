@@ -575,6 +575,22 @@ gs_set_palette:
         call take_palette
         LEAVE_FRAME
 
+; colour-word bit and the palette-register bit it becomes (rgbRGB)
+palette_bits:
+        dw 0800h
+        db 04h
+        dw 0400h
+        db 20h
+        dw 0080h
+        db 02h
+        dw 0040h
+        db 10h
+        dw 0008h
+        db 01h
+        dw 0004h
+        db 08h
+palette_bits_end:
+
 ; take_palette: DS:SI = 16 colour words, ES = driver data.  GsInfo gets what the
 ; board shows (per component the top two bits, the lower two set when they are not
 ; both zero), pal_regs the register values (rgbRGB: bits 11, 7, 3 -> 04h, 02h,
@@ -587,25 +603,17 @@ take_palette:
         mov dx, ax
         and dx, 0CCCh                   ; the top two bits of each component
         xor al, al
-        test dx, 0800h
-        jz .r2
-        or al, 04h
-.r2:    test dx, 0400h
-        jz .g1
-        or al, 20h
-.g1:    test dx, 0080h
-        jz .g2
-        or al, 02h
-.g2:    test dx, 0040h
-        jz .b1
-        or al, 10h
-.b1:    test dx, 0008h
-        jz .b2
-        or al, 01h
-.b2:    test dx, 0004h
-        jz .stored
-        or al, 08h
-.stored:
+        push si
+        mov si, palette_bits
+.bit:
+        test dx, [es:si]                ; a colour-word bit ...
+        jz .next
+        or al, [es:si + 2]              ; ... sets its register bit
+.next:
+        add si, 3
+        cmp si, palette_bits_end
+        jb .bit
+        pop si
         mov [es:pal_regs + bx], al
         ; shown value: a non-zero component gets its lower two bits set
         mov ax, dx
