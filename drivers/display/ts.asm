@@ -192,18 +192,23 @@ write_here:
         jmp video
 
 ; write the NUL-terminated string at ES:SI from DX on in cur_attr, the cursor
-; following; stops at the end of the string's segment if no NUL comes first
+; following; stops at the end of the string's segment if no NUL comes first.
+; Every program's text goes through here, so the loop calls the BIOS itself:
+; functions 02h and 09h keep BX, CX, DX and SI on every BIOS.
 put_string:
         call set_cursor
+        mov bl, [cur_attr]
+        mov bh, [video_page]
+        mov cx, 1
 .next:
-        mov al, [es:si]
-        inc si
+        es lodsb
         test al, al
         jz .done
-        mov bl, [cur_attr]
-        call write_here
+        mov ah, 09h
+        int VIDEO_INT
         inc dl
-        call set_cursor
+        mov ah, 02h
+        int VIDEO_INT
         test si, si
         jnz .next
 .done:
