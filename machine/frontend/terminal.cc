@@ -345,10 +345,14 @@ attr_t Terminal::cell_attributes(uint8_t attribute, short* pair) const {
 void Terminal::draw_text_screen(bool everything) {
   const machine::TextScreen s = machine().text_screen();
   const size_t size = std::min(size_t(s.rows) * s.columns * 2, s.cells.size() & ~size_t(1));
-  if (drawn_.size() != size) {
+  // A terminal smaller than the screen shows its top left part; its last row says so instead
+  // of hiding the loss, and is repainted in full until the terminal is large enough.
+  const bool too_small = LINES < int(s.rows) || COLS < int(s.columns);
+  if (drawn_.size() != size || too_small || too_small_) {
     drawn_.assign(size, 0);
     everything = true;
   }
+  too_small_ = too_small;
   for (size_t i = 0; i < size; i += 2) {
     if (!everything && drawn_[i] == s.cells[i] && drawn_[i + 1] == s.cells[i + 1]) continue;
     const wchar_t glyph[2] = {wchar_t(dos::cp866_screen_char(s.cells[i])), 0};
@@ -360,6 +364,15 @@ void Terminal::draw_text_screen(bool everything) {
     mvadd_wch(row, column, &cell);  // the bottom right cell reports ERR but is drawn
   }
   drawn_.assign(s.cells.begin(), s.cells.begin() + long(size));
+  if (too_small) {
+    const std::string notice = "Terminal " + std::to_string(COLS) + " x " + std::to_string(LINES) +
+                               ", screen " + std::to_string(s.columns) + " x " +
+                               std::to_string(s.rows) + ": enlarge the terminal";
+    attrset(A_REVERSE);
+    mvaddnstr(LINES - 1, 0, notice.c_str(), COLS);
+    clrtoeol();
+    attrset(A_NORMAL);
+  }
 
   const bool block = s.cursor_start * 2 <= s.cursor_end;
   const int cursor = !s.cursor_visible ? 0 : block ? 2 : 1;

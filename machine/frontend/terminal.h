@@ -84,6 +84,7 @@ class Terminal : public FrontEnd {
   dos::ConsoleSink previous_sink_;
   int colours_ = 0;  // 16, 8, or 0 (monochrome)
   std::vector<uint8_t> drawn_;  // the cells as last drawn
+  bool too_small_ = false;      // the terminal was smaller than the screen when last drawn
   int drawn_cursor_ = -2;       // curs_set() value last used
   int pending_key_ = -1;        // read by key_ready(), not yet by get_key()
   std::string since_key_wait_;  // console text after the last key wait (cp866), bounded

@@ -57,11 +57,13 @@ bool on_path(const std::string& program) {
   return false;
 }
 
-// A tmux server of the test's own, 80 x 25, running `command` in its only pane.
+// A tmux server of the test's own, 80 x 25 unless told, running `command` in its only pane.
 class Tmux {
  public:
-  explicit Tmux(const std::string& command) : socket_("zavr-fe-" + std::to_string(getpid())) {
-    tmux({"-f", "/dev/null", "new-session", "-d", "-x", "80", "-y", "25", command});
+  explicit Tmux(const std::string& command, int columns = 80, int rows = 25)
+      : socket_("zavr-fe-" + std::to_string(getpid())) {
+    tmux({"-f", "/dev/null", "new-session", "-d", "-x", std::to_string(columns), "-y",
+          std::to_string(rows), command});
   }
   ~Tmux() { tmux({"kill-server"}); }
 
@@ -143,6 +145,25 @@ TEST(TerminalFrontEnd, ShowsTheScreenAndTakesKeysInTmux) {
   const std::vector<std::string> after = t.rows();
   EXPECT_EQ(after[0], "bye");
   EXPECT_EQ(after[2], "icanonecho");  // "-icanon" or "-echo" if the modes were left raw
+}
+
+TEST(TerminalFrontEnd, TooSmallTerminalSaysSoUntilEnlarged) {
+  if (!on_path("tmux")) GTEST_SKIP() << "tmux is not installed";
+  Tmux t(demo_command(), 60, 20);
+  ASSERT_TRUE(t.wait_for(0, "Клавиши: ☺"));
+  ASSERT_TRUE(t.wait_for(19, "Terminal 60 x 20, screen 80 x 25: enlarge the terminal"))
+      << ::testing::PrintToString(t.rows());
+  EXPECT_EQ(t.rows()[10], marker_row(40));  // the rest of the screen is drawn as it fits
+
+  t.tmux({"resize-window", "-x", "80", "-y", "25"});
+  bool gone = false;
+  for (int i = 0; i < 200 && !gone; ++i, usleep(25'000)) {
+    const std::vector<std::string> rows = t.rows();
+    gone = std::none_of(rows.begin(), rows.end(),
+                        [](const std::string& row) { return row.rfind("Terminal ", 0) == 0; });
+  }
+  EXPECT_TRUE(gone) << ::testing::PrintToString(t.rows());
+  EXPECT_EQ(t.rows()[10], marker_row(40));
 }
 
 TEST(TerminalFrontEnd, TerminalIsRestoredWhenKilled) {
