@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "dos/codepage.h"
@@ -90,14 +91,18 @@ void on_suspend(int) {
   errno = saved_errno;
 }
 
+// A terminfo string capability; empty when the terminal lacks it.
+std::string capability(const char* name) {
+  const char* s = tigetstr(name);
+  return s && s != reinterpret_cast<const char*>(-1) ? std::string(s) : std::string();
+}
+
 template <size_t N>
 void add_capability(char (&to)[N], size_t& length, const char* name) {
-  const char* s = tigetstr(name);
-  if (!s || s == reinterpret_cast<const char*>(-1)) return;
-  const size_t n = std::strlen(s);
-  if (length + n > N) return;
-  std::memcpy(to + length, s, n);
-  length += n;
+  const std::string s = capability(name);
+  if (length + s.size() > N) return;
+  std::memcpy(to + length, s.data(), s.size());
+  length += s.size();
 }
 
 void catch_fatal_signals() {
@@ -165,17 +170,18 @@ constexpr std::chrono::milliseconds kPictureInterval{250};
 // Kitty graphics stay above the text until deleted; this deletes every image on the screen.
 constexpr std::string_view kKittyDeleteAll = "\x1b_Ga=d\x1b\\";
 
-std::string capability(const char* name) {
-  const char* s = tigetstr(name);
-  return s && s != reinterpret_cast<const char*>(-1) ? std::string(s) : std::string();
-}
-
 // The cursor to (row, column), 0-based; empty when the terminal cannot address it.
 std::string cursor_to(int row, int column) {
-  const char* cup = tigetstr("cup");
-  if (!cup || cup == reinterpret_cast<const char*>(-1)) return {};
-  const char* s = tiparm(cup, row, column);
+  const std::string cup = capability("cup");
+  if (cup.empty()) return {};
+  const char* s = tiparm(cup.c_str(), row, column);
   return s ? std::string(s) : std::string();
+}
+
+// "terminal type <TERM>", for the reasons the terminal cannot be used.
+std::string terminal_type() {
+  const char* term = std::getenv("TERM");
+  return std::string("terminal type ") + (term ? term : "(unset)");
 }
 
 bool starts_with(std::string_view s, std::string_view prefix) {
@@ -242,8 +248,7 @@ std::unique_ptr<Terminal> Terminal::open(machine::Machine& m, const vga::Vga* bo
   SCREEN* screen = newterm(nullptr, stdout, stdin);
   if (!screen) {
     release_signals();
-    const char* term = std::getenv("TERM");
-    *error = std::string("terminal type ") + (term ? term : "(unset)") + " unknown";
+    *error = terminal_type() + " unknown";
     return nullptr;
   }
   // A terminal that cannot put the cursor anywhere (TERM=dumb) would show the screen as one
@@ -253,8 +258,7 @@ std::unique_ptr<Terminal> Terminal::open(machine::Machine& m, const vga::Vga* bo
     delscreen(screen);
     tcsetattr(STDIN_FILENO, TCSANOW, &emergency.saved);
     release_signals();
-    const char* term = std::getenv("TERM");
-    *error = std::string("terminal type ") + (term ? term : "(unset)") + " cannot move the cursor";
+    *error = terminal_type() + " cannot move the cursor";
     return nullptr;
   }
   emergency.reset_length = emergency.enter_length = 0;
@@ -279,6 +283,8 @@ Terminal::Terminal(machine::Machine& m, const vga::Vga* board, SCREEN* screen, B
   (void)registered;
   previous_sink_ = dos::set_console_sink(
       [this](dos::ConStream stream, std::string_view text) { console_write(stream, text); });
+  // The drivers' DOS output goes through the program's console: onto this screen while the
+  // terminal lives, to the sink before it once it is closed.
   machine().set_console([](std::string_view text) { dos::con_write(text); });
   show();
 }
@@ -293,7 +299,6 @@ void Terminal::close() {
   if (!open_) return;
   open_ = false;
   active = nullptr;
-  machine().set_console([](std::string_view text) { dos::con_write(text); });
   dos::set_console_sink(std::move(previous_sink_));
   if (picture_shown_) {
     write_all(kKittyDeleteAll.data(), picture_kitty_ ? kKittyDeleteAll.size() : 0);

@@ -46,15 +46,20 @@ TEST(TerminalKeys, CursesKeysBecomeDosCodes) {
 namespace frontend {
 namespace {
 
-bool on_path(const std::string& program) {
-  const char* path = std::getenv("PATH");
-  std::string dirs = path ? path : "";
-  for (size_t start = 0; start <= dirs.size();) {
-    const size_t end = std::min(dirs.find(':', start), dirs.size());
-    if (access((dirs.substr(start, end - start) + "/" + program).c_str(), X_OK) == 0) return true;
-    start = end + 1;
-  }
-  return false;
+// tmux as found on PATH; empty when it is not installed.
+const std::string& tmux_path() {
+  static const std::string found = [] {
+    const char* path = std::getenv("PATH");
+    const std::string dirs = path ? path : "";
+    for (size_t start = 0; start <= dirs.size();) {
+      const size_t end = std::min(dirs.find(':', start), dirs.size());
+      const std::string candidate = dirs.substr(start, end - start) + "/tmux";
+      if (access(candidate.c_str(), X_OK) == 0) return candidate;
+      start = end + 1;
+    }
+    return std::string();
+  }();
+  return found;
 }
 
 // A tmux server of the test's own, 80 x 25 unless told, running `command` in its only pane.
@@ -97,11 +102,6 @@ class Tmux {
   pid_t pane_pid() const { return pid_t(std::atoi(tmux({"display", "-p", "#{pane_pid}"}).out.c_str())); }
 
  private:
-  static std::string tmux_path() {
-    for (const char* dir : {"/usr/bin", "/usr/local/bin", "/bin"})
-      if (access((std::string(dir) + "/tmux").c_str(), X_OK) == 0) return std::string(dir) + "/tmux";
-    return "tmux";
-  }
   std::string socket_;
 };
 
@@ -116,7 +116,7 @@ std::string demo_command(const std::string& env = "") {
 std::string marker_row(int column) { return std::string(column, ' ') + "*"; }
 
 TEST(TerminalFrontEnd, ShowsTheScreenAndTakesKeysInTmux) {
-  if (!on_path("tmux")) GTEST_SKIP() << "tmux is not installed";
+  if (tmux_path().empty()) GTEST_SKIP() << "tmux is not installed";
   Tmux t(demo_command());
   ASSERT_TRUE(t.wait_for(0, "Клавиши: ☺"));
   EXPECT_EQ(t.rows()[10], marker_row(40));
@@ -148,7 +148,7 @@ TEST(TerminalFrontEnd, ShowsTheScreenAndTakesKeysInTmux) {
 }
 
 TEST(TerminalFrontEnd, TooSmallTerminalSaysSoUntilEnlarged) {
-  if (!on_path("tmux")) GTEST_SKIP() << "tmux is not installed";
+  if (tmux_path().empty()) GTEST_SKIP() << "tmux is not installed";
   Tmux t(demo_command(), 60, 20);
   ASSERT_TRUE(t.wait_for(0, "Клавиши: ☺"));
   ASSERT_TRUE(t.wait_for(19, "Terminal 60 x 20, screen 80 x 25: enlarge the terminal"))
@@ -167,7 +167,7 @@ TEST(TerminalFrontEnd, TooSmallTerminalSaysSoUntilEnlarged) {
 }
 
 TEST(TerminalFrontEnd, TerminalIsRestoredWhenKilled) {
-  if (!on_path("tmux")) GTEST_SKIP() << "tmux is not installed";
+  if (tmux_path().empty()) GTEST_SKIP() << "tmux is not installed";
   Tmux t(demo_command());
   ASSERT_TRUE(t.wait_for(0, "Клавиши: ☺"));
   // The demo is the only child of the pane's shell.
@@ -181,7 +181,7 @@ TEST(TerminalFrontEnd, TerminalIsRestoredWhenKilled) {
 }
 
 TEST(TerminalFrontEnd, TerminalThatCannotMoveTheCursorIsNotUsed) {
-  if (!on_path("tmux")) GTEST_SKIP() << "tmux is not installed";
+  if (tmux_path().empty()) GTEST_SKIP() << "tmux is not installed";
   Tmux t(demo_command("TERM=dumb"));
   // (the line wraps at 80 columns)
   ASSERT_TRUE(t.wait_for(0, "terminal screen unavailable (terminal type dumb cannot move the cursor); running"))
@@ -207,7 +207,7 @@ bool block_at(const std::string& row, size_t column) {
 }
 
 TEST(TerminalFrontEnd, ShowsTheGraphicsPictureAndComesBackToTheTextScreen) {
-  if (!on_path("tmux")) GTEST_SKIP() << "tmux is not installed";
+  if (tmux_path().empty()) GTEST_SKIP() << "tmux is not installed";
   // With this terminal type the picture is drawn in coloured character cells.
   Tmux t(demo_command("TERM=xterm-256color"));
   // 1024 x 768 in 24 rows keeps its proportions in 64 columns (cells twice as high as wide),

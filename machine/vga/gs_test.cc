@@ -25,12 +25,15 @@ Pixels diagonal(int x0, int y0, int n) {
   return p;
 }
 
+// The test name of a driver case: its file name without the extension.
+std::string driver_name(const ::testing::TestParamInfo<DriverCase>& p) {
+  const std::string n = p.param.file;
+  return n.substr(0, n.find('.'));
+}
+
 class EachBoard : public ::testing::TestWithParam<DriverCase> {};
 INSTANTIATE_TEST_SUITE_P(Drivers, EachBoard, ::testing::Values(kV7, kAcer1024, kAcer800),
-                         [](const auto& p) {
-                           std::string n = p.param.file;
-                           return n.substr(0, n.find('.'));
-                         });
+                         driver_name);
 
 TEST_P(EachBoard, OpenReportsTheScreenAndTheEntryCount) {
   Screen s(GetParam(), GetParam().board);
@@ -492,10 +495,7 @@ TEST_P(EachBoard, PaletteKeepsWhatTheBoardShowsAndLoadsAtEnterGraphics) {
 
 class BankedBoard : public ::testing::TestWithParam<DriverCase> {};
 INSTANTIATE_TEST_SUITE_P(Drivers, BankedBoard, ::testing::Values(kV7, kAcer1024),
-                         [](const auto& p) {
-                           std::string n = p.param.file;
-                           return n.substr(0, n.find('.'));
-                         });
+                         driver_name);
 
 TEST_P(BankedBoard, DrawingCrossesScreenLineFiveHundredTwelve) {
   // screen line 511 is y = 256 (bank 0), line 512 is y = 255 (bank 1)

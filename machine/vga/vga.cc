@@ -160,6 +160,15 @@ void Vga::write8(uint32_t address, uint8_t value) {
   touch();
 }
 
+// The component of DAC entry `index` that the next 3C9h access reads or writes: red, green,
+// blue, then the index moves on to the next entry.
+uint8_t& Vga::dac_step(uint8_t& index) {
+  DacColour& c = dac_[index];
+  uint8_t& component = dac_component_ == 0 ? c.r : dac_component_ == 1 ? c.g : c.b;
+  if (++dac_component_ == 3) dac_component_ = 0, ++index;
+  return component;
+}
+
 uint8_t Vga::in8(uint16_t port) {
   switch (port) {
     case 0x3C0:
@@ -175,12 +184,8 @@ uint8_t Vga::in8(uint16_t port) {
       return dac_read_;
     case 0x3C8:
       return dac_write_;
-    case 0x3C9: {
-      const DacColour& c = dac_[dac_read_];
-      const uint8_t v = dac_component_ == 0 ? c.r : dac_component_ == 1 ? c.g : c.b;
-      if (++dac_component_ == 3) dac_component_ = 0, ++dac_read_;
-      return v;
-    }
+    case 0x3C9:
+      return dac_step(dac_read_);
     case 0x3CE:
       return gc_index_;
     case 0x3CF:
@@ -217,13 +222,10 @@ void Vga::out8(uint16_t port, uint8_t value) {
     case 0x3C8:
       dac_write_ = value, dac_component_ = 0;
       return;
-    case 0x3C9: {
-      DacColour& c = dac_[dac_write_];
-      (dac_component_ == 0 ? c.r : dac_component_ == 1 ? c.g : c.b) = value & 0x3F;
-      if (++dac_component_ == 3) dac_component_ = 0, ++dac_write_;
+    case 0x3C9:
+      dac_step(dac_write_) = value & 0x3F;
       touch();
       return;
-    }
     case 0x3CE:
       gc_index_ = value;
       return;

@@ -67,7 +67,6 @@ struct Display {
 // Red, green and blue, 6 bits each.
 struct DacColour {
   uint8_t r = 0, g = 0, b = 0;
-  bool operator==(const DacColour&) const = default;
 };
 
 class Vga : public machine::MemoryDevice, public machine::PortDevice {
@@ -91,7 +90,6 @@ class Vga : public machine::MemoryDevice, public machine::PortDevice {
   // is the top); 0 outside it.
   int pixel(int x, int line) const;
   uint8_t palette_register(int i) const { return attr_[i & 0x1F]; }  // 0-15, 11h border
-  DacColour dac(int i) const { return dac_[i & 0xFF]; }
   // The 24-bit colour (0xRRGGBB) the screen shows for colour index 0-15.
   uint32_t rgb_of(int colour_index) const;
 
@@ -104,6 +102,7 @@ class Vga : public machine::MemoryDevice, public machine::PortDevice {
   bool video_service(machine::Machine& m, machine::Registers& r);
   uint32_t plane_offset(uint32_t address, bool write) const;
   uint8_t combine(int plane, uint8_t data) const;
+  uint8_t& dac_step(uint8_t& index);  // index: dac_read_ or dac_write_
   void touch() { ++generation_; }
 
   Board board_;

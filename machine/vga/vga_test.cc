@@ -114,6 +114,23 @@ TEST_F(BoardTest, PaletteAndDacGiveTheEgaColours) {
   EXPECT_EQ(bios(0x1007, 0x0004).bx >> 8, 0x02);
 }
 
+// 3C8h/3C7h set the entry written/read, each 3C9h access takes red, green, blue and then
+// moves on to the next entry; only six bits are kept.
+TEST_F(BoardTest, DacPortsStepThroughTheComponentsAndEntries) {
+  board.out8(0x3C8, 5);
+  for (uint8_t v : {0xFF, 0x00, 0x2A, 0x15}) board.out8(0x3C9, v);  // entry 5, then red of 6
+  EXPECT_EQ(board.in8(0x3C8), 6);
+  EXPECT_EQ(board.rgb_of(5), 0xFF00AAu);  // palette register 5 shows DAC entry 5
+  board.out8(0x3C7, 5);
+  std::vector<uint8_t> read;
+  for (int i = 0; i < 5; ++i) read.push_back(board.in8(0x3C9));
+  EXPECT_EQ(read, (std::vector<uint8_t>{0x3F, 0x00, 0x2A, 0x15, 0x2A}));  // 6: green stays 2Ah
+  EXPECT_EQ(board.in8(0x3C7), 6);
+  // 1010h: entry BX := DH red, CH green, CL blue; register 14 shows entry 3Eh
+  bios(0x1010, 0x003E, 0x2030, 0x1000);
+  EXPECT_EQ(board.rgb_of(14), 0x4081C2u);
+}
+
 class MonoBoardTest : public BoardTest {
  protected:
   static Board mono() {
