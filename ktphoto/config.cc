@@ -1,8 +1,7 @@
 #include "ktphoto/config.h"
 
-#include <cstdio>
-
 #include "dos/codepage.h"
+#include "dos/format.h"
 
 namespace ktphoto {
 namespace {
@@ -47,12 +46,6 @@ constexpr std::array<std::array<bool, kParams>, 7> kVisible{{
     {0, 0, 0, 1, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1, 0},
     {0, 0, 0, 1, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1, 0},
 }};
-
-std::string line(const char* format, int value) {
-  char buf[96];
-  std::snprintf(buf, sizeof buf, format, value);
-  return buf;
-}
 
 // A text for a 20-byte field: longer words are cut, and the cut is reported.
 std::string field_text(std::string_view word, const char* what, std::vector<std::string>& report) {
@@ -135,9 +128,7 @@ std::vector<std::string> parse_config(std::string_view bytes, PhotoConfig& confi
     }
     // An unknown plotter type keeps meaning "no device"; every other row falls back to its first choice.
     const int16_t mended = row == static_cast<int>(Setting::plotter_type) ? kNoDevice : 0;
-    char buf[96];
-    std::snprintf(buf, sizeof buf, "CFP: setting %d = [%d] out of range 0..6, %d taken\n", row + 1, index, mended);
-    report.push_back(buf);
+    report.push_back(dos::format("CFP: setting %d = [%d] out of range 0..6, %d taken\n", row + 1, index, mended));
     config.settings[row] = mended;
   }
   if (t < w.size()) config.input_unit_text = field_text(w[t++], "input unit", report);
@@ -150,10 +141,10 @@ std::vector<std::string> parse_config(std::string_view bytes, PhotoConfig& confi
 
 std::string format_config(const PhotoConfig& config) {
   std::string out;
-  for (int16_t s : config.settings) out += line("%d\r\n", s);
+  for (int16_t s : config.settings) out += dos::format("%d\r\n", s);
   out += config.input_unit_text + "\r\n";
   out += config.output_unit_text + "\r\n";
-  for (const ConfigParameter& p : config.params) out += line("%d\r\n", p.value);
+  for (const ConfigParameter& p : config.params) out += dos::format("%d\r\n", p.value);
   out += config.post_filter_command;
   return out;
 }
@@ -172,9 +163,7 @@ std::vector<std::string> read_config(PhotoConfig& config, const std::string& rep
 }
 
 Error write_config(const PhotoConfig& config, const std::string& report_name, const Places& places) {
-  const std::string name = report_name + ".CFP";
-  if (write_own_file(places, report_name, "CFP", format_config(config))) return std::nullopt;
-  return "Can't open File-Slide [" + name + "]\n";
+  return write_own_file(places, report_name, "CFP", format_config(config));
 }
 
 }  // namespace ktphoto

@@ -1,10 +1,10 @@
 #include "ktphoto/config_screen.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <string_view>
 
 #include "dos/codepage.h"
+#include "dos/format.h"
 #include "dos/keyboard.h"
 #include "drvclient/thunks.h"
 
@@ -43,28 +43,23 @@ void take_over_unit(Screen& s, PhotoConfig& config, int row, int typed_count, co
   const bool input = row == static_cast<int>(Setting::input_unit_choice);
   double& unit = input ? config.input_unit : config.output_unit;
   if (typed_count > 0) unit = text_to_double(typed);
-  char number[400];
-  std::snprintf(number, sizeof number, "%3.3f", unit);
-  char field[16];
-  std::snprintf(field, sizeof field, "%-10.10s", number);
-  (input ? config.input_unit_text : config.output_unit_text) = field;
+  (input ? config.input_unit_text : config.output_unit_text) =
+      dos::format("%-10.10s", dos::format("%3.3f", unit).c_str());
   config.settings[static_cast<size_t>(row)] = 0;
   show_row(s, config, row, kNormal);
 }
 
 std::string value_text(const PhotoConfig& config, int k) {
-  char inner[400];
   const int16_t value = config.params[static_cast<size_t>(k)].value;
+  std::string inner;
   if (k == static_cast<int>(Param::field_shift_x) || k == static_cast<int>(Param::field_shift_y)) {
-    std::snprintf(inner, sizeof inner, "%3.3f", value * config.input_unit / 1000.0);
+    inner = dos::format("%3.3f", value * config.input_unit / 1000.0);
   } else if (k == static_cast<int>(Param::post_filter)) {
-    std::snprintf(inner, sizeof inner, "%s", config.post_filter_command.c_str());
+    inner = config.post_filter_command;
   } else {
-    std::snprintf(inner, sizeof inner, "%d", value);
+    inner = dos::format("%d", value);
   }
-  char out[416];
-  std::snprintf(out, sizeof out, "%7s", inner);
-  return out;
+  return dos::format("%7s", inner.c_str());
 }
 
 // Takes a typed value over; false (after the report-log message) when it is refused.

@@ -45,7 +45,7 @@ int main_menu(Screen& s, int current, std::string_view report_name) {
   if (current < kMenuConfigure || current > kMenuReport) current = kMenuConvert;
   for (;;) {
     draw_menu(s, current, report_name);
-    switch (get_key()) {
+    switch (dos::get_key()) {
       case dos::kKeySpace:
       case dos::kKeyDown:
         current = current == kMenuReport ? kMenuConfigure : current + 1;

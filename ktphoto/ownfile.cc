@@ -62,9 +62,11 @@ std::optional<std::string> read_own_file(const Places& places, const std::string
   return places.read(*exe4 + local);
 }
 
-bool write_own_file(const Places& places, const std::string& report_name, const std::string& ext,
-                    const std::string& bytes) {
-  return places.write(report_name + "." + ext, bytes);
+Error write_own_file(const Places& places, const std::string& report_name, const std::string& ext,
+                     const std::string& bytes) {
+  const std::string name = report_name + "." + ext;
+  if (places.write(name, bytes)) return std::nullopt;
+  return "Can't open File-Slide [" + name + "]\n";
 }
 
 }  // namespace ktphoto

@@ -33,9 +33,10 @@ struct Places {
 std::optional<std::string> read_own_file(const Places& places, const std::string& report_name,
                                          const std::string& ext);
 
-// Creates "<report_name>.<ext>" in the current directory; false when it cannot be created or written.
-bool write_own_file(const Places& places, const std::string& report_name, const std::string& ext,
-                    const std::string& bytes);
+// Creates "<report_name>.<ext>" in the current directory. The error, when it cannot be created or
+// written, names the file.
+Error write_own_file(const Places& places, const std::string& report_name, const std::string& ext,
+                     const std::string& bytes);
 
 // Whitespace-separated words, as fscanf("%s") takes them.
 std::vector<std::string_view> words(std::string_view bytes);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -169,7 +168,6 @@ class Scanner {
   Scanner(LayerPass& pass, const Polygon& poly) : p_(pass), poly_(poly), orientation_(poly.orientation) {}
 
   void set_orientation(int o) { orientation_ = o; }
-  int orientation() const { return orientation_; }
 
   // The scan line at `across` (Y for orientation 0, X for 1) over the bounding box: its inside spans,
   // pulled in by half the aperture `a`; drawn with `a` when `draw` is set. The spans stay until the next scan.

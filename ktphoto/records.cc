@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
-#include <cstdio>
 #include <string>
 #include <utility>
 
@@ -206,11 +205,10 @@ void fill_rectangle(LayerPass& p, int32_t x1, int32_t y1, int32_t x2, int32_t y2
   int32_t a = find_square_mask(p.slide, kSquare, static_cast<int16_t>(m), exact);
   if (a == 0) a = find_square_mask(p.slide, kRound, static_cast<int16_t>(m), exact);
   if (a == 0) {
-    char buf[160];
-    std::snprintf(buf, sizeof buf, "FREC:Очень малый блок %d/%d-%d/%d Блок пропущен.\n"_cp866,
-                  static_cast<int>(x1 + p.window.xmin), static_cast<int>(y1 + p.window.ymin),
-                  static_cast<int>(x2 + p.window.xmin), static_cast<int>(y2 + p.window.ymin));
-    if (p.trace) p.trace(buf);
+    if (p.trace)
+      p.trace(dos::format("FREC:Очень малый блок %d/%d-%d/%d Блок пропущен.\n"_cp866,
+                          static_cast<int>(x1 + p.window.xmin), static_cast<int>(y1 + p.window.ymin),
+                          static_cast<int>(x2 + p.window.xmin), static_cast<int>(y2 + p.window.ymin)));
     return;
   }
   const int32_t d = a / 2;

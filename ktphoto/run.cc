@@ -10,6 +10,7 @@
 #include "dos/command.h"
 #include "dos/console.h"
 #include "dos/format.h"
+#include "dos/keyboard.h"
 #include "dos/path.h"
 #include "dos/textfile.h"
 #include "drvclient/screen.h"
@@ -31,9 +32,6 @@ namespace {
 using dos::format;
 
 using namespace dos::literals;
-
-bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
-
 
 // A whole decimal integer within 16 bits.
 std::optional<int16_t> parse_int16(const std::string& s) {
@@ -198,7 +196,7 @@ class Program {
       const std::string name(reinterpret_cast<const char*>(entry),
                              std::find(entry, entry + plot::kLayerNameSize, 0) - entry);
       const uint8_t colour = entry[6];
-      if (starts_with(name, "DRILL")) st_.drill_layer = colour;
+      if (name.starts_with("DRILL")) st_.drill_layer = colour;
       if (colour >= 1 && colour <= 15) st_.layer_enabled[colour] = true;
       const int place = k % 24, line = 9 + place % 12;
       const bool right = place >= 12;
@@ -235,7 +233,7 @@ class Program {
     if (st_.layers_done == 0) propose_scale();
     KitCanvas canvas(kit_, [this] { front_->progress(); });
     ScreenPreview preview(canvas, slide_, [this] {
-      if (!st_.no_menu) get_key();
+      if (!st_.no_menu) dos::get_key();
     });
     tape::Output out(config_, slide_, log_, config_.param(Param::view_conversion) == 1 ? &preview : nullptr,
                      [](const std::vector<std::string>& w) { return dos::run_command(w); });
@@ -255,7 +253,6 @@ class Program {
       if (std::fseek(f.get(), static_cast<long>(st_.records_start), SEEK_SET) != 0)
         fatal(format("Can't open PLT-File [%s]\n", st_.input_name.c_str()));
       plot::ByteSource in(f.get());
-      st_.current_layer = p;
       out.begin_layer(p);
       st_.layers_done += 1;
       LayerPass pass{config_, slide_, prims, log_, trace, glyphs_, widths_, st_.window, p, st_.full_report};
@@ -326,20 +323,20 @@ class Program {
 CommandLine parse_command_line(const std::vector<std::string>& args, RunState& st) {
   const auto usage = [](std::string text) { return CommandLine{1, std::move(text) + kUsage}; };
   size_t i = 1;
-  for (; i < args.size() && starts_with(args[i], "-"); ++i) {
+  for (; i < args.size() && args[i].starts_with("-"); ++i) {
     const std::string& a = args[i];
-    if (starts_with(a, "-l")) {
+    if (a.starts_with("-l")) {
       st.full_report = true;
-    } else if (starts_with(a, "-_sm")) {
+    } else if (a.starts_with("-_sm")) {
       const std::optional<int16_t> x = i + 1 < args.size() ? parse_int16(args[i + 1]) : std::nullopt;
       const std::optional<int16_t> y = i + 2 < args.size() ? parse_int16(args[i + 2]) : std::nullopt;
       if (!x || !y) return usage("");
       st.shift_given = true;
       st.shift_x = *x, st.shift_y = *y;
       i += 2;
-    } else if (starts_with(a, "-r")) {
+    } else if (a.starts_with("-r")) {
       st.no_menu = true;
-    } else if (starts_with(a, "-s")) {
+    } else if (a.starts_with("-s")) {
       if (i + 1 >= args.size()) return usage("");
       char* end = nullptr;
       const double v = std::strtod(args[i + 1].c_str(), &end);
@@ -348,10 +345,10 @@ CommandLine parse_command_line(const std::vector<std::string>& args, RunState& s
       st.scale_given = true;
       st.scale = v;
       ++i;
-    } else if (starts_with(a, "-c")) {
+    } else if (a.starts_with("-c")) {
       if (i + 1 >= args.size() || args[i + 1].empty()) return usage("");
       st.report_name = args[++i];
-    } else if (starts_with(a, "-h")) {
+    } else if (a.starts_with("-h")) {
       return {0, "-l\tВыдача полного протокола работы;\n"
                  "-r\tУбить выдачу главного меню.\n"
                  "-s\tМасштаб 1.0\n"

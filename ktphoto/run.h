@@ -34,7 +34,6 @@ struct RunState {
   uint64_t records_start = 0;
   std::array<bool, 16> layer_enabled{};  // accumulates over the plot files of a run
   int16_t drill_layer = 0;               // not reset between files
-  int16_t current_layer = 0;
   int layers_done = 0;  // 0: the conversion run has not started
 };
 

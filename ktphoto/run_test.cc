@@ -3,10 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "dos/codepage.h"
+#include "dos/testing_tempdir.h"
 #include "machine/frontend/test_run.h"
 #include "plot/plot.h"
 
@@ -85,12 +84,6 @@ TEST(CommandLine, HelpAndRefusals) {
 
 // ---- The program ---------------------------------------------------------------------------------------
 
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-void write_file(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
-
 // A configuration file: plotter type, input and output unit, and parameters as given.
 std::string cfp(int plotter_type, const std::string& in_unit, const std::string& out_unit, int post_filter = 0,
                 const std::string& command = "NO", int output_device = 0) {
@@ -118,20 +111,9 @@ std::string plot_file(const std::vector<plot::Record>& records, int16_t xmax = 1
   return std::string(bytes.begin(), bytes.end());
 }
 
-class Program : public ::testing::Test {
+// Each test runs in a fresh current directory, dir_.
+class Program : public dos::testing::TempDirTest {
  protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir = fs::temp_directory_path() / ("zavr_ktphoto_" + std::string(info->name()) + "_" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    previous = fs::current_path();
-    fs::current_path(dir);
-  }
-  void TearDown() override {
-    fs::current_path(previous);
-    fs::remove_all(dir);
-  }
   frontend::RunResult ktphoto(std::vector<std::string> args, const std::string& keys = "",
                               std::vector<std::string> env = {}) {
     args.insert(args.begin(), KTPHOTO_PROGRAM);
@@ -140,15 +122,13 @@ class Program : public ::testing::Test {
     env.push_back("ZAVR_ROOT=" + std::string(ZAVR_DATA_DIR));
     return frontend::run_program(args, keys, env);
   }
-  std::string file(const std::string& name) { return read_file(dir / name); }
-
-  fs::path dir, previous;
+  std::string file(const std::string& name) { return read_file(dir_ / name); }
 };
 
 TEST_F(Program, ConvertsALineOntoAnEmma2TapeWithoutTheKeyboard) {
   // 10 µm per DBU, 1000 µm per step and hundredths on the tape: one tape unit per DBU.
-  write_file(dir / "KTPHOTO.CFP", cfp(0, "10", "1000"));
-  write_file(dir / "ONE.PLT", plot_file({plot::make_line(10, 100, 200, 300, 200)}));
+  write_file(dir_ / "KTPHOTO.CFP", cfp(0, "10", "1000"));
+  write_file(dir_ / "ONE.PLT", plot_file({plot::make_line(10, 100, 200, 300, 200)}));
   const frontend::RunResult r = ktphoto({"-r", "-s", "1", "ONE.PLT", "ONE.PLO"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(file("ONE.PLO"), "R0000M00L00X00100Y00200S22\r\nX00300S12\r\nL00S22\r\nR6000\r\n");
@@ -156,7 +136,7 @@ TEST_F(Program, ConvertsALineOntoAnEmma2TapeWithoutTheKeyboard) {
 }
 
 TEST_F(Program, ConvertsTheSampleBoardForEveryTapeFamily) {
-  fs::copy_file(fs::path(ZAVR_DATA_DIR) / "SAMPLES" / "BOARD.PLT", dir / "BOARD.PLT");
+  fs::copy_file(fs::path(ZAVR_DATA_DIR) / "SAMPLES" / "BOARD.PLT", dir_ / "BOARD.PLT");
   const std::string zeros32(32, '\0');
   struct Case {
     int type;
@@ -170,8 +150,8 @@ TEST_F(Program, ConvertsTheSampleBoardForEveryTapeFamily) {
       {4, std::string(15, '\0') + "\xA5\x8D\x0A\xC3\xA0", zeros32 + "\x24\x8D\x0A" + zeros32},
   };
   for (const Case& c : cases) {
-    write_file(dir / "KTPHOTO.CFP", cfp(c.type, "25.0", "1000"));
-    fs::remove(dir / "BOARD.PLO");
+    write_file(dir_ / "KTPHOTO.CFP", cfp(c.type, "25.0", "1000"));
+    fs::remove(dir_ / "BOARD.PLO");
     const frontend::RunResult r = ktphoto({"-r", "-s", "1", "BOARD.PLT", "BOARD.PLO"});
     EXPECT_EQ(r.status, 0) << c.type << r.err;
     const std::string tape = file("BOARD.PLO");
@@ -183,8 +163,8 @@ TEST_F(Program, ConvertsTheSampleBoardForEveryTapeFamily) {
 }
 
 TEST_F(Program, FatalErrorsAreLoggedAndEndWithStatus1) {
-  write_file(dir / "KTPHOTO.CFP", cfp(0, "10", "1000"));
-  write_file(dir / "NOT.PLT", "hello, world, this is text");
+  write_file(dir_ / "KTPHOTO.CFP", cfp(0, "10", "1000"));
+  write_file(dir_ / "NOT.PLT", "hello, world, this is text");
   struct Case {
     std::string input, log;
   };
@@ -200,7 +180,7 @@ TEST_F(Program, FatalErrorsAreLoggedAndEndWithStatus1) {
   }
   std::string bad_version = plot_file({});
   bad_version[2] = 5;
-  write_file(dir / "V5.PLT", bad_version);
+  write_file(dir_ / "V5.PLT", bad_version);
   EXPECT_EQ(ktphoto({"-r", "-s", "1", "V5.PLT", "X.PLO"}).status, 1);
   EXPECT_EQ(file("KTPHOTO.LOG"), "Illegal vers. ZAVR not 1.31, 2.0, 3.0 or not 4.50\r\n\r\n");
 }
@@ -212,10 +192,10 @@ TEST_F(Program, AReportLogThatCannotBeCreatedEndsAtOnce) {
 }
 
 TEST_F(Program, AnUnknownRecordKindEndsTheRunWithTheTapeClosed) {
-  write_file(dir / "KTPHOTO.CFP", cfp(0, "10", "1000"));
+  write_file(dir_ / "KTPHOTO.CFP", cfp(0, "10", "1000"));
   std::string bytes = plot_file({plot::make_line(10, 100, 200, 300, 200)});
   bytes += std::string("\x01\x02\x03\x04", 4);
-  write_file(dir / "BAD.PLT", bytes);
+  write_file(dir_ / "BAD.PLT", bytes);
   const frontend::RunResult r = ktphoto({"-r", "-s", "1", "BAD.PLT", "BAD.PLO"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(file("KTPHOTO.LOG"),
@@ -224,17 +204,17 @@ TEST_F(Program, AnUnknownRecordKindEndsTheRunWithTheTapeClosed) {
 }
 
 TEST_F(Program, TheFullReportTracesEveryLayerPass) {
-  write_file(dir / "KTPHOTO.CFP", cfp(0, "10", "1000"));
-  write_file(dir / "ONE.PLT", plot_file({plot::make_line(10, 100, 200, 300, 200)}));
+  write_file(dir_ / "KTPHOTO.CFP", cfp(0, "10", "1000"));
+  write_file(dir_ / "ONE.PLT", plot_file({plot::make_line(10, 100, 200, 300, 200)}));
   const frontend::RunResult r = ktphoto({"-l", "-r", "-s", "1", "ONE.PLT", "ONE.PLO"});
   EXPECT_EQ(r.out, dos::cp866_to_utf8("--> Выводим слой [1]\nЦвет[1]. Линия maska[10] x1[100] y1[200] x2[300] y2[200]\n"_cp866));
 }
 
 TEST_F(Program, ThePostFilterAndThePortCopyRunWithoutAShell) {
   // The filter is a program given the temporary copy and the tape as two arguments.
-  write_file(dir / "KTPHOTO.CFP", cfp(0, "10", "1000", 1, "cp", 1));
-  write_file(dir / "ONE.PLT", plot_file({plot::make_line(10, 100, 200, 300, 200)}));
-  const std::string port = (dir / "lpt1.out").string();
+  write_file(dir_ / "KTPHOTO.CFP", cfp(0, "10", "1000", 1, "cp", 1));
+  write_file(dir_ / "ONE.PLT", plot_file({plot::make_line(10, 100, 200, 300, 200)}));
+  const std::string port = (dir_ / "lpt1.out").string();
   const frontend::RunResult r = ktphoto({"-r", "-s", "1", "ONE.PLT", "ONE.PLO"}, "", {"ZAVR_LPT1=" + port});
   EXPECT_EQ(r.status, 0) << r.err;
   const std::string tape = "R0000M00L00X00100Y00200S22\r\nX00300S12\r\nL00S22\r\nR6000\r\n";
@@ -266,12 +246,12 @@ std::string row(std::vector<std::pair<int, std::string>> parts) {
 }
 
 TEST_F(Program, AnInteractiveConversionTypedKeyByKey) {
-  write_file(dir / "KTPHOTO.CFP", cfp(0, "10", "1000"));
-  write_file(dir / "ONE.PLT", plot_file({plot::make_line(10, 100, 200, 300, 200)}));
+  write_file(dir_ / "KTPHOTO.CFP", cfp(0, "10", "1000"));
+  write_file(dir_ / "ONE.PLT", plot_file({plot::make_line(10, 100, 200, 300, 200)}));
   // A key typed ahead is taken by the title page; then Convert (highlighted at start), "one" and
   // "one.plo", scale 2, a key after the conversion, Esc in the menu.
   const std::string keys = " \rone\rone.plo\r2\r \x1b";
-  const std::string log_path = (dir / "screen.log").string();
+  const std::string log_path = (dir_ / "screen.log").string();
   const frontend::RunResult r = ktphoto({}, keys, {"ZAVR_SCREEN_LOG=" + log_path});
   EXPECT_EQ(r.status, 0) << r.err;
   const std::string log = read_file(log_path);
@@ -301,9 +281,9 @@ TEST_F(Program, AnInteractiveConversionTypedKeyByKey) {
 }
 
 TEST_F(Program, NamesFromTheCommandLineAreShownWithoutThePrompts) {
-  write_file(dir / "KTPHOTO.CFP", cfp(0, "10", "1000"));
-  write_file(dir / "ONE.PLT", plot_file({plot::make_line(10, 100, 200, 300, 200)}));
-  const std::string log_path = (dir / "screen.log").string();
+  write_file(dir_ / "KTPHOTO.CFP", cfp(0, "10", "1000"));
+  write_file(dir_ / "ONE.PLT", plot_file({plot::make_line(10, 100, 200, 300, 200)}));
+  const std::string log_path = (dir_ / "screen.log").string();
   const frontend::RunResult r =
       ktphoto({"-r", "ONE.PLT", "board_of_twenty.plo"}, " 2\r", {"ZAVR_SCREEN_LOG=" + log_path});
   EXPECT_EQ(r.status, 0) << r.err;

@@ -9,8 +9,6 @@ namespace ktphoto {
 
 using namespace dos::literals;
 
-int get_key() { return dos::get_key(); }
-
 void bell(Screen& s) { s.kit.d.io.write("\x07"); }
 
 void put_text(Screen& s, int colour, int line, int column, std::string_view text) {
@@ -105,7 +103,7 @@ int edit_field(Screen& s, std::string& buffer, int max_length, EditMode mode) {
   int count = 0;
   size_t i = 0;
   for (;;) {
-    const int key = get_key();
+    const int key = dos::get_key();
     s.last_key = key;
     if (ends_edit(key, mode)) {
       if (i > 0) buffer.resize(i);
@@ -149,7 +147,7 @@ int edit_field(Screen& s, std::string& buffer, int max_length, EditMode mode) {
 void end_pause(Screen& s, bool no_menu) {
   if (no_menu) return;
   show_status_line(s, kStatusPause);
-  get_key();
+  dos::get_key();
 }
 
 }  // namespace ktphoto

@@ -1,4 +1,4 @@
-// KTPHOTO's screen helpers, shared by every dialogue: keys, positioned text, the screen header, the
+// KTPHOTO's screen helpers, shared by every dialogue: positioned text, the screen header, the
 // status line with its ten messages, the bell, and the field editor every input field uses.
 // Lines and columns are 1-based (the screen kit's); texts are cp866.
 #pragma once
@@ -27,8 +27,6 @@ struct Screen {
   std::function<std::string()> log_hint;
 };
 
-// A key without echo: the character code, or 256 + the scan code of an extended key.
-int get_key();
 // The character 7 to the console.
 void bell(Screen& s);
 

@@ -1,8 +1,9 @@
 #include "ktphoto/slide.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <utility>
+
+#include "dos/format.h"
 
 namespace ktphoto {
 namespace {
@@ -70,10 +71,8 @@ std::vector<std::string> parse_slide(std::string_view bytes, Slide& slide) {
     e.spare_real = text_to_double(f[11]);
   }
   if (complete < kSlideEntries && w.size() % kFieldsPerEntry != 0) {
-    char buf[96];
-    std::snprintf(buf, sizeof buf, "SLD: entry %zu incomplete (%zu of 12 values), left empty\n", complete + 1,
-                  w.size() % kFieldsPerEntry);
-    report.push_back(buf);
+    report.push_back(dos::format("SLD: entry %zu incomplete (%zu of 12 values), left empty\n", complete + 1,
+                                 w.size() % kFieldsPerEntry));
   }
   return report;
 }
@@ -82,11 +81,8 @@ std::string format_slide(const Slide& slide) {
   std::string out;
   for (int i = 0; i < kSlideEntries; ++i) {
     const ApertureEntry& e = slide[i];
-    char buf[160];
-    std::snprintf(buf, sizeof buf, "%d %d %d %d %d %d %d %d %d %d %d %f\r\n", e.number, e.size_x, e.size_y,
-                  e.shape, e.kind, e.spare1, e.light_end, e.light_track, e.light_pad, e.spare2, e.spare3,
-                  e.spare_real);
-    out += buf;
+    out += dos::format("%d %d %d %d %d %d %d %d %d %d %d %f\r\n", e.number, e.size_x, e.size_y, e.shape, e.kind,
+                       e.spare1, e.light_end, e.light_track, e.light_pad, e.spare2, e.spare3, e.spare_real);
   }
   return out;
 }
@@ -181,9 +177,7 @@ std::vector<std::string> read_slide(Slide& slide, const std::string& report_name
 }
 
 Error write_slide(const Slide& slide, const std::string& report_name, const Places& places) {
-  const std::string name = report_name + ".SLD";
-  if (write_own_file(places, report_name, "SLD", format_slide(slide))) return std::nullopt;
-  return "Can't open File-Slide [" + name + "]\n";
+  return write_own_file(places, report_name, "SLD", format_slide(slide));
 }
 
 }  // namespace ktphoto

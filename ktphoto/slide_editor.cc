@@ -1,9 +1,9 @@
 #include "ktphoto/slide_editor.h"
 
 #include <array>
-#include <cstdio>
 #include <string_view>
 
+#include "dos/format.h"
 #include "dos/keyboard.h"
 #include "drvclient/thunks.h"
 
@@ -52,11 +52,7 @@ int16_t* number_of(ApertureEntry& a, int k, SlideTable t) {
 }
 
 std::string cell_text(ApertureEntry& a, int k, SlideTable t) {
-  if (const int16_t* n = number_of(a, k, t)) {
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "%3d", *n);
-    return buf;
-  }
+  if (const int16_t* n = number_of(a, k, t)) return dos::format("%3d", *n);
   return std::string(k == 3 ? shape_text(a.shape) : kind_text(a.kind));
 }
 

@@ -145,6 +145,21 @@ TEST(SlideFile, LinesAreWrittenExactly) {
   EXPECT_EQ(format_slide(s), expected);
 }
 
+TEST(SlideFile, AWideRealValueKeepsItsLineWhole) {
+  Slide s;
+  s[0] = entry(1, 10, 10, kRound, kLine);
+  s[0].spare_real = 1e200;  // 201 digits before the point
+  const std::string bytes = format_slide(s);
+  size_t lines = 0;
+  for (size_t at = bytes.find("\r\n"); at != std::string::npos; at = bytes.find("\r\n", at + 2)) ++lines;
+  EXPECT_EQ(lines, 72u);
+  EXPECT_EQ(bytes.substr(bytes.size() - 2 * std::string(kEmptyLine).size()), std::string(kEmptyLine) + kEmptyLine);
+  Slide read;
+  EXPECT_TRUE(parse_slide(bytes, read).empty());
+  EXPECT_DOUBLE_EQ(read[0].spare_real, 1e200);
+  EXPECT_TRUE(read[1].empty());
+}
+
 TEST(SlideFile, ShortFileLeavesTheRestEmpty) {
   const std::string full = format_slide(builtin_slide());
   Slide s;
