@@ -28,10 +28,9 @@ inline FarPtr get_far(std::span<const uint8_t> b, size_t at) {
   return FarPtr{get_word(b, at + 2), get_word(b, at)};
 }
 
-// Class index = position of the two-letter code in kClassCodes.
+// Class index = position of the class in kClasses (codes SP PP KB GS TS GI PL PR PH).
 enum class DriverClass : uint8_t { SP = 0, PP, KB, GS, TS, GI, PL, PR, PH };
 inline constexpr int kClassCount = 9;
-inline constexpr std::string_view kClassCodes = "SPPPKBGSTSGIPLPRPH";
 
 struct ClassInfo {
   std::string_view code;
@@ -123,28 +122,25 @@ inline constexpr int kColorNumbers = 16;
 using OptionWords = std::array<uint16_t, kOptionWordCount>;
 using ColorTable = std::array<uint16_t, kColorTableCount>;
 
-// Slot numbers of the entry tables.
+// Slot numbers of the entry tables, which hold at least the minimum entries of kClasses; the
+// 23-entry graphics drivers add slots the tools never call, and of the input slots they call two.
 enum class GsSlot : uint8_t {
   open, close, enter_graphics, set_clip, set_palette, set_color, set_write_mode,
   set_line_style, set_line_width, draw_line, draw_arc, draw_dot_grid, draw_pixel,
   clear_screen, fill_rect, measure_rect, save_restore_rect, scroll_rect,
 };
-inline constexpr int kGsSlots = 18;  // the 23-entry drivers add slots the tools never call
 
 enum class TsSlot : uint8_t {
   open, close, init, sign_on, set_cursor, get_cursor, make_attr, set_attr, show_cursor,
   clear_chars, clear_eol, clear_eos, clear_screen, clear_rect, recolor_rect,
   save_restore_rect, write_string, scroll_rect, read_cell, write_cell,
 };
-inline constexpr int kTsSlots = 20;
 
 enum class SpSlot : uint8_t {
   open, close, configure, stop_interrupts, read_byte, write_byte, read_buffered, line_status,
 };
-inline constexpr int kSpSlots = 8;
 
 enum class GiSlot : uint8_t { open, close };
-inline constexpr int kGiSlots = 5;
 
 // The fields of the 28-byte EXE header that the loader uses.
 inline constexpr size_t kMzHeaderSize = 28;

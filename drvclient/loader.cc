@@ -63,6 +63,14 @@ bool bind_class(Drivers& d, const DriverImage& image, DriverClass c, std::string
   return true;
 }
 
+// Keeps the information block slot 0 of class c returned and clears the class's request bit; a
+// null block is the opening failure.
+void keep_open(Drivers& d, DriverClass c, std::string_view file, FarPtr info, uint16_t& mask) {
+  if (is_null(info)) opening_failure(d, c, file);
+  d.cls(c).info = info;
+  mask &= ~class_bit(c);
+}
+
 FarPtr display_options(Drivers& d, const SysLine& line) {
   if (!line.has_option_word || line.option_count == 0 || is_null(d.option_words)) return {};
   for (int i = 0; i < kOptionWordCount; ++i)
@@ -161,38 +169,24 @@ void load_driver_system(Drivers& d, std::string_view path, uint16_t class_mask) 
           !bind_class(d, *image, DriverClass::SP, file, bind_sp))
         continue;
       sp_table = d.cls(DriverClass::SP).table;
-      const FarPtr info = sp_open(d);
-      if (is_null(info)) opening_failure(d, DriverClass::SP, file);
-      d.cls(DriverClass::SP).info = info;
-      mask &= ~class_bit(DriverClass::SP);
+      keep_open(d, DriverClass::SP, file, sp_open(d), mask);
     } else if (line->key == "DISPLAY") {
       if (!requested(mask, DriverClass::GS) && !requested(mask, DriverClass::TS)) continue;
       const auto image = load_driver_image(d, file);
       if (!image) driver_fatal(d);
       if (requested(mask, DriverClass::GS) &&
-          bind_class(d, *image, DriverClass::GS, file, bind_gs)) {
-        const FarPtr info = gs_open(d, display_options(d, *line));
-        if (is_null(info)) opening_failure(d, DriverClass::GS, file);
-        d.cls(DriverClass::GS).info = info;
-        mask &= ~class_bit(DriverClass::GS);
-      }
+          bind_class(d, *image, DriverClass::GS, file, bind_gs))
+        keep_open(d, DriverClass::GS, file, gs_open(d, display_options(d, *line)), mask);
       if (requested(mask, DriverClass::TS) &&
-          bind_class(d, *image, DriverClass::TS, file, bind_ts)) {
-        const FarPtr info = ts_open(d);
-        if (is_null(info)) opening_failure(d, DriverClass::TS, file);
-        d.cls(DriverClass::TS).info = info;
-        mask &= ~class_bit(DriverClass::TS);
-      }
+          bind_class(d, *image, DriverClass::TS, file, bind_ts))
+        keep_open(d, DriverClass::TS, file, ts_open(d), mask);
     } else if (line->key == "INPUT") {
       if (!requested(mask, DriverClass::GI)) continue;
       if (is_null(d.cls(DriverClass::SP).info)) not_complete(d, path);
       const auto image = load_driver_image(d, file);
       if (!image) driver_fatal(d);
       if (!bind_class(d, *image, DriverClass::GI, file, bind_gi)) continue;
-      const FarPtr info = gi_open(d, d.cls(DriverClass::SP).info, sp_table);
-      if (is_null(info)) opening_failure(d, DriverClass::GI, file);
-      d.cls(DriverClass::GI).info = info;
-      mask &= ~class_bit(DriverClass::GI);
+      keep_open(d, DriverClass::GI, file, gi_open(d, d.cls(DriverClass::SP).info, sp_table), mask);
     }
   }
   if (mask != 0) not_complete(d, path);

@@ -30,7 +30,7 @@ std::vector<Call> all_calls(const Drivers& d) {
 }
 
 std::string class_code(int id) {
-  return std::string(drvclient::kClassCodes.substr(size_t(id / 32) * 2, 2));
+  return std::string(drvclient::class_info(DriverClass(id / 32)).code);
 }
 
 // "{closed GS TS SP}": the slot 1 calls made so far.

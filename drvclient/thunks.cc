@@ -1,7 +1,6 @@
 #include "drvclient/thunks.h"
 
 #include <string>
-#include <vector>
 
 namespace drvclient {
 
@@ -17,32 +16,49 @@ EntryResult call_failed(Drivers& d, std::string_view what) {
 
 uint16_t w(int v) { return static_cast<uint16_t>(v); }
 
-// Lays out the far-pointer data of one call in the call area, word-aligned.
+// Lays out the far-pointer data of one call in the call area, word-aligned, writing it in place.
 class CallArea {
  public:
   explicit CallArea(Drivers& d) : d_(d) {}
 
   std::optional<FarPtr> put(std::span<const uint8_t> bytes) {
-    if (is_null(d_.call_area) || bytes.size() > kCallAreaBytes - used_) return std::nullopt;
-    const FarPtr p{d_.call_area.seg, uint16_t(d_.call_area.off + used_)};
-    d_.machine.copy_in(p, bytes);
-    used_ += (bytes.size() + 1) & ~size_t{1};
+    const auto p = take(bytes.size());
+    if (p) d_.machine.copy_in(*p, bytes);
     return p;
   }
-  std::optional<FarPtr> put_words(std::span<const uint16_t> words) {
-    std::vector<uint8_t> bytes;
-    bytes.reserve(words.size() * 2);
-    for (uint16_t v : words) bytes.push_back(uint8_t(v)), bytes.push_back(uint8_t(v >> 8));
-    return put(bytes);
+  // Any run of 16-bit values (words or signed coordinates), low byte first.
+  template <class Words>
+  std::optional<FarPtr> put_words(const Words& words) {
+    const auto p = take(words.size() * 2);
+    if (!p) return p;
+    for (size_t i = 0; i < words.size(); ++i)
+      d_.machine.write16(at(*p, 2 * i), static_cast<uint16_t>(words[i]));
+    return p;
   }
   std::optional<FarPtr> put_string(std::string_view s) {
-    std::vector<uint8_t> bytes(s.begin(), s.end());
-    bytes.push_back(0);
-    return put(bytes);
+    const auto p = take(s.size() + 1);
+    if (!p) return p;
+    d_.machine.copy_in(*p, {reinterpret_cast<const uint8_t*>(s.data()), s.size()});
+    d_.machine.write8(at(*p, s.size()), 0);
+    return p;
   }
-  std::optional<FarPtr> put_zeros(size_t n) { return put(std::vector<uint8_t>(n)); }
+  // A zeroed word for the driver to write a result to.
+  std::optional<FarPtr> result_word() {
+    const auto p = take(2);
+    if (p) d_.machine.write16(*p, 0);
+    return p;
+  }
 
  private:
+  static FarPtr at(FarPtr p, size_t offset) { return {p.seg, uint16_t(p.off + offset)}; }
+  // The next n bytes of the area; null when there is no area or no room.
+  std::optional<FarPtr> take(size_t n) {
+    if (is_null(d_.call_area) || n > kCallAreaBytes - used_) return std::nullopt;
+    const FarPtr p = at(d_.call_area, used_);
+    used_ += (n + 1) & ~size_t{1};
+    return p;
+  }
+
   Drivers& d_;
   size_t used_ = 0;
 };
@@ -64,6 +80,16 @@ EntryResult gi(Drivers& d, GiSlot s, std::initializer_list<uint16_t> args = {}) 
 }
 
 int16_t read_int(const Drivers& d, FarPtr p) { return static_cast<int16_t>(d.machine.read16(p)); }
+
+// The text slots that hand back two words through two far pointers.
+void ts_two_results(Drivers& d, TsSlot s, int& first, int& second) {
+  CallArea area(d);
+  const auto a = area.result_word(), b = area.result_word();
+  if (!a || !b) return;
+  ts(d, s, {a->off, a->seg, b->off, b->seg});
+  first = read_int(d, *a);
+  second = read_int(d, *b);
+}
 
 }  // namespace
 
@@ -106,12 +132,7 @@ void ts_set_cursor(Drivers& d, int row, int column) {
 }
 
 void ts_get_cursor(Drivers& d, int& row, int& column) {
-  CallArea area(d);
-  const auto r = area.put_zeros(2), c = area.put_zeros(2);
-  if (!r || !c) return;
-  ts(d, TsSlot::get_cursor, {r->off, r->seg, c->off, c->seg});
-  row = read_int(d, *r);
-  column = read_int(d, *c);
+  ts_two_results(d, TsSlot::get_cursor, row, column);
 }
 
 int ts_make_attr(Drivers& d, int blink, int bright, int foreground, int background) {
@@ -165,12 +186,7 @@ void ts_scroll_rect(Drivers& d, int top, int left, int bottom, int right, int di
 }
 
 void ts_read_cell(Drivers& d, int& character, int& attribute) {
-  CallArea area(d);
-  const auto c = area.put_zeros(2), a = area.put_zeros(2);
-  if (!c || !a) return;
-  ts(d, TsSlot::read_cell, {c->off, c->seg, a->off, a->seg});
-  character = read_int(d, *c);
-  attribute = read_int(d, *a);
+  ts_two_results(d, TsSlot::read_cell, character, attribute);
 }
 
 void ts_write_cell(Drivers& d, int character, int attribute) {
@@ -194,7 +210,7 @@ void sp_stop_interrupts(Drivers& d, int port) { sp(d, SpSlot::stop_interrupts, {
 
 uint16_t sp_read_byte(Drivers& d, int port, uint8_t& byte) {
   CallArea area(d);
-  const auto b = area.put_zeros(2);
+  const auto b = area.result_word();
   if (!b) return 0x8000;
   const uint16_t status = sp(d, SpSlot::read_byte, {w(port), b->off, b->seg}).ax;
   byte = d.machine.read8(*b);
@@ -207,7 +223,7 @@ uint16_t sp_write_byte(Drivers& d, int port, int byte) {
 
 uint16_t sp_read_buffered(Drivers& d, uint8_t& byte) {
   CallArea area(d);
-  const auto b = area.put_zeros(2);
+  const auto b = area.result_word();
   if (!b) return 0x8000;
   const uint16_t status = sp(d, SpSlot::read_buffered, {b->off, b->seg}).ax;
   byte = d.machine.read8(*b);
@@ -248,12 +264,9 @@ void gs_draw_arc(Drivers& d, int xc, int yc, int radius, int start, int end) {
 
 bool gs_draw_dot_grid(Drivers& d, std::span<const int16_t> xs, std::span<const int16_t> ys) {
   if (xs.size() > 0x7FFF || ys.size() > 0x7FFF) return false;
-  const auto words = [](std::span<const int16_t> v) {
-    return std::vector<uint16_t>(v.begin(), v.end());
-  };
   CallArea area(d);
-  const auto x = area.put_words(words(xs));
-  const auto y = x ? area.put_words(words(ys)) : std::nullopt;
+  const auto x = area.put_words(xs);
+  const auto y = x ? area.put_words(ys) : std::nullopt;
   if (!y) return false;
   gs(d, GsSlot::draw_dot_grid, {x->off, x->seg, w(int(xs.size())), y->off, y->seg,
                                 w(int(ys.size()))});
