@@ -37,7 +37,7 @@ struct EmmaCommands {
   EmmaField block;
   int first_block;
   EmmaField aperture;
-  std::string_view light;  // the light level's prefix (two digits); empty on E-30, which has none
+  EmmaField light;  // no prefix on E-30, which has no light levels
   EmmaField x, y;
   int multiplier;
   std::string_view end_of_positioning;  // before the speed; E-30 writes its modal codes instead
@@ -47,8 +47,8 @@ struct EmmaCommands {
 
 namespace {
 
-const EmmaCommands kEmma2{{"R0", 3}, 0, {"M", 2}, "L", {"X", 5}, {"Y", 5}, 100, "S2", EmmaSign::in_width, false};
-const EmmaCommands kE2{{"R0", 3}, 4, {"M", 2}, "L", {"X", 5}, {"Y", 5}, 100, "S7", EmmaSign::before_digits, true};
+const EmmaCommands kEmma2{{"R0", 3}, 0, {"M", 2}, {"L", 2}, {"X", 5}, {"Y", 5}, 100, "S2", EmmaSign::in_width, false};
+const EmmaCommands kE2{{"R0", 3}, 4, {"M", 2}, {"L", 2}, {"X", 5}, {"Y", 5}, 100, "S7", EmmaSign::before_digits, true};
 const EmmaCommands kE30{{" R", 3}, 4, {" I", 2}, {}, {" X", 6}, {" Y", 6}, 1000, {}, EmmaSign::before_digits, true};
 
 const EmmaCommands& commands(EmmaModel model) {
@@ -159,11 +159,6 @@ void EmmaWriter::blank_tape(int count) {
 
 ktphoto::Error EmmaWriter::open() {
   if (ktphoto::Error e = create_tape("Can't open PLO-File [%s]\n")) return e;
-  block_count_ = 0;
-  cur_aperture_ = -1;
-  cur_light_ = -1;
-  e30_mode_ = 0;
-  reported_apertures_.clear();
   shift_window();
   st_.cur_x = st_.cur_y = 0;
   check_output_unit(1000.0, "*** Рекомендуется Out_unit = 1000.00 т.к. отсчет в мм.\n"_cp866);
@@ -215,6 +210,8 @@ void EmmaWriter::close() {
   preview_end();
 }
 
+bool EmmaWriter::has_light() const { return !cmd_.light.prefix.empty(); }
+
 void EmmaWriter::start_block_if_due() {
   if (block_count_ % kBlock == 0) {
     put_field(cmd_.block, block_count_ / kBlock + cmd_.first_block);
@@ -233,27 +230,35 @@ void EmmaWriter::select_aperture(int16_t aperture) {
 void EmmaWriter::set_light(int16_t level) {
   if (level == cur_light_) return;
   cur_light_ = level;
-  put_field({cmd_.light, 2}, level);
+  put_field(cmd_.light, level);
 }
 
-void EmmaWriter::move_x(int16_t x) {
-  const int32_t v = static_cast<uint16_t>(x);
-  if (v == st_.cur_x) return;
-  st_.cur_x = v;
-  put_field(cmd_.x, units(v, cmd_.multiplier));
-}
-
-void EmmaWriter::move_y(int16_t y) {
-  const int32_t v = static_cast<uint16_t>(y);
-  if (v == st_.cur_y) return;
-  st_.cur_y = v;
-  put_field(cmd_.y, units(v, cmd_.multiplier));
-}
-
-void EmmaWriter::set_e30_mode(int16_t mode, const char* text) {
+// The motion codes are modal: " S<mode>" only when it changes.
+void EmmaWriter::set_e30_mode(int16_t mode) {
   if (e30_mode_ == mode) return;
   e30_mode_ = mode;
-  put(text);
+  put(" S");
+  put_number(mode);
+}
+
+// One coordinate, written when it differs from the tool position; compared in DBU, read as unsigned.
+void EmmaWriter::move(const EmmaField& f, int32_t& cur, int16_t v) {
+  const int32_t u = static_cast<uint16_t>(v);
+  if (u == cur) return;
+  cur = u;
+  put_field(f, units(u, cmd_.multiplier));
+}
+
+// One positioning, stroke or flash record: the light level (EMMA-2, E-2) or the motion code (E-30), the
+// coordinates that change, then the record's S code with the speed (EMMA-2, E-2) or the line end (E-30).
+void EmmaWriter::motion(int16_t level, int16_t e30_mode, std::string_view code, int16_t x, int16_t y) {
+  const bool light = has_light();
+  if (light) set_light(level);
+  else set_e30_mode(e30_mode);
+  move(cmd_.x, st_.cur_x, x);
+  move(cmd_.y, st_.cur_y, y);
+  if (light) end_line(code, param(Param::drawing_speed));
+  else put("\r\n");
 }
 
 // A stroke takes its light levels from the slide entry at position aperture − 1.
@@ -280,33 +285,15 @@ void EmmaWriter::line(int16_t colour, int16_t width, int16_t x1, int16_t y1, int
     previous = cur_aperture_;
     select_aperture(a);
   }
-  const bool light = !cmd_.light.empty();
-  const ktphoto::ApertureEntry& e = light ? stroke_entry(a) : kNoEntry;
-  const int speed = param(Param::drawing_speed);
+  const ktphoto::ApertureEntry& e = has_light() ? stroke_entry(a) : kNoEntry;
 
   // The tool is moved to the start unless it is there and no known aperture was just replaced.
-  if (!at_start || previous >= 0) {
-    if (light) set_light(e.light_pad);
-    if (!light) set_e30_mode(kPositioning, " S7");
-    move_x(x1);
-    move_y(y1);
-    if (light) end_line(cmd_.end_of_positioning, speed);
-    else put("\r\n");
-  }
-
-  if (light) {
-    set_light(e.light_track);
-    move_x(x2);
-    move_y(y2);
-    end_line("S1", speed);
+  if (!at_start || previous >= 0) motion(e.light_pad, kPositioning, cmd_.end_of_positioning, x1, y1);
+  motion(e.light_track, kStroke, "S1", x2, y2);
+  if (has_light()) {  // the stroke end
     cur_light_ = e.light_end;
-    put_field({cmd_.light, 2}, e.light_end);
-    end_line("S2", speed);
-  } else {
-    set_e30_mode(kStroke, " S5");
-    move_x(x2);
-    move_y(y2);
-    put("\r\n");
+    put_field(cmd_.light, e.light_end);
+    end_line("S2", param(Param::drawing_speed));
   }
   emit();
 }
@@ -320,13 +307,7 @@ void EmmaWriter::flash(int16_t colour, int entry, int16_t aperture, int16_t x, i
   if (e.kind == ktphoto::kPad && !e.empty()) aperture = static_cast<int16_t>(aperture - param(Param::pad_shift));
   start_block_if_due();
   if (aperture != cur_aperture_) select_aperture(aperture);
-  const bool light = !cmd_.light.empty();
-  if (light) set_light(e.light_pad);
-  if (!light) set_e30_mode(kFlash, " S1");
-  move_x(x);
-  move_y(y);
-  if (light) end_line("S2", param(Param::drawing_speed));
-  else put("\r\n");
+  motion(e.light_pad, kFlash, "S2", x, y);
   emit();
 }
 

@@ -35,12 +35,13 @@ class EmmaWriter final : public TapeWriter {
   void end_line(std::string_view code, int speed);  // code, speed, CR LF
   void emit();
   void blank_tape(int count);  // after what is gathered
+  bool has_light() const;  // EMMA-2 and E-2; E-30 has motion codes instead
   void start_block_if_due();
   void select_aperture(int16_t aperture);
   void set_light(int16_t level);
-  void move_x(int16_t x);
-  void move_y(int16_t y);
-  void set_e30_mode(int16_t mode, const char* text);
+  void set_e30_mode(int16_t mode);
+  void move(const EmmaField& f, int32_t& cur, int16_t v);
+  void motion(int16_t level, int16_t e30_mode, std::string_view code, int16_t x, int16_t y);
   const ktphoto::ApertureEntry& stroke_entry(int16_t aperture);
 
   EmmaModel model_;

@@ -55,12 +55,11 @@ Point chord_point(int32_t xc, int32_t yc, uint16_t r, int32_t i) {
   return {xc + part(m - 27), yc - part(m - 18)};
 }
 
+// The end angle of an arc, raised by 360 when a0 >= a1 (equal angles give a full circle).
+int32_t arc_end(uint16_t a0, uint16_t a1) { return a0 >= a1 ? int32_t{a1} + 360 : int32_t{a1}; }
+
 // The first and last step of the chord walk.
-std::pair<int32_t, int32_t> chord_steps(uint16_t a0, uint16_t a1) {
-  int32_t end = a1;
-  if (a0 >= a1) end += 360;
-  return {a0 / 10, end / 10};
-}
+std::pair<int32_t, int32_t> chord_steps(uint16_t a0, uint16_t a1) { return {a0 / 10, arc_end(a0, a1) / 10}; }
 
 }  // namespace
 
@@ -114,7 +113,7 @@ void Output::draw_line(int16_t colour, int16_t width, int16_t x1, int16_t y1, in
 void Output::draw_arc(int16_t colour, int16_t width, int32_t xc, int32_t yc, uint16_t r, uint16_t a0,
                       uint16_t a1) {
   if (!have_writer()) return;
-  if (writer_->arc(colour, width, xc, yc, r, a0, a0 >= a1 ? int32_t{a1} + 360 : int32_t{a1})) return;
+  if (writer_->arc(colour, width, xc, yc, r, a0, arc_end(a0, a1))) return;
   const auto [first, last] = chord_steps(a0, a1);
   Point from = chord_point(xc, yc, r, first);
   for (int32_t i = first + 1; i <= last; ++i) {

@@ -20,14 +20,14 @@ void log_printf(ReportLog& log, const char* format, ...) {
 bool TapeFile::create(const std::filesystem::path& host_path, std::string_view dos_name) {
   close();
   failed_ = false;
-  f_ = host_path.empty() ? dos::fopen_dos(dos_name, "wb") : std::fopen(host_path.c_str(), "wb");
-  if (f_) buffer_.resize(kBufferSize);
-  return f_ != nullptr;
+  file_ = host_path.empty() ? dos::open_file(dos_name, "wb") : dos::File(std::fopen(host_path.c_str(), "wb"));
+  if (file_) buffer_.resize(kBufferSize);
+  return static_cast<bool>(file_);
 }
 
 // Writes what does not fit into the buffer: the buffer first, then the bytes, buffered again when they fit.
 void TapeFile::write_through(std::string_view bytes) {
-  if (!f_) {
+  if (!file_) {
     failed_ = true;
     return;
   }
@@ -35,22 +35,20 @@ void TapeFile::write_through(std::string_view bytes) {
   if (bytes.size() < buffer_.size()) {
     std::memcpy(buffer_.data(), bytes.data(), bytes.size());
     used_ = bytes.size();
-  } else if (std::fwrite(bytes.data(), 1, bytes.size(), f_) != bytes.size()) {
+  } else if (std::fwrite(bytes.data(), 1, bytes.size(), file_.get()) != bytes.size()) {
     failed_ = true;
   }
 }
 
 void TapeFile::flush() {
-  if (used_ > 0 && std::fwrite(buffer_.data(), 1, used_, f_) != used_) failed_ = true;
+  if (used_ > 0 && std::fwrite(buffer_.data(), 1, used_, file_.get()) != used_) failed_ = true;
   used_ = 0;
 }
 
 bool TapeFile::close() {
-  if (!f_) return true;
+  if (!file_) return true;
   flush();
-  const bool closed = std::fclose(f_) == 0;
-  f_ = nullptr;
-  return closed && !failed_;
+  return file_.close() && !failed_;
 }
 
 bool TapeWriter::arc(int16_t, int16_t, int32_t, int32_t, uint16_t, uint16_t, int32_t) { return false; }
@@ -84,8 +82,8 @@ int32_t TapeWriter::units(double v, int multiplier) const {
   return static_cast<int32_t>(d);
 }
 
-void TapeWriter::blank(int count, uint8_t byte) {
-  st_.out.write(std::string(static_cast<size_t>(count), static_cast<char>(byte)));
+void TapeWriter::blank(int count) {
+  st_.out.write(std::string(static_cast<size_t>(count), '\0'));
 }
 
 void TapeWriter::preview_line(int16_t width, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {

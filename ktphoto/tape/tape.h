@@ -9,13 +9,13 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "dos/path.h"
 #include "ktphoto/config.h"
 #include "ktphoto/slide.h"
 
@@ -52,22 +52,18 @@ class Preview {
 // Remembers a failed write so that the end of the pass can report it.
 class TapeFile {
  public:
-  TapeFile() = default;
-  TapeFile(const TapeFile&) = delete;
-  TapeFile& operator=(const TapeFile&) = delete;
   ~TapeFile() { close(); }
 
   // Creates the file under a host path, or under a DOS name when the path is empty.
   bool create(const std::filesystem::path& host_path, std::string_view dos_name);
   void write(std::string_view bytes) {
-    if (f_ && bytes.size() <= buffer_.size() - used_) {
+    if (file_ && bytes.size() <= buffer_.size() - used_) {
       std::memcpy(buffer_.data() + used_, bytes.data(), bytes.size());
       used_ += bytes.size();
     } else {
       write_through(bytes);
     }
   }
-  bool is_open() const { return f_ != nullptr; }
   // Writes out the buffer and closes the file; false when a write or the close failed. Closing a closed
   // file succeeds.
   bool close();
@@ -77,7 +73,7 @@ class TapeFile {
   void write_through(std::string_view bytes);
   void flush();
 
-  std::FILE* f_ = nullptr;
+  dos::File file_;
   bool failed_ = false;
   std::vector<char> buffer_;  // kBufferSize bytes while a file is open
   size_t used_ = 0;
@@ -109,7 +105,8 @@ class TapeWriter {
   TapeWriter(const TapeWriter&) = delete;
   TapeWriter& operator=(const TapeWriter&) = delete;
 
-  // Creates the tape and writes its header; the error is the fatal message.
+  // Creates the tape and writes its header; the error is the fatal message. Called once: the output layer
+  // makes a new writer for every tape, so a writer's own state starts from its initial values.
   virtual ktphoto::Error open() = 0;
   // Writes the trailer and ends the preview; the file is closed by the output layer.
   virtual void close() = 0;
@@ -124,7 +121,6 @@ class TapeWriter {
   virtual void begin_layer(int16_t layer);
 
  protected:
-  const ktphoto::PhotoConfig& config() const { return st_.config; }
   int16_t param(ktphoto::Param k) const { return st_.config.param(k); }
 
   // Creates the tape file; on failure the error is message_format filled with the output name.
@@ -135,7 +131,7 @@ class TapeWriter {
   void check_output_unit(double expected, const char* message);
   // v DBU in output units: v × scale × multiplier, truncated toward zero (kept within 32 bits).
   int32_t units(double v, int multiplier) const;
-  void blank(int count, uint8_t byte = 0x00);
+  void blank(int count);  // blank tape: bytes 0x00
   bool on_drill_layer(int16_t colour) const { return colour == st_.drill_layer; }
 
   void begin_preview();
