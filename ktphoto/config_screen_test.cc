@@ -23,7 +23,7 @@ class ConfigScreenTest : public ScreenTest {
   }
 
   PhotoConfig config;
-  LogLines log;
+  tape::test::StringLog log;
   ConfigScreen cs{config, log};
 };
 
@@ -246,7 +246,7 @@ TEST_F(ConfigScreenTest, FieldShiftMayNotLeaveTheField) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
     PhotoConfig fresh;
-    LogLines lines;
+    tape::test::StringLog lines;
     ConfigScreen here{fresh, lines};
     (c.y ? here.window_ymin : here.window_xmin) = c.window_min;
     ScriptedKeys script(m);

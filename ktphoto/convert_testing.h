@@ -9,13 +9,11 @@
 #include <vector>
 
 #include "ktphoto/records.h"
+#include "ktphoto/tape/tapetest.h"
 
 namespace ktphoto::test {
 
-struct StringLog : tape::ReportLog {
-  void write(std::string_view t) override { text += t; }
-  std::string text;
-};
+using tape::test::StringLog;
 
 struct RecordingPrimitives : Primitives {
   explicit RecordingPrimitives(const Slide& s) : slide(s) {}

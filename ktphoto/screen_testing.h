@@ -21,6 +21,7 @@
 #include "drvclient/thunks.h"
 #include "ktphoto/screen.h"
 #include "ktphoto/tape/tape.h"
+#include "ktphoto/tape/tapetest.h"
 #include "ktphoto/testdir.h"
 #include "machine/machine.h"
 #include "machine/vga/vga.h"
@@ -127,11 +128,6 @@ class ScriptedKeys : public dos::Keyboard {
   dos::Keyboard* previous_;
   std::vector<int> keys_;
   size_t next_ = 0;
-};
-
-struct LogLines : tape::ReportLog {
-  std::string text;
-  void write(std::string_view t) override { text += t; }
 };
 
 class ScreenTest : public TempDirs {

@@ -209,7 +209,7 @@ class AperturesTest : public ScreenTest {
  protected:
   Slide slide = numbered_slide(3);
   PhotoConfig config;
-  LogLines log;
+  tape::test::StringLog log;
 };
 
 TEST_F(AperturesTest, LightLevelsFollowForEmma2AndE2Only) {

@@ -10,8 +10,6 @@
 namespace machine {
 
 namespace {
-uint8_t hi(uint16_t v) { return uint8_t(v >> 8); }
-uint8_t lo(uint16_t v) { return uint8_t(v); }
 constexpr uint16_t kSegmentBytes = 0xFFFF;
 }  // namespace
 

@@ -20,6 +20,14 @@ constexpr int kMaxDeliveries = 65536;  // interrupts one service_interrupts() ma
 
 Machine::Impl& impl_of(x86emu_t* emu) { return *static_cast<Machine::Impl*>(emu->_private); }
 
+// The result of a run that was refused before any code ran.
+CallResult refused(Status status, std::string message) {
+  CallResult r;
+  r.status = status;
+  r.message = std::move(message);
+  return r;
+}
+
 int access_bytes(unsigned type) {
   switch (type & 0xFF) {
     case X86EMU_MEMIO_16:
@@ -396,13 +404,10 @@ uint32_t Machine::free_paragraphs() const { return kArenaEnd - impl_->next_parag
 CallResult Machine::far_call(std::string_view driver, FarPtr entry, uint16_t ds,
                              std::span<const uint16_t> args) {
   Impl& m = *impl_;
-  if (m.running || args.size() > kMaxArgs) {
-    CallResult r;
-    r.status = m.running ? Status::busy : Status::bad_argument;
-    r.message = std::string(driver) +
-                (m.running ? ": far call while emulated code is running" : ": too many arguments");
-    return r;
-  }
+  if (m.running)
+    return refused(Status::busy, std::string(driver) + ": far call while emulated code is running");
+  if (args.size() > kMaxArgs)
+    return refused(Status::bad_argument, std::string(driver) + ": too many arguments");
   if (CallResult irq = service_interrupts(); !irq.ok()) return irq;
 
   m.who = driver;
@@ -429,12 +434,7 @@ CallResult Machine::far_call(std::string_view driver, FarPtr entry, uint16_t ds,
 
 CallResult Machine::service_interrupts() {
   Impl& m = *impl_;
-  if (m.running) {
-    CallResult r;
-    r.status = Status::busy;
-    r.message = "service_interrupts while emulated code is running";
-    return r;
-  }
+  if (m.running) return refused(Status::busy, "service_interrupts while emulated code is running");
   for (int round = 0; round < kMaxDeliveries; ++round) {
     for (Uart& u : m.uarts) u.poll();
     m.update_irq_lines();
@@ -468,12 +468,9 @@ CallResult Machine::service_interrupts() {
 CallResult Machine::run_program(std::string_view name, FarPtr start, uint16_t ss, uint16_t sp,
                                 uint16_t ds, uint16_t es) {
   Impl& m = *impl_;
-  if (m.running) {
-    CallResult r;
-    r.status = Status::busy;
-    r.message = std::string(name) + ": program started while emulated code is running";
-    return r;
-  }
+  if (m.running)
+    return refused(Status::busy,
+                   std::string(name) + ": program started while emulated code is running");
   m.who = name;
   m.current_psp = ds;
   Registers r;

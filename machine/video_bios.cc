@@ -15,9 +15,6 @@ constexpr uint8_t kBlank = 0x20;
 constexpr uint8_t kDefaultAttr = 0x07;
 constexpr uint8_t kCursorHidden = 0x20;  // bit 5 of the start line
 
-uint8_t hi(uint16_t v) { return uint8_t(v >> 8); }
-uint8_t lo(uint16_t v) { return uint8_t(v); }
-
 struct Window {
   int top, left, bottom, right;
 };
@@ -56,12 +53,13 @@ uint32_t cell(const Machine::Impl& m, int page, int row, int column) {
   return m.text_base() + uint32_t(page) * kPageBytes + uint32_t(row * kColumns + column) * 2;
 }
 
-// The cell a cursor at (row, column) addresses, counted from the start of its page, as the
-// BIOS computes it: row * 80 + column, so a column past the last one is a cell of the next row.
+// The cell the cursor of `page` addresses, counted from the start of the page, as the BIOS
+// computes it: row * 80 + column, so a column past the last one is a cell of the next row.
 // -1 past the last cell of the screen.
 constexpr int kScreenCells = kRows * kColumns;
-int page_cell(int row, int column) {
-  const int at = row * kColumns + column;
+int cursor_cell(const Machine::Impl& m, int page) {
+  const uint32_t pos = kBdaCursorPos + 2 * page;
+  const int at = m.bda8(pos + 1) * kColumns + m.bda8(pos);
   return at < kScreenCells ? at : -1;
 }
 
@@ -158,15 +156,13 @@ bool Machine::Impl::video_service(Registers& r) {
       return true;
     case 0x08: {  // character and attribute at the cursor of page BH
       const int page = page_of(*this, hi(r.bx));
-      const uint32_t pos = kBdaCursorPos + 2 * page;
-      const int at = page_cell(bda8(pos + 1), bda8(pos));
+      const int at = cursor_cell(*this, page);
       if (at >= 0) r.ax = read16(cell(*this, page, 0, at));
       return true;
     }
     case 0x09: {  // write AL with attribute BL, CX times, at the cursor of page BH; no move
       const int page = page_of(*this, hi(r.bx));
-      const uint32_t pos = kBdaCursorPos + 2 * page;
-      const int first = page_cell(bda8(pos + 1), bda8(pos));
+      const int first = cursor_cell(*this, page);
       if (first < 0) return true;
       const int room = kScreenCells - first;  // stops at the end of the screen
       const uint32_t at = cell(*this, page, 0, first);
