@@ -68,6 +68,12 @@ struct Registers {
   uint16_t cs = 0, ds = 0, es = 0, ss = 0, ip = 0, flags = 0;
 };
 
+// The halves of a register: AH and AL of AX, and so on.
+inline uint8_t hi(uint16_t v) { return uint8_t(v >> 8); }
+inline uint8_t lo(uint16_t v) { return uint8_t(v); }
+inline uint16_t with_hi(uint16_t v, uint8_t h) { return uint16_t(h << 8 | lo(v)); }
+inline uint16_t with_lo(uint16_t v, uint8_t l) { return uint16_t((v & 0xFF00) | l); }
+
 // A device answering a range of memory (for example the VGA planes at A000h). Word accesses
 // arrive as two byte accesses, low address first.
 class MemoryDevice {

@@ -22,10 +22,6 @@ constexpr uint16_t kVectorStubs = 0x0100;         // F000:0100 + 3n: INT n; IRET
 constexpr uint32_t kBiosData = 0x400;
 constexpr uint32_t kRomStart = 0xF0000;
 
-// The halves of a register: AH and AL of AX, and so on.
-inline uint8_t hi(uint16_t v) { return uint8_t(v >> 8); }
-inline uint8_t lo(uint16_t v) { return uint8_t(v); }
-
 // Offsets in the BIOS data area (segment 40h).
 enum BdaOffset : uint32_t {
   kBdaCom1 = 0x00,

@@ -11,10 +11,10 @@ namespace {
 constexpr machine::FarPtr kBdaVideoMode{0x0040, 0x0049};
 constexpr uint16_t kV7Signature = 0x5637;  // "7V" in BX
 
-uint8_t hi(uint16_t v) { return uint8_t(v >> 8); }
-uint8_t lo(uint16_t v) { return uint8_t(v); }
-uint16_t with_hi(uint16_t v, uint8_t h) { return uint16_t(h << 8 | lo(v)); }
-uint16_t with_lo(uint16_t v, uint8_t l) { return uint16_t((v & 0xFF00) | l); }
+using machine::hi;
+using machine::lo;
+using machine::with_hi;
+using machine::with_lo;
 
 }  // namespace
 
