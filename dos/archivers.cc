@@ -1,13 +1,14 @@
 // PKZIP, PKUNZIP, PKARC and PKXARC on top of zip, unzip and arc.
 #include <dirent.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "dos/command.h"
 #include "dos/command_parts.h"
@@ -54,20 +55,8 @@ std::string default_extension(Archiver a) { return a == Archiver::zip ? ".ZIP" :
 // Removes the extraction directory and whatever is left in it; a symbolic link an archive made is
 // removed, never followed.
 void remove_tree(const std::string& dir) {
-  if (DIR* d = opendir(dir.c_str())) {
-    while (const dirent* e = readdir(d)) {
-      const std::string name = e->d_name;
-      if (name == "." || name == "..") continue;
-      const std::string path = join(dir, name);
-      struct stat st;
-      if (lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-        remove_tree(path);
-      else
-        unlink(path.c_str());
-    }
-    closedir(d);
-  }
-  rmdir(dir.c_str());
+  std::error_code ignored;
+  std::filesystem::remove_all(dir, ignored);
 }
 
 // Unpacks the whole archive into a scratch directory beside the target, then moves the requested

@@ -34,33 +34,6 @@ int byte_of(char32_t c) {
   return it != t.end() && it->first == c ? it->second : -1;
 }
 
-// Decodes one UTF-8 sequence at s[i]; returns its length, or 0 when malformed.
-std::size_t decode_utf8(std::string_view s, std::size_t i, char32_t& c) {
-  const auto b = static_cast<unsigned char>(s[i]);
-  std::size_t len;
-  char32_t min;
-  if (b < 0x80) {
-    c = b;
-    return 1;
-  } else if ((b & 0xE0) == 0xC0) {
-    c = b & 0x1F, len = 2, min = 0x80;
-  } else if ((b & 0xF0) == 0xE0) {
-    c = b & 0x0F, len = 3, min = 0x800;
-  } else if ((b & 0xF8) == 0xF0) {
-    c = b & 0x07, len = 4, min = 0x10000;
-  } else {
-    return 0;
-  }
-  if (i + len > s.size()) return 0;
-  for (std::size_t k = 1; k < len; ++k) {
-    const auto t = static_cast<unsigned char>(s[i + k]);
-    if ((t & 0xC0) != 0x80) return 0;
-    c = (c << 6) | (t & 0x3F);
-  }
-  if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
-  return len;
-}
-
 }  // namespace
 
 char32_t cp866_text_char(unsigned char byte) {
@@ -110,7 +83,7 @@ std::string utf8_to_cp866(std::string_view utf8) {
   out.reserve(utf8.size());
   for (std::size_t i = 0; i < utf8.size();) {
     char32_t c = 0;
-    const std::size_t len = decode_utf8(utf8, i, c);
+    const std::size_t len = detail::decode_utf8(utf8, i, c);
     if (len == 0) {
       out += '?';
       ++i;

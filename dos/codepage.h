@@ -63,33 +63,45 @@ struct Utf8Literal {
   }
 };
 
+// Decodes the UTF-8 sequence at s[i] into `c`; returns its length, or 0 when it is malformed, cut
+// short, overlong, a surrogate or beyond U+10FFFF.
+constexpr std::size_t decode_utf8(std::string_view s, std::size_t i, char32_t& c) {
+  const auto b = static_cast<unsigned char>(s[i]);
+  std::size_t len;
+  char32_t min;
+  if (b < 0x80) {
+    c = b;
+    return 1;
+  } else if ((b & 0xE0) == 0xC0) {
+    c = b & 0x1F, len = 2, min = 0x80;
+  } else if ((b & 0xF0) == 0xE0) {
+    c = b & 0x0F, len = 3, min = 0x800;
+  } else if ((b & 0xF8) == 0xF0) {
+    c = b & 0x07, len = 4, min = 0x10000;
+  } else {
+    return 0;
+  }
+  if (i + len > s.size()) return 0;
+  for (std::size_t k = 1; k < len; ++k) {
+    const auto t = static_cast<unsigned char>(s[i + k]);
+    if ((t & 0xC0) != 0x80) return 0;
+    c = (c << 6) | (t & 0x3F);
+  }
+  if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
+  return len;
+}
+
 // Decodes the UTF-8 literal and encodes it in cp866; throws (and so fails to compile) on a
 // malformed sequence or a character outside cp866.
 template <std::size_t N>
 consteval std::array<char, N> to_cp866(const Utf8Literal<N>& lit) {
+  const std::string_view text(lit.text, N - 1);
   std::array<char, N> out{};
   std::size_t o = 0;
-  for (std::size_t i = 0; i + 1 < N;) {
-    const auto b = static_cast<unsigned char>(lit.text[i]);
+  for (std::size_t i = 0; i < text.size();) {
     char32_t c = 0;
-    std::size_t len = 1;
-    if (b < 0x80) {
-      c = b;
-    } else if ((b & 0xE0) == 0xC0) {
-      c = b & 0x1F, len = 2;
-    } else if ((b & 0xF0) == 0xE0) {
-      c = b & 0x0F, len = 3;
-    } else if ((b & 0xF8) == 0xF0) {
-      c = b & 0x07, len = 4;
-    } else {
-      throw "malformed UTF-8 in a cp866 literal";
-    }
-    for (std::size_t k = 1; k < len; ++k) {
-      if (i + k + 1 >= N) throw "truncated UTF-8 in a cp866 literal";
-      const auto t = static_cast<unsigned char>(lit.text[i + k]);
-      if ((t & 0xC0) != 0x80) throw "malformed UTF-8 in a cp866 literal";
-      c = (c << 6) | (t & 0x3F);
-    }
+    const std::size_t len = decode_utf8(text, i, c);
+    if (len == 0) throw "malformed UTF-8 in a cp866 literal";
     const int code = cp866_code(c);
     if (code < 0) throw "character without a cp866 code";
     out[o++] = static_cast<char>(code);

@@ -37,18 +37,9 @@ std::string tool_arg(const std::string& host_path) {
   return host_path.starts_with("-") ? "./" + host_path : host_path;
 }
 
-bool is_directory(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 std::string base_name(const std::string& path) {
   const auto slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string join(const std::string& dir, const std::string& name) {
-  return dir.empty() || dir.back() == '/' ? dir + name : dir + "/" + name;
 }
 
 void report_path_error(const std::string& dos_name, int error) {
@@ -195,7 +186,7 @@ int copy_command(const std::vector<std::string>& words) {
 
   const int in = ::open(src.path.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) {
-    con_err_printf("File not found - %s\n", names[0].c_str());
+    report_path_error(names[0], ENOENT);
     return kCommandError;
   }
   const int out = device.empty() ? ::open(dst_host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)

@@ -9,9 +9,7 @@ namespace dos::detail {
 
 std::string upper(std::string_view s);
 std::string lower(std::string_view s);
-bool is_directory(const std::string& host_path);
 std::string base_name(const std::string& host_path);
-std::string join(const std::string& dir, const std::string& name);
 // A host path handed to an outside tool must never read as one of its options.
 std::string tool_arg(const std::string& host_path);
 // "File not found - X" or, for an unmapped drive, "Invalid drive - X".

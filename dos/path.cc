@@ -13,7 +13,26 @@
 #include "dos/codepage.h"
 
 namespace dos {
+
+namespace detail {
+
+std::string join(const std::string& dir, std::string_view name) {
+  if (dir.empty()) return std::string(name);
+  if (dir.back() == '/') return dir + std::string(name);
+  return dir + "/" + std::string(name);
+}
+
+bool is_directory(const std::string& host_path) {
+  struct stat st;
+  return stat(host_path.empty() ? "." : host_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace detail
+
 namespace {
+
+using detail::is_directory;
+using detail::join;
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 
@@ -41,12 +60,6 @@ std::string installation_data_dir() {
   return dir + "/../share/zavr";
 }
 
-std::string join(const std::string& dir, std::string_view name) {
-  if (dir.empty()) return std::string(name);
-  if (dir.back() == '/') return dir + std::string(name);
-  return dir + "/" + std::string(name);
-}
-
 // The entry of `dir` that is `name` ignoring case: the exact spelling when it exists, else the
 // first match in byte order. Empty when there is none.
 std::string find_entry(const std::string& dir, std::string_view name) {
@@ -65,12 +78,10 @@ std::string find_entry(const std::string& dir, std::string_view name) {
 
 // Whether `s` is well-formed UTF-8 (ASCII included).
 bool is_utf8(std::string_view s) {
+  char32_t c = 0;
   for (std::size_t i = 0; i < s.size();) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    const std::size_t n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
-    if (n == 0 || i + n > s.size() || (n == 2 && c < 0xC2)) return false;
-    for (std::size_t k = 1; k < n; ++k)
-      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+    const std::size_t n = detail::decode_utf8(s, i, c);
+    if (n == 0) return false;
     i += n;
   }
   return true;
@@ -127,11 +138,6 @@ ParsedName parse(std::string_view name) {
     i = j;
   }
   return p;
-}
-
-bool is_directory(const std::string& path) {
-  struct stat st;
-  return stat(path.empty() ? "." : path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // Walks the first `count` components from the base, matching each ignoring case; each must be a

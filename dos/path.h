@@ -77,4 +77,14 @@ File open_file(std::string_view dos_name, const char* mode);
 // The same for C-style callers: a plain FILE* (nullptr with errno set) that the caller fcloses.
 std::FILE* fopen_dos(std::string_view dos_name, const char* mode);
 
+namespace detail {
+
+// Host-path pieces the command interpreter shares.
+// `dir` + "/" + `name`, without a doubled "/"; an empty `dir` gives `name`.
+std::string join(const std::string& dir, std::string_view name);
+// Whether `host_path` is an existing directory ("" is the current one).
+bool is_directory(const std::string& host_path);
+
+}  // namespace detail
+
 }  // namespace dos

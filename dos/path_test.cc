@@ -68,6 +68,9 @@ TEST_F(PathTest, CodePage866NamesMeetTheirUtf8Spelling) {
   EXPECT_EQ(resolve_existing(host).path, host);
   EXPECT_EQ(resolve_create("\x8F\x8B\x80\x92\x80\\\xAC\xA0\xE1\xAA\xA0.PLO").path,
             "\xD0\x9F\xD0\x9B\xD0\x90\xD0\xA2\xD0\x90/\xD0\xBC\xD0\xB0\xD1\x81\xD0\xBA\xD0\xB0.PLO");
+  // "рАА" and "эпА" read like an overlong sequence and a surrogate, neither of them UTF-8.
+  EXPECT_EQ(resolve_create("\xE0\x80\x80.PLT").path, "\xD1\x80\xD0\x90\xD0\x90.PLT");
+  EXPECT_EQ(resolve_create("\xED\xAF\x80.PLT").path, "\xD1\x8D\xD0\xBF\xD0\x90.PLT");
 }
 
 TEST_F(PathTest, CreatedFileKeepsExistingSpelling) {

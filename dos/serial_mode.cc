@@ -1,7 +1,8 @@
 #include "dos/serial_mode.h"
 
-#include <cctype>
 #include <string_view>
+
+#include "dos/command_parts.h"
 
 namespace dos {
 namespace {
@@ -29,21 +30,14 @@ constexpr Speed kSpeeds[] = {{"110", "11", 110, B110},       {"150", "15", 150, 
                              {"4800", "48", 4800, B4800},    {"9600", "96", 9600, B9600},
                              {"19200", "19", 19200, B19200}};
 
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
-
 }  // namespace
 
 std::optional<SerialMode> parse_serial_mode(const std::vector<std::string>& words) {
-  std::string text;
-  for (const std::string& w : words) text += w;
+  std::string joined;
+  for (const std::string& w : words) joined += w;
+  const std::string text = detail::upper(joined);  // DOS takes the settings in any case
   SerialMode m;
-  if (text.size() < 4 || !equal_ignoring_case(text.substr(0, 3), "COM") || (text[3] != '1' && text[3] != '2'))
+  if (text.size() < 4 || !text.starts_with("COM") || (text[3] != '1' && text[3] != '2'))
     return std::nullopt;
   m.port = text[3] - '0';
   std::string rest = text.substr(4);
@@ -59,7 +53,7 @@ std::optional<SerialMode> parse_serial_mode(const std::vector<std::string>& word
   m.stop_bits = m.baud == 110 ? 2 : 1;
 
   if (f.size() > 1 && !f[1].empty()) {
-    const char p = static_cast<char>(std::toupper(static_cast<unsigned char>(f[1][0])));
+    const char p = f[1][0];
     if (f[1].size() != 1 || std::string_view("NEOMS").find(p) == std::string_view::npos) return std::nullopt;
     m.parity = p;
   }
@@ -76,10 +70,8 @@ std::optional<SerialMode> parse_serial_mode(const std::vector<std::string>& word
       return std::nullopt;
   }
   if (f.size() > 4 && !f[4].empty()) {
-    const std::string_view retries[] = {"-", "P", "E", "B", "R", "N"};
-    bool known = false;
-    for (const std::string_view r : retries) known = known || equal_ignoring_case(f[4], r);
-    if (!known) return std::nullopt;
+    if (f[4].size() != 1 || std::string_view("-PEBRN").find(f[4][0]) == std::string_view::npos)
+      return std::nullopt;
   }
   return m;
 }
