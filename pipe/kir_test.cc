@@ -48,15 +48,17 @@ struct TestFonts {
   }
 };
 
-Converted convert_bytes(const Bytes& plt, const TestFonts& fonts = TestFonts()) {
+Converted convert_bytes(const Bytes& plt, const Fonts& fonts) {
   Converted r;
   plot::ByteSource in(plt);
   {
     plot::ByteSink out(r.kir);
-    r.status = convert(in, out, Fonts{fonts.glyphs, fonts.widths},
-                       [&](std::string_view s) { r.said += s; });
+    r.status = convert(in, out, fonts, [&](std::string_view s) { r.said += s; });
   }
   return r;
+}
+Converted convert_bytes(const Bytes& plt, const TestFonts& fonts = TestFonts()) {
+  return convert_bytes(plt, Fonts{fonts.glyphs, fonts.widths});
 }
 
 const std::string kLayerHeading = "\tИмя слоя        Номер карандаша для рисования\n"_cp866;
@@ -257,14 +259,8 @@ TEST(KirText, WholeTextsInTheBuiltinFont) {
   };
   strokefont::WidthTable widths{};
   widths.entries[0] = {50, 8};
-  const Fonts builtin{strokefont::builtin_glyphs(), widths};
-  Converted r;
-  const Bytes plt = cat({kHeader, first, flash, second});
-  plot::ByteSource in(plt);
-  {
-    plot::ByteSink out(r.kir);
-    r.status = convert(in, out, builtin, [&](std::string_view s) { r.said += s; });
-  }
+  const Converted r =
+      convert_bytes(cat({kHeader, first, flash, second}), Fonts{strokefont::builtin_glyphs(), widths});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.kir, cat({kHeader, strokes_of_first, flash, strokes_of_second}));
 }

@@ -1,14 +1,13 @@
 // Runs the pipe program itself in a scratch directory: names, messages on stdout (UTF-8), exit
 // statuses and the width table found through ZAVRDRV.SYS.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
+
+#include "dos/testing_tempdir.h"
+#include "machine/frontend/test_run.h"
 
 namespace {
 
@@ -24,47 +23,41 @@ const std::string kListing =
     "\tИмя слоя        Номер карандаша для рисования\n"
     "\tTOP       \t2\n";
 
-class PipeProgram : public ::testing::Test {
+// The drive root (root/) and the current directory of the runs (work/) in a fresh folder.
+class PipeProgram : public dos::testing::TempDirTest {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/pipe_test_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    TempDirTest::SetUp();
     root_ = dir_ / "root";
     work_ = dir_ / "work";
     fs::create_directories(root_);
     fs::create_directories(work_);
+    fs::current_path(work_);
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
-  void put(const fs::path& p, const Bytes& b) {
-    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(b.data()),
-                                            static_cast<std::streamsize>(b.size()));
-  }
-  void put(const fs::path& p, const std::string& s) { put(p, Bytes(s.begin(), s.end())); }
+  void put(const fs::path& p, const Bytes& b) { write_file(p, std::string(b.begin(), b.end())); }
   static Bytes get(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    const std::string s = read_file(p);
+    return Bytes(s.begin(), s.end());
   }
 
-  // Runs pipe with the given argument words (already shell-safe) in work/; returns the status.
-  int pipe(const std::string& args) {
-    const std::string cmd = "cd '" + work_.string() + "' && ZAVR_ROOT='" + root_.string() + "' '" +
-                            PIPE_PROGRAM "' " + args +
-                            " > ../stdout.txt 2>&1 < /dev/null";
-    const int rc = std::system(cmd.c_str());
-    const Bytes out = get(dir_ / "stdout.txt");
-    stdout_.assign(out.begin(), out.end());
-    return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  // Runs pipe with the given arguments in work/; returns the status and keeps what it printed,
+  // on either stream, in stdout_.
+  int pipe(std::vector<std::string> args) {
+    args.insert(args.begin(), PIPE_PROGRAM);
+    const frontend::RunResult r = frontend::run_program(args, "", {"ZAVR_ROOT=" + root_.string()});
+    stdout_ = r.out + r.err;
+    return r.status;
   }
 
-  fs::path dir_, root_, work_;
+  fs::path root_, work_;
   std::string stdout_;
 };
 
 TEST_F(PipeProgram, UsageUnlessExactlyOneArgument) {
-  for (const char* args : {"", "A B"}) {
-    EXPECT_EQ(pipe(args), 1) << args;
+  const std::vector<std::string> arg_lists[] = {{}, {"A", "B"}};
+  for (const std::vector<std::string>& args : arg_lists) {
+    EXPECT_EQ(pipe(args), 1) << args.size() << " arguments";
     EXPECT_EQ(stdout_, "V4.50 Usage: pipe File<.plt>\n");
   }
 }
@@ -82,7 +75,7 @@ TEST_F(PipeProgram, NamesFollowTheArgument) {
   };
   for (const Case& c : cases) {
     put(work_ / c.stored, kPlot);
-    EXPECT_EQ(pipe(c.arg), 0) << c.arg;
+    EXPECT_EQ(pipe({c.arg}), 0) << c.arg;
     EXPECT_EQ(stdout_, kListing) << c.arg;
     EXPECT_EQ(get(work_ / c.kir), kPlot) << c.arg;
     fs::remove(work_ / c.kir);
@@ -103,7 +96,7 @@ TEST_F(PipeProgram, RefusalsAndTheirMessages) {
       {"NODIR\\X", "Can't open PLT-File [NODIR\\X.PLT]\n"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(pipe(std::string("'") + c.arg + "'"), 1) << c.arg;
+    EXPECT_EQ(pipe({c.arg}), 1) << c.arg;
     EXPECT_EQ(stdout_, c.said) << c.arg;
   }
   EXPECT_EQ(get(work_ / "SAME.KIR"), kPlot);  // never truncated
@@ -128,7 +121,7 @@ TEST_F(PipeProgram, LargeFileIsCopiedAcrossBufferBoundaries) {
     if (i % 7 == 6) plt.insert(plt.end(), {0x00, 0x00});
   }
   put(work_ / "BIG.PLT", plt);
-  EXPECT_EQ(pipe("BIG"), 0);
+  EXPECT_EQ(pipe({"BIG"}), 0);
   EXPECT_EQ(stdout_, kListing);
   const Bytes got = get(work_ / "BIG.KIR");
   ASSERT_EQ(got.size(), kir.size());
@@ -139,7 +132,7 @@ TEST_F(PipeProgram, UnknownTypeWordStopsWithStatusOne) {
   Bytes plt = kPlot;
   plt.insert(plt.end(), {0x34, 0x12, 0x00, 0x00});
   put(work_ / "BAD.PLT", plt);
-  EXPECT_EQ(pipe("BAD"), 1);
+  EXPECT_EQ(pipe({"BAD"}), 1);
   EXPECT_EQ(stdout_, kListing + "Данный тип примитива в программе неопределен TIP[X1234]\n");
   EXPECT_EQ(get(work_ / "BAD.KIR"), kPlot);
 }
@@ -150,17 +143,16 @@ TEST_F(PipeProgram, StrokeWidthComesFromHWTblOnly) {
   plt.insert(plt.end(), {0xA2, 0x80, 0, 0, 0, 0, 0, 0, 0, 40, 0, 34, 'R', 0, 0, 0});
   put(work_ / "T.PLT", plt);
 
-  EXPECT_EQ(pipe("T"), 0);  // no ZAVRDRV.SYS: the empty table, width 0
+  EXPECT_EQ(pipe({"T"}), 0);  // no ZAVRDRV.SYS: the empty table, width 0
   const Bytes plain = get(work_ / "T.KIR");
   ASSERT_GT(plain.size(), kPlot.size() + 12);
   EXPECT_EQ(Bytes(plain.begin(), plain.begin() + 40), kPlot);
   EXPECT_EQ(plain[40], 0xA8);
   EXPECT_EQ(plain[43], 0);
 
-  put(root_ / "ZAVRDRV.SYS", std::string("EXE4 \\EXE4\\\r\n"));
-  fs::create_directories(root_ / "EXE4");
-  put(root_ / "EXE4" / "H_W.TBL", std::string("\"30 4\"\r\n\"50 9\"\r\n"));
-  EXPECT_EQ(pipe("T"), 0);
+  write_file(root_ / "ZAVRDRV.SYS", "EXE4 \\EXE4\\\r\n");
+  write_file(root_ / "EXE4" / "H_W.TBL", "\"30 4\"\r\n\"50 9\"\r\n");
+  EXPECT_EQ(pipe({"T"}), 0);
   const Bytes wide = get(work_ / "T.KIR");
   ASSERT_EQ(wide.size(), plain.size());
   EXPECT_EQ(wide[43], 9);

@@ -201,22 +201,6 @@ bool ByteSink::flush() {
 
 // ---- Reader ----------------------------------------------------------------------------------
 
-const char* read_code_name(ReadCode code) {
-  switch (code) {
-    case ReadCode::Ok: return "ok";
-    case ReadCode::End: return "end of file";
-    case ReadCode::ShortHeader: return "file shorter than its header";
-    case ReadCode::BadMagic: return "not a plot file";
-    case ReadCode::BadVersion: return "unknown plot file version";
-    case ReadCode::ShortLayerTable: return "layer table cut off";
-    case ReadCode::TruncatedRecord: return "record cut off";
-    case ReadCode::UnknownType: return "unknown type word";
-    case ReadCode::AreaTooLong: return "string area or entry list too long";
-    case ReadCode::IoError: return "read error";
-  }
-  return "?";
-}
-
 Reader::Reader(ByteSource& src, ReaderOptions options) : src_(src), options_(options) {}
 
 ReadStatus Reader::read_header(PltHeader& h, std::vector<PltLayer>& layers) {

@@ -237,7 +237,6 @@ class ByteSink {
   }
   // Writes out the buffer (and fflush for a FILE*); false when any write so far failed.
   bool flush();
-  bool failed() const { return failed_; }
 
  private:
   void drain();
@@ -273,8 +272,6 @@ struct ReadStatus {
   bool ok() const { return code == ReadCode::Ok; }
 };
 
-const char* read_code_name(ReadCode code);  // "short header", "truncated record", ...
-
 struct ReaderOptions {
   // Longest TEXT string area / POLY entry list accepted (bytes including the terminating group).
   // A caller with a fixed table (KTSERV: 1000) sets it; the default bounds memory only.
@@ -290,8 +287,6 @@ class Reader {
   ReadStatus read_header(PltHeader& header, std::vector<PltLayer>& layers);
   // Reads the next record into r (its area buffer is reused). End at a clean end of the file.
   ReadStatus next(Record& r);
-
-  int pen() const { return pen_; }  // pen in force: 1 until the first PEN record
 
  private:
   ReadStatus read_area(Record& r, uint64_t start, bool text);

@@ -2,6 +2,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "dos/format.h"
 #include "strokefont/strokefont.h"
 
 namespace strokefont {
@@ -32,9 +33,7 @@ class TextReader {
 };
 
 std::string note(const char* file, int line, const char* what) {
-  char buf[128];
-  std::snprintf(buf, sizeof buf, "%s line %d: %s\n", file, line, what);
-  return buf;
+  return dos::format("%s line %d: %s\n", file, line, what);
 }
 
 // The lines of a font file that hold two double quotes, with /* comments */ removed (a comment may span

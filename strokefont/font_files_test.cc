@@ -2,14 +2,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <string>
 
-#include <unistd.h>
-
+#include "dos/testing_tempdir.h"
 #include "strokefont/strokefont.h"
 
 namespace strokefont {
@@ -205,21 +201,17 @@ TEST(LoadFont, MissingPiecesKeepTheBuiltinContents) {
 }
 
 // The installation's own drive: C: is the directory in ZAVR_ROOT, names are matched without regard to case.
-TEST(LoadFont, ThroughTheDriveRoot) {
-  const std::filesystem::path root =
-      std::filesystem::temp_directory_path() / ("strokefont_root_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(root / "zavr" / "exe4");
-  std::ofstream(root / "ZAVRDRV.SYS") << "EXE4 C:\\ZAVR\\EXE4\\\r\n";
-  std::ofstream(root / "zavr" / "exe4" / "vfont.ftn") << "\"Iw cV\"\r\n";
-  ::setenv("ZAVR_ROOT", root.c_str(), 1);
+using LoadFontFromDisk = dos::testing::TempDirTest;
+
+TEST_F(LoadFontFromDisk, ThroughTheDriveRoot) {
+  write_file("ZAVRDRV.SYS", "EXE4 C:\\ZAVR\\EXE4\\\r\n");
+  write_file("zavr/exe4/vfont.ftn", "\"Iw cV\"\r\n");
+  set_env("ZAVR_ROOT", dir_.string());
 
   EXPECT_EQ(lookup_key("EXE4"), "C:\\ZAVR\\EXE4\\");
   GlyphTable g = builtin_glyphs();
   load_font(g);
   EXPECT_EQ(glyph_text(g, ' '), "Iw cV");
-
-  ::unsetenv("ZAVR_ROOT");
-  std::filesystem::remove_all(root);
 }
 
 }  // namespace

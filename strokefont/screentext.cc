@@ -12,29 +12,17 @@ void draw_screen_text(std::string& text, int advance, int height, int16_t& x, in
     if (code == 0) break;
     if (code >= 0x80) c = static_cast<char>(to_koi8(code));
   }
-  const GlyphTable& glyphs = builtin_glyphs();
-  for (char c : text) {
-    if (c == '\0') break;
-    bool pen_down = false;
-    int16_t px = 0, py = 0;
-    for (char letter : glyph_text(glyphs, static_cast<unsigned char>(c))) {
-      const std::optional<Point> grid = grid_point(letter, advance, height);
-      if (!grid) {  // a blank lifts the pen
-        pen_down = false;
-        continue;
-      }
-      const int32_t ly = grid->y;
-      const int32_t lx = grid->x + int32_t{slant} * ly / 10;
-      const auto gx = static_cast<int16_t>(x + (lx * cos10 - ly * sin10) / 10);
-      const auto gy = static_cast<int16_t>(y + (lx * sin10 + ly * cos10) / 10);
-      if (pen_down) line(px, py, gx, gy);
-      pen_down = true;
-      px = gx;
-      py = gy;
-    }
-    x = static_cast<int16_t>(x + advance * cos10 / 10);
-    y = static_cast<int16_t>(y + advance * sin10 / 10);
-  }
+  // Points are 16-bit screen values; keeping only the low 16 bits at the end gives the same
+  // values as keeping them after every step.
+  Point at{x, y};
+  draw_glyphs(builtin_glyphs(), false, text, advance, height, at, cos10, sin10,
+              [&line](const Stroke& s) {
+                line(static_cast<int16_t>(s.from.x), static_cast<int16_t>(s.from.y),
+                     static_cast<int16_t>(s.to.x), static_cast<int16_t>(s.to.y));
+              },
+              slant);
+  x = static_cast<int16_t>(at.x);
+  y = static_cast<int16_t>(at.y);
 }
 
 void draw_screen_text(drvclient::Drivers& d, std::string& text, int advance, int height,

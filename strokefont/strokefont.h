@@ -116,10 +116,11 @@ using LineOutput = std::function<void(const Stroke&)>;
 std::optional<Point> grid_point(char letter, int advance, int height);
 
 // Draws the characters of a converted string (up to a NUL) one cell after another from `at`, which is
-// advanced by one advance along (cos10, sin10) / 10 per character. mirrored flips each glyph in its cell.
+// advanced by one advance along (cos10, sin10) / 10 per character. mirrored flips each glyph in its cell;
+// slant (the screen text's) shears it, x moving by slant * y / 10 before the turn.
 // A character other than a grid letter in a glyph text lifts the pen, like a space.
 void draw_glyphs(const GlyphTable& glyphs, bool mirrored, std::string_view text, int advance, int height,
-                 Point& at, int cos10, int sin10, const LineOutput& out);
+                 Point& at, int cos10, int sin10, const LineOutput& out, int slant = 0);
 
 // ---- TEXT records ----------------------------------------------------------------------------------
 

@@ -1,8 +1,8 @@
 // Character conversion, width look-up, the glyph renderer and the layout of TEXT records.
 #include <algorithm>
-#include <cstdio>
 
 #include "dos/codepage.h"
+#include "dos/format.h"
 #include "strokefont/strokefont.h"
 
 namespace strokefont {
@@ -61,7 +61,7 @@ std::optional<Point> grid_point(char letter, int advance, int height) {
 }
 
 void draw_glyphs(const GlyphTable& glyphs, bool mirrored, std::string_view text, int advance, int height,
-                 Point& at, int cos10, int sin10, const LineOutput& out) {
+                 Point& at, int cos10, int sin10, const LineOutput& out, int slant) {
   for (const char ch : text) {
     if (ch == '\0') break;
     bool pen_down = false;
@@ -75,6 +75,7 @@ void draw_glyphs(const GlyphTable& glyphs, bool mirrored, std::string_view text,
         continue;
       }
       if (mirrored) p->x = advance - p->x;
+      p->x += slant * p->y / 10;
       const Point here{at.x + (p->x * cos10 - p->y * sin10) / 10, at.y + (p->x * sin10 + p->y * cos10) / 10};
       if (pen_down) {
         out(Stroke{previous, here, false, run_start});
@@ -104,11 +105,7 @@ TextString read_text_string(const std::function<int()>& next_byte) {
       s.text.push_back(static_cast<char>(text_char_to_koi8(static_cast<unsigned char>(b))));
     }
   }
-  if (count > kTextChars) {
-    char note[96];
-    std::snprintf(note, sizeof note, "Text of %ld characters cut to %d\n", count, kTextChars);
-    s.note = note;
-  }
+  if (count > kTextChars) s.note = dos::format("Text of %ld characters cut to %d\n", count, kTextChars);
   const long m = count + 1;
   for (long pad = ended ? 0 : (4 - m % 4) % 4; pad > 0; --pad) {
     if (next_byte() < 0) break;
@@ -131,12 +128,6 @@ Point up(const Layout& l) { return Point{-l.sin10 / 10, l.cos10 / 10}; }
 
 Point offset(Point p, Point dir, int k) { return Point{p.x + k * dir.x, p.y + k * dir.y}; }
 
-std::string message(const char* format, int value, const std::string& text) {
-  std::string m(std::snprintf(nullptr, 0, format, value, text.c_str()), '\0');
-  std::snprintf(m.data(), m.size() + 1, format, value, text.c_str());
-  return m;
-}
-
 }  // namespace
 
 LayoutResult layout_text(int j, int orientation, int height, int advance, Point ref, std::string& text) {
@@ -148,7 +139,7 @@ LayoutResult layout_text(int j, int orientation, int height, int advance, Point 
   } else {
     v = 3, h = (j - 3) / 8;
   }
-  if (h < 3 || h > 5) return {std::nullopt, message("Неверен j=[%d] строка [%s]\n"_cp866, j, text)};
+  if (h < 3 || h > 5) return {std::nullopt, dos::format("Неверен j=[%d] строка [%s]\n"_cp866, j, text.c_str())};
 
   int r = orientation;
   const bool mirrored = r > 3;
@@ -156,7 +147,7 @@ LayoutResult layout_text(int j, int orientation, int height, int advance, Point 
     r -= 4;
     std::reverse(text.begin(), text.end());
   }
-  if (r < 0 || r > 3) return {std::nullopt, message("Illegal Text R[%d] STR[%s]\n", r, text)};
+  if (r < 0 || r > 3) return {std::nullopt, dos::format("Illegal Text R[%d] STR[%s]\n", r, text.c_str())};
 
   Layout lay{ref, ref, kTurns[r][0], kTurns[r][1], mirrored};
   const Point d = along(lay);

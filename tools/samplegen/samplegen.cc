@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,23 +37,33 @@ struct Plot {
   void add(Record r) { records.push_back(std::move(r)); }
 };
 
-bool write_plot(const std::string& path, Plot p) {
+// Creates `path` and has `fill` write the plot into it; false, with a message, when the file cannot
+// be created or written or `fill` could not write a record.
+bool write_file(const std::string& path, const std::function<bool(plot::ByteSink&)>& fill) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (f == nullptr) {
     std::fprintf(stderr, "zavr-samples: cannot create %s: %s\n", path.c_str(), std::strerror(errno));
     return false;
   }
-  p.header.layer_count = static_cast<uint16_t>(p.layers.size());
-  bool ok = true;
+  bool ok;
   {
     plot::ByteSink sink(f);
-    plot::write_header(sink, p.header, p.layers);
-    for (const Record& r : p.records) ok = plot::write_record(sink, r) && ok;
+    ok = fill(sink);
     ok = sink.flush() && ok;
   }
   ok = std::fclose(f) == 0 && ok;
   if (!ok) std::fprintf(stderr, "zavr-samples: cannot write %s\n", path.c_str());
   return ok;
+}
+
+bool write_plot(const std::string& path, Plot p) {
+  p.header.layer_count = static_cast<uint16_t>(p.layers.size());
+  return write_file(path, [&p](plot::ByteSink& sink) {
+    plot::write_header(sink, p.header, p.layers);
+    bool ok = true;
+    for (const Record& r : p.records) ok = plot::write_record(sink, r) && ok;
+    return ok;
+  });
 }
 
 plot::PltHeader extents(int16_t xmin, int16_t ymin, int16_t xmax, int16_t ymax) {
@@ -289,18 +300,11 @@ Plot polygons() {
 // ---- Bulk plots for timing -----------------------------------------------------------------------
 
 bool write_bulk(const std::string& path, long megabytes, bool texts) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) {
-    std::fprintf(stderr, "zavr-samples: cannot create %s: %s\n", path.c_str(), std::strerror(errno));
-    return false;
-  }
-  const uint64_t target = static_cast<uint64_t>(megabytes) * 1000000;
-  const std::vector<PltLayer> layers = {PltLayer::make("TOP", 1, 1), PltLayer::make("BOTTOM", 2, 2)};
-  plot::PltHeader h = extents(-30000, -30000, 30000, 30000);
-  h.layer_count = 2;
-  bool ok = true;
-  {
-    plot::ByteSink sink(f);
+  return write_file(path, [megabytes, texts](plot::ByteSink& sink) {
+    const uint64_t target = static_cast<uint64_t>(megabytes) * 1000000;
+    const std::vector<PltLayer> layers = {PltLayer::make("TOP", 1, 1), PltLayer::make("BOTTOM", 2, 2)};
+    plot::PltHeader h = extents(-30000, -30000, 30000, 30000);
+    h.layer_count = 2;
     plot::write_header(sink, h, layers);
     uint64_t size = plot::kHeaderSize + layers.size() * plot::kLayerSize;
     const Record pen2 = plot::make_pen(2);
@@ -308,6 +312,7 @@ bool write_bulk(const std::string& path, long megabytes, bool texts) {
     const Record labels[] = {plot::make_text("R12", 0, 0, 0, 80, kStartFoot),
                              plot::make_text("D7", 0, 0, 1, 100, 27),
                              plot::make_text("XS10", 0, 0, 4, 60, 41)};
+    bool ok = true;
     uint64_t count = 0, text_count = 0;
     for (uint64_t i = 0; size < target; ++i) {
       const int16_t x = w16(static_cast<int>(i * 37 % 60000) - 30000);
@@ -331,13 +336,10 @@ bool write_bulk(const std::string& path, long megabytes, bool texts) {
       ++count;
       text_count += r.kind == plot::Kind::Text;
     }
-    ok = sink.flush() && ok;
     std::printf("%llu %llu\n", static_cast<unsigned long long>(count),
                 static_cast<unsigned long long>(text_count));
-  }
-  ok = std::fclose(f) == 0 && ok;
-  if (!ok) std::fprintf(stderr, "zavr-samples: cannot write %s\n", path.c_str());
-  return ok;
+    return ok;
+  });
 }
 
 int usage() {
