@@ -248,4 +248,14 @@ std::FILE* fopen_dos(std::string_view dos_name, const char* mode) {
 
 File open_file(std::string_view dos_name, const char* mode) { return File(fopen_dos(dos_name, mode)); }
 
+std::optional<std::string> read_file(std::string_view dos_name) {
+  File file = open_file(dos_name, "rb");
+  if (!file) return std::nullopt;
+  std::string bytes;
+  char chunk[4096];
+  for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, file.get())) > 0;) bytes.append(chunk, n);
+  if (std::ferror(file.get())) return std::nullopt;
+  return bytes;
+}
+
 }  // namespace dos

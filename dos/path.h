@@ -77,6 +77,9 @@ File open_file(std::string_view dos_name, const char* mode);
 // The same for C-style callers: a plain FILE* (nullptr with errno set) that the caller fcloses.
 std::FILE* fopen_dos(std::string_view dos_name, const char* mode);
 
+// The whole file with that DOS name, as bytes; nullopt when it cannot be opened or read.
+std::optional<std::string> read_file(std::string_view dos_name);
+
 namespace detail {
 
 // Host-path pieces the command interpreter shares.

@@ -135,20 +135,15 @@ void load_driver_system(Drivers& d, std::string_view path, uint16_t class_mask) 
   d.colors_set = false;
   d.measured.reset();
 
-  std::string text;
-  {
-    dos::File file = dos::open_file(path, "rb");
-    if (!file) {
-      say(d, "Device Driver System File not found:", path);
-      driver_fatal(d);
-    }
-    char chunk[4096];
-    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, file.get())) > 0;) text.append(chunk, n);
+  const std::optional<std::string> text = dos::read_file(path);
+  if (!text) {
+    say(d, "Device Driver System File not found:", path);
+    driver_fatal(d);
   }
 
   uint16_t mask = class_mask;
   FarPtr sp_table;  // handed to the graphics-input driver
-  for (const std::string& raw : split_sys_lines(text)) {
+  for (const std::string& raw : split_sys_lines(*text)) {
     const auto line = parse_sys_line(raw);
     if (!line) continue;
     if (line->key == "COLORS") {

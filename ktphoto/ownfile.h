@@ -23,7 +23,7 @@ bool write_dos_file(std::string_view dos_name, const std::string& bytes);
 // names), tests put their own directories behind them.
 struct Places {
   // The whole content of a DOS-named file, or none when it cannot be read.
-  strokefont::DosFileReader read = strokefont::read_dos_file;
+  strokefont::DosFileReader read = dos::read_file;
   // Creates (replaces) a DOS-named file with exactly these bytes; false when that fails.
   std::function<bool(std::string_view dos_name, const std::string& bytes)> write = write_dos_file;
 };

@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "dos/path.h"
+
 namespace strokefont {
 
 // ---- Glyphs ----------------------------------------------------------------------------------------
@@ -70,14 +72,13 @@ int width_for_height(const WidthTable& table, int height);
 // ---- Installation files ----------------------------------------------------------------------------
 
 // Reads the whole file with the given DOS name ("\ZAVRDRV.SYS", "C:\ZAVR\EXE4\VFONT.FTN");
-// nullopt when it cannot be opened. Tests hand in their own.
+// nullopt when it cannot be opened. By default the installation's files through the DOS-name
+// layer (dos::read_file); tests hand in their own.
 using DosFileReader = std::function<std::optional<std::string>(std::string_view dos_name)>;
-// The installation's files, resolved by the DOS-name layer (drive root, case-insensitive names).
-std::optional<std::string> read_dos_file(std::string_view dos_name);
 
 // Value of the first word pair of \ZAVRDRV.SYS whose first word is exactly key; nullopt when the file
 // cannot be read or no pair matches.
-std::optional<std::string> lookup_key(std::string_view key, const DosFileReader& read = read_dos_file);
+std::optional<std::string> lookup_key(std::string_view key, const DosFileReader& read = dos::read_file);
 
 // Notes about font-file lines that had to be cut or skipped, each a complete line ending in "\n".
 using FontNotes = std::vector<std::string>;
@@ -89,8 +90,8 @@ FontNotes parse_width_file(std::string_view bytes, WidthTable& table);
 
 // "%sVFONT.FTN" / "%sH_W.TBL" with the EXE4 value; the tables stay as they are when ZAVRDRV.SYS, the key or
 // the file is missing (no note).
-FontNotes load_font(GlyphTable& glyphs, const DosFileReader& read = read_dos_file);
-FontNotes load_width_table(WidthTable& table, const DosFileReader& read = read_dos_file);
+FontNotes load_font(GlyphTable& glyphs, const DosFileReader& read = dos::read_file);
+FontNotes load_width_table(WidthTable& table, const DosFileReader& read = dos::read_file);
 
 // ---- Rendering -------------------------------------------------------------------------------------
 
