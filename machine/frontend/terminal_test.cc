@@ -62,6 +62,9 @@ const std::string& tmux_path() {
   return found;
 }
 
+// How often a test looks at the pane, 25 ms apart, before it gives up.
+constexpr int kPolls = 800;
+
 // A tmux server of the test's own, 80 x 25 unless told, running `command` in its only pane.
 class Tmux {
  public:
@@ -89,9 +92,10 @@ class Tmux {
     lines.resize(25);
     return lines;
   }
-  // Waits (a few seconds at most) until row `row` of the pane starts with `text`.
+  // Waits (20 seconds at most: a loaded test machine can be slow) until row `row` of the pane
+  // starts with `text`.
   bool wait_for(int row, const std::string& text) const {
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < kPolls; ++i) {
       if (rows()[row].rfind(text, 0) == 0) return true;
       usleep(25'000);
     }
@@ -157,7 +161,7 @@ TEST(TerminalFrontEnd, TooSmallTerminalSaysSoUntilEnlarged) {
 
   t.tmux({"resize-window", "-x", "80", "-y", "25"});
   bool gone = false;
-  for (int i = 0; i < 200 && !gone; ++i, usleep(25'000)) {
+  for (int i = 0; i < kPolls && !gone; ++i, usleep(25'000)) {
     const std::vector<std::string> rows = t.rows();
     gone = std::none_of(rows.begin(), rows.end(),
                         [](const std::string& row) { return row.rfind("Terminal ", 0) == 0; });
@@ -190,7 +194,7 @@ TEST(TerminalFrontEnd, TerminalThatCannotMoveTheCursorIsNotUsed) {
   t.keys("Escape");
   t.keys("Enter");
   bool ended = false;
-  for (int i = 0; i < 200 && !ended; ++i, usleep(25'000))
+  for (int i = 0; i < kPolls && !ended; ++i, usleep(25'000))
     for (const std::string& row : t.rows()) ended = ended || row == "STATUS=0";
   EXPECT_TRUE(ended) << ::testing::PrintToString(t.rows());
 }
@@ -214,7 +218,7 @@ TEST(TerminalFrontEnd, ShowsTheGraphicsPictureAndComesBackToTheTextScreen) {
   // centred from column 8: the rectangle at x 128-383, lines 100-299 covers columns 16-31 and
   // rows 3.1-9.4, so rows 3 and 9 are partly covered cells, drawn as block elements from column 16.
   const auto picture_shown = [&t] {
-    for (int i = 0; i < 200; ++i, usleep(25'000)) {
+    for (int i = 0; i < kPolls; ++i, usleep(25'000)) {
       const std::vector<std::string> rows = t.rows();
       if (rows[0].empty() && block_at(rows[3], 16) && block_at(rows[9], 16)) return true;
     }
