@@ -89,17 +89,10 @@ gs_draw_arc:
         call draw_ring
         LEAVE_FRAME
 
-; clamp_angle: AX into 0 .. 360
+; clamp_angle: AX into 0 .. 360; changes DX
 clamp_angle:
-        cmp ax, 0
-        jge .low_ok
-        xor ax, ax
-.low_ok:
-        cmp ax, ARC_FULL
-        jle .high_ok
-        mov ax, ARC_FULL
-.high_ok:
-        ret
+        mov dx, ARC_FULL
+        jmp hold_ax
 %else
 ; degrees become tenths
 gs_draw_arc:
@@ -145,28 +138,16 @@ arc_in_tenths:
 
 ; degrees_to_tenths: AX := AX x 10, the degrees held to 0 .. 360 first
 degrees_to_tenths:
-        cmp ax, 0
-        jge .low_ok
-        xor ax, ax
-.low_ok:
-        cmp ax, 360
-        jle .high_ok
-        mov ax, 360
-.high_ok:
+        mov dx, 360
+        call hold_ax
         mov cx, 10
         mul cx
         ret
 
+; clamp_tenths: AX into 0 .. 3599; changes DX
 clamp_tenths:
-        cmp ax, 0
-        jge .low_ok
-        xor ax, ax
-.low_ok:
-        cmp ax, ARC_FULL - 1
-        jle .high_ok
-        mov ax, ARC_FULL - 1
-.high_ok:
-        ret
+        mov dx, ARC_FULL - 1
+        jmp hold_ax
 %endif
 
 ; draw_ring: AX = start, BX = end (0 .. ARC_FULL), ARG(0..2) of the caller's frame:

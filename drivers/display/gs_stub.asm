@@ -6,20 +6,18 @@
 ;   GS_ENTRIES  18, or 23 for the boards with the fine-angle arc
 ;   gs_info     the board's GsInfo (see gsinfo.inc)
 
+; slots 18 to 22 of the 23-entry table
 %if GS_ENTRIES = 23
-        ENTRY_TABLE gs_table, gs_open, \
-                gs_idle, gs_idle, gs_idle, gs_idle, gs_idle, gs_idle, gs_idle, \
-                gs_idle, gs_idle, gs_idle, gs_idle, gs_idle, gs_idle, gs_idle, \
-                gs_no_save, gs_none, gs_none, \
-                gs_idle, gs_idle, gs_idle, gs_idle, gs_idle
+%define GS_LATE_SLOTS , gs_idle, gs_idle, gs_idle, gs_idle, gs_idle
 %elif GS_ENTRIES = 18
-        ENTRY_TABLE gs_table, gs_open, \
-                gs_idle, gs_idle, gs_idle, gs_idle, gs_idle, gs_idle, gs_idle, \
-                gs_idle, gs_idle, gs_idle, gs_idle, gs_idle, gs_idle, gs_idle, \
-                gs_no_save, gs_none, gs_none
+%define GS_LATE_SLOTS
 %else
 %error "GS_ENTRIES must be 18 or 23"
 %endif
+        ENTRY_TABLE gs_table, gs_open, \
+                gs_idle, gs_idle, gs_idle, gs_idle, gs_idle, gs_idle, gs_idle, \
+                gs_idle, gs_idle, gs_idle, gs_idle, gs_idle, gs_idle, gs_idle, \
+                gs_no_save, gs_none, gs_none GS_LATE_SLOTS
 
 ; gs_open (far options) -> far pointer to GsInfo
 gs_open:

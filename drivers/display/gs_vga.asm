@@ -20,24 +20,20 @@
 ;   GS_MODE             the BIOS mode of gs_enter_graphics
 ;   gs_info             the board's GsInfo (gsinfo.inc)
 
+; slots 18 to 22 of the 23-entry table
 %if GS_ENTRIES = 23
-        ENTRY_TABLE gs_table, \
-                gs_open, gs_close, gs_enter_graphics, gs_set_clip, gs_set_palette, \
-                gs_set_color, gs_set_write_mode, gs_set_line_style, gs_set_line_width, \
-                gs_draw_line, gs_draw_arc, gs_draw_dot_grid, gs_draw_pixel, \
-                gs_clear_screen, gs_fill_rect, gs_measure_rect, gs_save_restore_rect, \
-                gs_scroll_rect, \
-                gs_reserved, gs_reserved, gs_draw_arc_fine, gs_reserved, gs_reserved
+%define GS_LATE_SLOTS , gs_reserved, gs_reserved, gs_draw_arc_fine, gs_reserved, gs_reserved
 %elif GS_ENTRIES = 18
-        ENTRY_TABLE gs_table, \
-                gs_open, gs_close, gs_enter_graphics, gs_set_clip, gs_set_palette, \
-                gs_set_color, gs_set_write_mode, gs_set_line_style, gs_set_line_width, \
-                gs_draw_line, gs_draw_arc, gs_draw_dot_grid, gs_draw_pixel, \
-                gs_clear_screen, gs_fill_rect, gs_measure_rect, gs_save_restore_rect, \
-                gs_scroll_rect
+%define GS_LATE_SLOTS
 %else
 %error "GS_ENTRIES must be 18 or 23"
 %endif
+        ENTRY_TABLE gs_table, \
+                gs_open, gs_close, gs_enter_graphics, gs_set_clip, gs_set_palette, \
+                gs_set_color, gs_set_write_mode, gs_set_line_style, gs_set_line_width, \
+                gs_draw_line, gs_draw_arc, gs_draw_dot_grid, gs_draw_pixel, \
+                gs_clear_screen, gs_fill_rect, gs_measure_rect, gs_save_restore_rect, \
+                gs_scroll_rect GS_LATE_SLOTS
 
 VIDEO_SEG       equ 0A000h
 SEQ_INDEX       equ 3C4h
@@ -65,10 +61,8 @@ INT16_MIN       equ 8000h
 ; ---- driver state ----------------------------------------------------------------
 
 gs_colour:      dw 1
-gs_write_mode:  dw 0
 gs_func:        db FUNC_REPLACE
                 db 0
-gs_style:       dw 0
 gs_pattern:     dw 0FFFFh
 gs_width:       dw 0
 gs_half_w:      dw 0                    ; width / 2, for horizontal extents
@@ -548,7 +542,8 @@ gs_set_clip:
         mov [clip_y1], ax
         LEAVE_FRAME
 
-; screen_x / screen_y: AX (signed) held to 0 .. GS_WIDTH - 1 / 0 .. GS_HEIGHT - 1
+; screen_x / screen_y: AX (signed) held to 0 .. GS_WIDTH - 1 / 0 .. GS_HEIGHT - 1;
+; hold_ax: to 0 .. DX
 screen_x:
         mov dx, GS_WIDTH - 1
         jmp hold_ax
@@ -647,7 +642,6 @@ gs_set_color:
 gs_set_write_mode:
         ENTER_FRAME
         mov ax, ARG(0)
-        mov [gs_write_mode], ax
         mov byte [gs_func], FUNC_REPLACE
         cmp ax, 1
         jne .done
@@ -659,7 +653,6 @@ gs_set_write_mode:
 gs_set_line_style:
         ENTER_FRAME
         mov bx, ARG(0)
-        mov [gs_style], bx
         mov ax, 0FFFFh
         cmp bx, 3
         ja .store
@@ -1470,13 +1463,12 @@ gs_save_restore_rect:
         mov ax, ARG(0)
         cmp ax, 1
         ja .nothing
-        mov [tsy], ax
         mov ax, ARG(1)
         mov [buf_ptr], ax
         mov ax, ARG(2)
         mov [buf_ptr + 2], ax
         call setup_draw
-        cmp word [tsy], 0
+        cmp ARG(0), 0
         jne .rows
         ; restore: write mode 0, no set/reset, replace
         mov dx, GC_INDEX
@@ -1511,7 +1503,7 @@ gs_save_restore_rect:
         shl ax, cl
         test [sel_planes], ax
         jz .next_plane
-        cmp word [tsy], 0
+        cmp ARG(0), 0
         je .restore
         call save_plane_row
         jmp .next_plane
@@ -1616,13 +1608,9 @@ gs_scroll_rect:
         ENTER_FRAME
         mov ax, ARG(5)
         cmp word ARG(4), 3
-        jbe .direction_ok
-        jmp .nothing
-.direction_ok:
+        jfar a, .nothing
         or ax, ax
-        jg .count_ok
-        jmp .nothing
-.count_ok:
+        jfar le, .nothing
         cmp word ARG(4), 2
         jb .rows_counted
         cmp ax, 7FF8h

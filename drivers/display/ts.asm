@@ -32,7 +32,8 @@ ts_colour_map:  dw 0, 1, 2, 3, 4, 5, 6, 7
 ts_text_mode:   db 3                    ; BIOS mode ts_init sets
 cur_attr:       db 0                    ; attribute of every write and clear
 saved_attr:     db 0                    ; ts_scroll_rect's copy of cur_attr
-video_page:     db 0                    ; page of the cell helpers (0, or the active one)
+video_page:     db 0                    ; page of the cell helpers: 0, or the active one
+                                        ; during ts_save_restore_rect
 
 ; the rectangle being worked on, clipped to the screen
 r_top:          dw 0
@@ -101,6 +102,18 @@ hide_cursor:
 show_cursor:
         mov ax, 1
         jmp set_visibility
+
+; the cursor's place into saved_cursor, the cursor hidden
+keep_cursor:
+        call get_cursor
+        mov [saved_cursor], dx
+        jmp hide_cursor
+
+; the cursor back at saved_cursor and shown
+restore_cursor:
+        mov dx, [saved_cursor]
+        call set_cursor
+        jmp show_cursor
 
 ; AX top, BX left, CX bottom, DX right -> r_*, clipped to the screen, so that no
 ; cell outside it is touched and no buffer index passes the screen's size.
@@ -177,6 +190,8 @@ blank_regs:
 ; AX := character and attribute of the cell at DX; keeps DX
 read_cell_at:
         call set_cursor
+; AX := character and attribute of the cell under the cursor
+read_here:
         mov ah, 08h
         mov bh, [video_page]
         jmp video
@@ -220,9 +235,7 @@ clear_rect:
         push bx
         push cx
         push dx
-        call get_cursor
-        mov [saved_cursor], dx
-        call hide_cursor
+        call keep_cursor
         pop dx
         pop cx
         pop bx
@@ -232,9 +245,7 @@ clear_rect:
         call rect_regs
         call blank_regs
 .done:
-        mov dx, [saved_cursor]
-        call set_cursor
-        jmp show_cursor
+        jmp restore_cursor
 
 ; ---- entries ------------------------------------------------------------------
 
@@ -336,12 +347,7 @@ ts_show_cursor:
 ; ts_clear_chars (n): n cells from the cursor to the right; n < 1 blanks nothing
 ts_clear_chars:
         ENTER_FRAME
-        call get_cursor
-        xor ax, ax
-        mov al, dh
-        mov cx, ax                      ; bottom = row
-        mov bl, dl
-        xor bh, bh                      ; left = column
+        call eol_rect
         mov dx, ARG(0)
         cmp dx, TS_COLUMNS
         jle .right
@@ -352,7 +358,8 @@ ts_clear_chars:
         call clear_rect
         LEAVE_FRAME
 
-; cursor row and column as a rectangle to the end of the line
+; the rest of the cursor's line as a rectangle: AX top = CX bottom = row, BX left =
+; column, DX right = the last column
 eol_rect:
         call get_cursor
         xor ax, ax
@@ -411,9 +418,7 @@ ts_clear_rect:
 ; takes cur_attr
 ts_recolor_rect:
         ENTER_FRAME
-        call get_cursor
-        mov [saved_cursor], dx
-        call hide_cursor
+        call keep_cursor
         xor si, si
         call clip_args
         jc .done
@@ -426,9 +431,7 @@ ts_recolor_rect:
         call next_cell
         jbe .cell
 .done:
-        mov dx, [saved_cursor]
-        call set_cursor
-        call show_cursor
+        call restore_cursor
         LEAVE_FRAME
 
 ; ts_save_restore_rect (direction, far buffer, top, left, bottom, right):
@@ -436,12 +439,10 @@ ts_recolor_rect:
 ; that word back; the work is done on the active page
 ts_save_restore_rect:
         ENTER_FRAME
-        call hide_cursor
         mov ah, 0Fh
         call video
         mov [video_page], bh
-        call get_cursor
-        mov [saved_cursor], dx
+        call keep_cursor
         mov si, 6
         call clip_args
         jc .done
@@ -477,10 +478,8 @@ ts_save_restore_rect:
         call next_cell
         jbe .cell
 .done:
-        mov dx, [saved_cursor]
-        call set_cursor
+        call restore_cursor
         mov byte [video_page], 0
-        call show_cursor
         LEAVE_FRAME
 
 ; ts_write_string (far string): at the cursor, in cur_attr, no wrapping; every
@@ -660,20 +659,16 @@ ts_scroll_rect:
         mov dl, bl
         mov [saved_cursor], dx
 .cursor_back:
-        mov dx, [saved_cursor]
-        call set_cursor
         mov al, [saved_attr]
         mov [cur_attr], al
-        call show_cursor
+        call restore_cursor
         LEAVE_FRAME
 
 ; ts_read_cell (far character, far attribute): the cell under the cursor, each
 ; stored as a word
 ts_read_cell:
         ENTER_FRAME
-        mov ah, 08h
-        mov bh, 0
-        call video
+        call read_here
         mov dx, ax
         xor ah, ah
         les di, FAR_ARG(0)
@@ -688,10 +683,7 @@ ts_write_cell:
         ENTER_FRAME
         mov al, BYTE_ARG(0)
         mov bl, BYTE_ARG(1)
-        mov ah, 09h
-        mov bh, 0
-        mov cx, 1
-        call video
+        call write_here
         LEAVE_FRAME
 
 %ifdef TS_SIGN_ON_PAGE
