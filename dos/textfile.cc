@@ -136,6 +136,12 @@ bool TextFile::seek(long offset) {
   return true;
 }
 
+bool TextFile::flush() {
+  if (!file_) return false;
+  if (std::fflush(file_.get()) != 0) failed_ = true;
+  return !failed_;
+}
+
 bool TextFile::close() {
   if (!file_) return !failed_;
   const bool closed = file_.close();

@@ -56,6 +56,8 @@ class TextFile {
 
   long tell();
   bool seek(long offset);
+  // Pushes buffered writes to the file; false when that or an earlier write failed.
+  bool flush();
   // Flushes and closes; false when any write or the close failed. The destructor closes too.
   bool close();
 

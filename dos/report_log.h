@@ -1,0 +1,38 @@
+// A program's report log (KTPHOTO.LOG, KTSERV.LOG, KTSORT.LOG, KTARC.LOG): a cp866 text file with
+// CR LF line ends, created anew when opened. The program flushes it before every key wait and every
+// message that sends the user to it, so the file never stops mid-line while the screen points at it.
+// A write that fails is remembered: the program reports it and ends with status 1 instead of losing
+// its messages silently.
+#pragma once
+
+#include <cstdarg>
+#include <string_view>
+
+#include "dos/textfile.h"
+
+namespace dos {
+
+class ReportLog {
+ public:
+  // Creates (replaces) the DOS-named file; false when it cannot be created (errno kept).
+  bool open(std::string_view dos_name);
+  bool is_open() const { return file_.is_open(); }
+
+  void write(std::string_view cp866);
+  void printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  // Pushes what is buffered to the file; false when that (or an earlier write) failed.
+  bool flush();
+  // Whether anything has been written since open.
+  bool holds_something() const { return written_; }
+  // Whether a write or flush has failed since open.
+  bool failed() const { return failed_; }
+  // Flushes and closes; false when anything failed.
+  bool close();
+
+ private:
+  TextFile file_;
+  bool written_ = false;
+  bool failed_ = false;
+};
+
+}  // namespace dos
