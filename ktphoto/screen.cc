@@ -4,12 +4,13 @@
 
 #include "dos/codepage.h"
 #include "dos/keyboard.h"
+#include "drvclient/field_editor.h"
 
 namespace ktphoto {
 
 using namespace dos::literals;
 
-void bell(Screen& s) { s.kit.d.io.write("\x07"); }
+void bell(Screen& s) { drvclient::ring_bell(s.kit); }
 
 void put_text(Screen& s, int colour, int line, int column, std::string_view text) {
   if (colour != -1) drvclient::ui_set_text_color(s.kit, colour);
@@ -67,81 +68,15 @@ void show_status_line(Screen& s, int n) {
   drvclient::ui_set_text_color(s.kit, kStatusColour);
 }
 
-namespace {
-
-bool ends_edit(int key, EditMode mode) {
-  switch (key) {
-    case dos::kKeyEsc:
-    case dos::kKeyEnter:
-    case dos::kKeyUp:
-    case dos::kKeyDown:
-    case dos::kKeyLeft:
-    case dos::kKeyRight:
-    case dos::kKeyPgUp:
-    case dos::kKeyPgDn:
-      return true;
-    case dos::kKeySpace:
-      return mode == EditMode::keys_only;
-    default:
-      return false;
-  }
-}
-
-bool takes(int key, EditMode mode) {
-  switch (mode) {
-    case EditMode::any_text: return true;
-    case EditMode::number: return (key >= '0' && key <= '9') || key == '.';
-    case EditMode::keys_only: return false;
-  }
-  return false;
-}
-
-}  // namespace
-
 int edit_field(Screen& s, std::string& buffer, int max_length, EditMode mode) {
-  const std::array<int, 2> start = drvclient::ui_where(s.kit);
-  int count = 0;
-  size_t i = 0;
-  for (;;) {
-    const int key = dos::get_key();
-    s.last_key = key;
-    if (ends_edit(key, mode)) {
-      if (i > 0) buffer.resize(i);
-      break;
-    }
-    if (key == dos::kKeyDel) {
-      buffer.resize(i);
-      break;
-    }
-    if (key == dos::kKeyBackspace) {
-      if (i == 0) {
-        bell(s);
-        continue;
-      }
-      const std::array<int, 2> at = drvclient::ui_where(s.kit);
-      drvclient::ui_goto(s.kit, at[0], at[1] - 1);
-      drvclient::ui_puts(s.kit, " ");
-      drvclient::ui_goto(s.kit, at[0], at[1] - 1);
-      buffer.resize(--i);
-      --count;
-      continue;
-    }
-    // Extended keys that end nothing are no characters (their codes would not fit a text byte).
-    if (key < 0 || key > 0xFF || key == dos::kKeySpace || static_cast<int>(i) >= max_length ||
-        !takes(key, mode)) {
-      bell(s);
-      continue;
-    }
-    char c = static_cast<char>(key);
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    buffer.resize(i);
-    buffer += c;
-    ++count;
-    ++i;
-    drvclient::ui_puts(s.kit, std::string_view(&c, 1));
-  }
-  drvclient::ui_goto(s.kit, start[0], start[1]);
-  return count;
+  drvclient::FieldRules rules;
+  rules.accept = mode == EditMode::any_text ? drvclient::FieldRules::Accept::any
+                 : mode == EditMode::number ? drvclient::FieldRules::Accept::number
+                                            : drvclient::FieldRules::Accept::none;
+  rules.space_ends = mode == EditMode::keys_only;
+  const drvclient::FieldEdit e = drvclient::edit_field(s.kit, buffer, max_length, rules);
+  s.last_key = e.last_key;
+  return e.count;
 }
 
 void end_pause(Screen& s, bool no_menu) {

@@ -52,6 +52,7 @@ enum class EditMode : int {
   keys_only = 2, // nothing typed; Space ends the edit
 };
 
+// The shared field editor (drvclient/field_editor.h) with KTPHOTO's rules per mode.
 // Edits `buffer` at the cursor and returns how many characters it now holds from typing. The buffer is
 // not cleared first: typing replaces it from its first character on, and an edit ended without typing
 // leaves it as it was (Del ends the edit and cuts the buffer at the typing position, so Del as the
