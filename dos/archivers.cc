@@ -1,6 +1,7 @@
 // PKZIP, PKUNZIP, PKARC and PKXARC on top of zip, unzip and arc.
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -76,16 +77,35 @@ int extract(Archiver a, const std::string& archive, const std::string& target,
     con_err_printf("Cannot unpack into %s: %s\n", target.c_str(), std::strerror(errno));
     return kCommandError;
   }
+  // The tools read the archive through a link of a plain short name beside the scratch directory:
+  // unzip takes its archive name as a pattern ("A[1].ZIP" would open A1.ZIP) and arc cuts it to 8.3.
+  std::string link_dir = join(target, ".zavr-archive-XXXXXX");
+  if (!mkdtemp(link_dir.data())) {
+    con_err_printf("Cannot unpack into %s: %s\n", target.c_str(), std::strerror(errno));
+    remove_tree(scratch);
+    return kCommandError;
+  }
+  const std::string link = join(link_dir, a == Archiver::zip ? "A.ZIP" : "A.ARC");
+  char* link_abs = symlink(archive_abs.c_str(), link.c_str()) == 0 ? realpath(link_dir.c_str(), nullptr) : nullptr;
+  if (!link_abs) {
+    con_err_printf("Cannot unpack into %s: %s\n", target.c_str(), std::strerror(errno));
+    remove_tree(scratch);
+    remove_tree(link_dir);
+    return kCommandError;
+  }
+  const std::string link_path = join(link_abs, base_name(link));
+  std::free(link_abs);
   SpawnOptions opt;
   opt.null_stdin = true;
   int rc;
   if (a == Archiver::zip) {
-    rc = run_program({"unzip", "-qq", "-o", "-j", archive_abs, "-d", scratch}, opt);
+    rc = run_program({"unzip", "-qq", "-o", "-j", link_path, "-d", scratch}, opt);
     if (rc == 1) rc = 0;  // unzip's "warnings, but everything extracted"
   } else {
     opt.cwd = scratch;
-    rc = run_program({"arc", "xon", archive_abs}, opt);
+    rc = run_program({"arc", "xon", link_path}, opt);
   }
+  remove_tree(link_dir);
   if (rc != 0) {
     remove_tree(scratch);
     return rc;
@@ -129,6 +149,48 @@ HostPath archive_path(Archiver a, const std::string& dos_name, bool create) {
   return create ? resolve_create(full) : resolve_existing(full);
 }
 
+// The one existing archive a DOS name with "*" or "?" in its last component names, as DOS would
+// take it; ENOENT when it matches none, EEXIST when it matches several. Other names as archive_path.
+HostPath find_archive(Archiver a, const std::string& dos_name) {
+  const auto cut = dos_name.find_last_of("\\/:");
+  const std::string dir = cut == std::string::npos ? "" : dos_name.substr(0, cut + 1);
+  std::string last = cut == std::string::npos ? dos_name : dos_name.substr(cut + 1);
+  if (last.find_first_of("*?") == std::string::npos) return archive_path(a, dos_name, false);
+  if (last.find('.') == std::string::npos) last += default_extension(a);
+  HostPath r;
+  const HostPath where = dir.empty() ? HostPath{"", 0} : resolve_existing(dir);
+  if (!where) {
+    r.error = where.error;
+    return r;
+  }
+  std::vector<std::string> found;
+  if (DIR* d = opendir(where.path.empty() ? "." : where.path.c_str())) {
+    while (const dirent* e = readdir(d)) {
+      const std::string name = e->d_name;
+      struct stat st;
+      if (name[0] != '.' && wildcard_match(last, name) && stat(join(where.path, name).c_str(), &st) == 0 &&
+          S_ISREG(st.st_mode))
+        found.push_back(name);
+    }
+    closedir(d);
+  }
+  if (found.size() != 1) {
+    r.error = found.empty() ? ENOENT : EEXIST;
+    return r;
+  }
+  r.path = join(where.path, found[0]);
+  return r;
+}
+
+// arc keeps 8 characters before the first "." and 3 after it; a longer name would be changed.
+bool arc_keeps_name(const std::string& host_path) {
+  const std::string last = base_name(host_path);
+  const auto dot = last.find('.');
+  const std::size_t base = dot == std::string::npos ? last.size() : dot;
+  const std::size_t ext = dot == std::string::npos ? 0 : last.size() - dot - 1;
+  return base <= 8 && ext <= 3;
+}
+
 // PKUNZIP / PKXARC [-x|-e|-o]... archive [outdir\] [members...]
 int unpack(Archiver a, const std::vector<std::string>& words) {
   std::size_t i = 1;
@@ -143,9 +205,11 @@ int unpack(Archiver a, const std::vector<std::string>& words) {
     con_err_printf("Required parameter missing\n");
     return kCommandError;
   }
-  const HostPath archive = archive_path(a, words[i], false);
+  const HostPath archive = find_archive(a, words[i]);
   if (!archive) {
-    con_err_printf("Archive not found - %s\n", words[i].c_str());
+    con_err_printf(archive.error == EEXIST ? "Archive name matches several archives - %s\n"
+                                           : "Archive not found - %s\n",
+                   words[i].c_str());
     return kCommandError;
   }
   ++i;
@@ -222,6 +286,10 @@ int arc_add(const std::vector<std::string>& words) {
   const HostPath archive = archive_path(Archiver::arc, words[2], true);
   if (!archive) {
     report_path_error(words[2], archive.error);
+    return kCommandError;
+  }
+  if (!arc_keeps_name(archive.path)) {
+    con_err_printf("Archive name longer than 8.3 - %s\n", words[2].c_str());
     return kCommandError;
   }
   std::vector<std::string> args = {"arc", cmd, tool_arg(archive.path)};

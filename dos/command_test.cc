@@ -267,6 +267,42 @@ TEST_F(CommandTest, UnpackReportsMissingMembersAndArchives) {
   EXPECT_EQ(err_, "Invalid switch - -q\n");
 }
 
+TEST_F(CommandTest, ArchiveNamesAreTakenLiterallyOrAsDosWildcards) {
+  write_file("M1", "in A1");
+  ASSERT_EQ(run_command_line("pkzip -a A1 M1"), kCommandOk) << err_;
+  std::filesystem::remove("M1");
+  write_file("M2", "in A[1]");
+  ASSERT_EQ(run_command({"pkzip", "-a", "A[1].ZIP", "M2"}), kCommandOk) << err_;
+  std::filesystem::remove("M2");
+  write_file("out/keep", "");
+  // "[1]" is no character class: the archive of that very name is read.
+  ASSERT_EQ(run_command({"pkunzip", "-x", "A[1].ZIP", "OUT\\"}), kCommandOk) << err_;
+  EXPECT_EQ(read_file("out/M2"), "in A[1]");
+  EXPECT_FALSE(exists("out/M1"));
+  // DOS wildcards name one archive, or say why not.
+  ASSERT_EQ(run_command_line("pkunzip -x A? OUT\\"), kCommandOk) << err_;
+  EXPECT_EQ(read_file("out/M1"), "in A1");
+  err_.clear();
+  EXPECT_EQ(run_command_line("pkunzip -x A*.ZIP OUT\\"), kCommandError);
+  EXPECT_EQ(err_, "Archive name matches several archives - A*.ZIP\n");
+  err_.clear();
+  EXPECT_EQ(run_command_line("pkunzip -x Q*.ZIP"), kCommandError);
+  EXPECT_EQ(err_, "Archive not found - Q*.ZIP\n");
+}
+
+TEST_F(CommandTest, ArcArchiveNamesThatArcWouldCutAreRefused) {
+  write_file("F.TXT", "f");
+  for (const char* name : {"LIBRARY2024", "long.name.ARC", "Q.ARCX"}) {
+    err_.clear();
+    EXPECT_EQ(run_command({"pkarc", "a", name, "F.TXT"}), kCommandError) << name;
+    EXPECT_EQ(err_, std::string("Archive name longer than 8.3 - ") + name + "\n");
+  }
+  EXPECT_FALSE(exists("LIBRARY2.ARC"));
+  EXPECT_FALSE(exists("long.nam"));
+  EXPECT_EQ(run_command({"pkarc", "a", "LIBRARY2", "F.TXT"}), kCommandOk) << err_;
+  EXPECT_TRUE(exists("LIBRARY2.ARC"));
+}
+
 TEST_F(CommandTest, ShellMetacharactersAreJustCharacters) {
   const std::vector<std::string> names = {"a;rm -rf x", "$(touch pwned)", "with space", "-d", "`id`|&>", "[x]*?"};
   write_file("x/precious", "keep");

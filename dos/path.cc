@@ -1,12 +1,14 @@
 #include "dos/path.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -107,6 +109,7 @@ ParsedName parse(std::string_view name) {
     return p;
   }
   std::string_view rest = name;
+  bool rooted_on_drive = false;
   if (rest.size() >= 2 && rest[1] == ':' && std::isalpha(static_cast<unsigned char>(rest[0]))) {
     const auto root = drive_root(rest[0]);
     if (!root) {
@@ -114,6 +117,7 @@ ParsedName parse(std::string_view name) {
       return p;
     }
     p.base = *root;
+    rooted_on_drive = true;
     rest.remove_prefix(2);
   } else if (rest[0] == '/') {
     p.base = "/";
@@ -124,6 +128,7 @@ ParsedName parse(std::string_view name) {
       return p;
     }
     p.base = *root;
+    rooted_on_drive = true;
   }
   p.trailing_separator = !rest.empty() && is_separator(rest.back());
   std::size_t i = 0;
@@ -133,7 +138,13 @@ ParsedName parse(std::string_view name) {
     while (j < rest.size() && !is_separator(rest[j])) ++j;
     if (j > i) {
       const std::string_view part = rest.substr(i, j - i);
-      if (part != ".") p.components.push_back(host_spelling(part));
+      if (part == ".." && rooted_on_drive) {
+        // On a drive, ".." takes the previous component back, and at the drive's root stays there, as
+        // on DOS: no name climbs out of its drive's directory.
+        if (!p.components.empty()) p.components.pop_back();
+      } else if (part != ".") {
+        p.components.push_back(host_spelling(part));
+      }
     }
     i = j;
   }
@@ -210,6 +221,9 @@ std::string describe_error(std::string_view dos_name, int error) {
       drive = static_cast<char>(std::toupper(static_cast<unsigned char>(dos_name[0])));
     return std::string("drive ") + drive + ": is not mapped (set ZAVR_DRIVE_" + drive + ")";
   }
+  if (error == EISDIR) return "a directory, not a file";
+  if (error == ESPIPE) return "not a regular file (a device or a pipe)";
+  if (error == EFBIG) return "larger than such a file can be";
   return std::strerror(error);
 }
 
@@ -236,6 +250,36 @@ bool File::close() {
   return ok;
 }
 
+namespace detail {
+
+std::FILE* open_host(const std::string& host_path, const char* mode) {
+  if (mode[0] != 'r') return std::fopen(host_path.c_str(), mode);
+  // Opened without waiting, so that a FIFO cannot block the program, and refused unless it is a
+  // regular file: a program's own files are never directories, pipes or devices.
+  const int fd = ::open(host_path.c_str(), (std::strchr(mode, '+') ? O_RDWR : O_RDONLY) |
+                                               O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  int error = 0;
+  if (fstat(fd, &st) != 0)
+    error = errno;
+  else if (S_ISDIR(st.st_mode))
+    error = EISDIR;
+  else if (!S_ISREG(st.st_mode))
+    error = ESPIPE;
+  else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+    error = errno;
+  std::FILE* f = error ? nullptr : fdopen(fd, mode);
+  if (!f) {
+    if (!error) error = errno;
+    ::close(fd);
+    errno = error;
+  }
+  return f;
+}
+
+}  // namespace detail
+
 std::FILE* fopen_dos(std::string_view dos_name, const char* mode) {
   const bool existing = mode[0] == 'r';
   const HostPath p = existing ? resolve_existing(dos_name) : resolve_create(dos_name);
@@ -243,17 +287,28 @@ std::FILE* fopen_dos(std::string_view dos_name, const char* mode) {
     errno = p.error;
     return nullptr;
   }
-  return std::fopen(p.path.c_str(), mode);
+  return detail::open_host(p.path, mode);
 }
 
 File open_file(std::string_view dos_name, const char* mode) { return File(fopen_dos(dos_name, mode)); }
 
-std::optional<std::string> read_file(std::string_view dos_name) {
+std::optional<std::string> read_file(std::string_view dos_name, std::size_t max_bytes) {
   File file = open_file(dos_name, "rb");
   if (!file) return std::nullopt;
+  struct stat st;
+  if (fstat(fileno(file.get()), &st) == 0 && static_cast<std::uintmax_t>(st.st_size) > max_bytes) {
+    errno = EFBIG;
+    return std::nullopt;
+  }
   std::string bytes;
   char chunk[4096];
-  for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, file.get())) > 0;) bytes.append(chunk, n);
+  for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, file.get())) > 0;) {
+    if (n > max_bytes - bytes.size()) {  // grew while being read
+      errno = EFBIG;
+      return std::nullopt;
+    }
+    bytes.append(chunk, n);
+  }
   if (std::ferror(file.get())) return std::nullopt;
   return bytes;
 }

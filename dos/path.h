@@ -20,6 +20,7 @@
 // file names. Case is ignored for ASCII letters only.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -70,15 +71,26 @@ class File {
 };
 
 // fopen of a DOS name. Modes as for fopen; a mode starting with 'r' resolves an existing file,
-// 'w' and 'a' resolve for creation ("r+" an existing one). Always binary on Linux; for text files
+// 'w' and 'a' resolve for creation ("r+" an existing one). A file opened for reading must be a
+// regular file (errno EISDIR for a directory, ESPIPE for a device or pipe; a FIFO is never waited
+// for); files opened for writing may be devices (a tape written to a port). Always binary on Linux; for text files
 // with CR LF line ends use textfile.h. On failure the File is empty and errno says why.
 File open_file(std::string_view dos_name, const char* mode);
 
 // The same for C-style callers: a plain FILE* (nullptr with errno set) that the caller fcloses.
 std::FILE* fopen_dos(std::string_view dos_name, const char* mode);
 
-// The whole file with that DOS name, as bytes; nullopt when it cannot be opened or read.
-std::optional<std::string> read_file(std::string_view dos_name);
+// The largest file a program reads whole as its own: a driver image (an MZ load module is at most
+// 1 MB). Configuration, slide, font and table files are far smaller and each reader gives its own
+// limit, so that a link to /dev/zero or a huge file is refused instead of filling the memory.
+inline constexpr std::size_t kOwnFileLimit = std::size_t{1} << 20;
+
+// The whole file with that DOS name, as bytes; nullopt when it cannot be opened or read (errno says
+// why: ENOENT when it does not exist, EFBIG when it holds more than max_bytes).
+std::optional<std::string> read_file(std::string_view dos_name, std::size_t max_bytes);
+
+// The largest \ZAVRDRV.SYS: a few dozen lines of at most 159 characters, with ample room.
+inline constexpr std::size_t kDriverSystemFileLimit = 64 * 1024;
 
 namespace detail {
 
@@ -87,6 +99,8 @@ namespace detail {
 std::string join(const std::string& dir, std::string_view name);
 // Whether `host_path` is an existing directory ("" is the current one).
 bool is_directory(const std::string& host_path);
+// fopen of a host path with fopen_dos's rules for reading.
+std::FILE* open_host(const std::string& host_path, const char* mode);
 
 }  // namespace detail
 

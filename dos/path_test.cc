@@ -1,11 +1,13 @@
 #include "dos/path.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include "dos/testing_tempdir.h"
+#include "dos/textfile.h"
 
 namespace dos {
 namespace {
@@ -148,6 +150,73 @@ TEST_F(PathTest, FopenDosReadsAndAppends) {
   errno = 0;
   EXPECT_EQ(fopen_dos("NONE.TXT", "rb"), nullptr);
   EXPECT_EQ(errno, ENOENT);
+}
+
+TEST_F(PathTest, DotDotStaysOnItsDrive) {
+  set_env("ZAVR_DRIVE_C", std::nullopt);
+  set_env("ZAVR_ROOT", (dir_ / "root").string());
+  set_env("ZAVR_DRIVE_D", (dir_ / "d").string());
+  write_file("root/DRIVERS/V7VGA.EXE", "v7");
+  write_file("root/OUTSIDE.EXE", "root's own");
+  write_file("OUTSIDE.EXE", "outside the drive");
+  write_file("d/X.PLT", "on d");
+  const struct {
+    const char* dos_name;
+    const char* content;
+  } cases[] = {
+      {"\\..\\OUTSIDE.EXE", "root's own"},            // at the root ".." stays at the root
+      {"\\..\\..\\..\\OUTSIDE.EXE", "root's own"},
+      {"\\DRIVERS\\..\\OUTSIDE.EXE", "root's own"},  // one level up, still on the drive
+      {"C:\\DRIVERS\\..\\..\\OUTSIDE.EXE", "root's own"},
+      {"D:..\\X.PLT", "on d"},
+      {"\\DRIVERS\\..\\DRIVERS\\V7VGA.EXE", "v7"},
+  };
+  for (const auto& c : cases) {
+    const HostPath p = resolve_existing(c.dos_name);
+    ASSERT_EQ(p.error, 0) << c.dos_name;
+    EXPECT_EQ(read_file(p.path), c.content) << c.dos_name;
+  }
+  EXPECT_EQ(resolve_create("\\..\\NEW.TXT").path, (dir_ / "root" / "NEW.TXT").string());
+  EXPECT_EQ(resolve_existing("\\..").path, (dir_ / "root").string());
+  // Names relative to the current directory are not on a drive: ".." is the host's parent.
+  EXPECT_EQ(resolve_existing("root\\..\\OUTSIDE.EXE").path, "root/../OUTSIDE.EXE");
+}
+
+TEST_F(PathTest, OnlyRegularFilesAreOpenedForReading) {
+  ASSERT_EQ(mkfifo("PIPE.PLT", 0600), 0);  // opened for reading, a FIFO would wait for a writer
+  std::filesystem::create_directory("DIR.PLT");
+  const struct {
+    const char* dos_name;
+    int error;
+  } cases[] = {{"PIPE.PLT", ESPIPE}, {"DIR.PLT", EISDIR}, {"/dev/null", ESPIPE}};
+  for (const auto& c : cases) {
+    for (const char* mode : {"rb", "r+b"}) {
+      errno = 0;
+      EXPECT_FALSE(open_file(c.dos_name, mode)) << c.dos_name << " " << mode;
+      EXPECT_EQ(errno, c.error) << c.dos_name << " " << mode;
+    }
+    EXPECT_FALSE(TextFile::open(c.dos_name, TextMode::read).is_open()) << c.dos_name;
+    EXPECT_FALSE(dos::read_file(c.dos_name, 100)) << c.dos_name;
+  }
+  EXPECT_EQ(describe_error("PIPE.PLT", ESPIPE), "not a regular file (a device or a pipe)");
+  EXPECT_EQ(describe_error("DIR.PLT", EISDIR), "a directory, not a file");
+  // A device stays a place to write to (a tape sent to a port).
+  EXPECT_TRUE(open_file("/dev/null", "wb"));
+}
+
+TEST_F(PathTest, WholeFileReadsHaveALimit) {
+  write_file("SMALL.CFP", std::string(100, 'x'));
+  EXPECT_EQ(dos::read_file("SMALL.CFP", 100), std::string(100, 'x'));
+  errno = 0;
+  EXPECT_FALSE(dos::read_file("SMALL.CFP", 99));
+  EXPECT_EQ(errno, EFBIG);
+  // A huge sparse file is refused before anything is read.
+  write_file("HUGE.EXE", "");
+  ASSERT_EQ(truncate("HUGE.EXE", off_t{1} << 30), 0);
+  errno = 0;
+  EXPECT_FALSE(dos::read_file("HUGE.EXE", kOwnFileLimit));
+  EXPECT_EQ(errno, EFBIG);
+  EXPECT_EQ(describe_error("HUGE.EXE", EFBIG), "larger than such a file can be");
 }
 
 }  // namespace

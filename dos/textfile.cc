@@ -40,7 +40,7 @@ TextFile TextFile::open(std::string_view dos_name, TextMode mode) {
   }
   if ((mode == TextMode::append || mode == TextMode::read_append) && !drop_end_mark(p.path))
     return TextFile();
-  return TextFile(File(std::fopen(p.path.c_str(), fmode)));
+  return TextFile(File(detail::open_host(p.path, fmode)));
 }
 
 void TextFile::switch_to(Op op) {

@@ -1,5 +1,6 @@
 #include "drvclient/loader.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -135,9 +136,15 @@ void load_driver_system(Drivers& d, std::string_view path, uint16_t class_mask) 
   d.colors_set = false;
   d.measured.reset();
 
-  const std::optional<std::string> text = dos::read_file(path);
+  const std::optional<std::string> text = dos::read_file(path, dos::kDriverSystemFileLimit);
   if (!text) {
-    say(d, "Device Driver System File not found:", path);
+    // A file that is there but cannot be a system file (a FIFO, a directory, a huge file) is named as
+    // such; only a missing one is "not found".
+    const int error = errno;
+    if (error == ENOENT || error == ENOTDIR || error == ENXIO)
+      say(d, "Device Driver System File not found:", path);
+    else
+      say(d, "Device Driver System File refused:", std::string(path) + ": " + dos::describe_error(path, error));
     driver_fatal(d);
   }
 

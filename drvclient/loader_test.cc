@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <set>
 
@@ -253,6 +257,34 @@ TEST(LoaderFatal, EveryLoadingErrorEndsInTheBannerWithStatus1) {
     if (c.sys) drive.put("ZAVRDRV.SYS", c.sys);
     const ChildResult r = load_in_child();
     EXPECT_EQ(r.out, c.expected) << c.name;
+    EXPECT_EQ(r.status, 1) << c.name;
+  }
+}
+
+TEST(LoaderFatal, ASystemFileThatCannotBeOneIsRefusedWithItsReason) {
+  const struct {
+    const char* name;
+    void (*make)(const std::filesystem::path& sys);
+    const char* reason;
+  } cases[] = {
+      {"a directory", [](const std::filesystem::path& p) { std::filesystem::create_directory(p); },
+       "a directory, not a file"},
+      {"a FIFO", [](const std::filesystem::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
+       "not a regular file (a device or a pipe)"},
+      {"a link to /dev/zero", [](const std::filesystem::path& p) { std::filesystem::create_symlink("/dev/zero", p); },
+       "not a regular file (a device or a pipe)"},
+      {"too large", [](const std::filesystem::path& p) {
+         std::ofstream(p) << "SYSTEM DRV.EXE\n";
+         std::filesystem::resize_file(p, 1 << 20);
+       }, "larger than such a file can be"},
+  };
+  for (const auto& c : cases) {
+    Drive drive;
+    c.make(std::filesystem::current_path() / "ZAVRDRV.SYS");
+    const ChildResult r = load_in_child();
+    EXPECT_EQ(r.out, std::string("Device Driver System File refused: \\ZAVRDRV.SYS: ") + c.reason + "\n" +
+                         kFatal + "{closed}")
+        << c.name;
     EXPECT_EQ(r.status, 1) << c.name;
   }
 }

@@ -55,11 +55,11 @@ bool write_dos_file(std::string_view dos_name, const std::string& bytes) {
 std::optional<std::string> read_own_file(const Places& places, const std::string& report_name,
                                          const std::string& ext) {
   const std::string local = report_name + "." + ext;
-  if (auto bytes = places.read(local)) return bytes;
+  if (auto bytes = places.read(local, kOwnTextFileLimit)) return bytes;
   const std::optional<std::string> exe4 = strokefont::lookup_key("EXE4", places.read);
   if (!exe4) return std::nullopt;
   // The EXE4 value is a prefix ending with a backslash; it is joined without a separator.
-  return places.read(*exe4 + local);
+  return places.read(*exe4 + local, kOwnTextFileLimit);
 }
 
 Error write_own_file(const Places& places, const std::string& report_name, const std::string& ext,

@@ -19,6 +19,9 @@ using Error = std::optional<std::string>;
 
 bool write_dos_file(std::string_view dos_name, const std::string& bytes);
 
+// The largest configuration or slide file: a few hundred short lines, with ample room.
+inline constexpr std::size_t kOwnTextFileLimit = 64 * 1024;
+
 // How the files are reached; the defaults go through the DOS-name layer (drive root, case-insensitive
 // names), tests put their own directories behind them.
 struct Places {

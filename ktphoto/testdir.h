@@ -29,7 +29,7 @@ class TempDirs : public ::testing::Test {
     std::filesystem::create_directories(exe4 = root / "zavr");
 
     write_file(root / "ZAVRDRV.SYS", "DISPLAY V7VGA.DRV\r\nEXE4 C:\\ZAVR\\\r\n");
-    places.read = [this](std::string_view name) -> std::optional<std::string> {
+    places.read = [this](std::string_view name, std::size_t) -> std::optional<std::string> {
       const std::filesystem::path path = host(name);
       if (!std::filesystem::exists(path)) return std::nullopt;
       return read_file(path);

@@ -156,7 +156,7 @@ FontNotes parse_width_file(std::string_view bytes, WidthTable& table) {
 }
 
 std::optional<std::string> lookup_key(std::string_view key, const DosFileReader& read) {
-  const std::optional<std::string> file = read("\\ZAVRDRV.SYS");
+  const std::optional<std::string> file = read("\\ZAVRDRV.SYS", dos::kDriverSystemFileLimit);
   if (!file) return std::nullopt;
   TextReader in(*file);
   // Words in pairs without regard to line ends: a key counts only on an odd-numbered word.
@@ -176,21 +176,21 @@ std::optional<std::string> lookup_key(std::string_view key, const DosFileReader&
 
 namespace {
 
-std::optional<std::string> read_font_file(const char* name, const DosFileReader& read) {
+std::optional<std::string> read_font_file(const char* name, std::size_t max_bytes, const DosFileReader& read) {
   const std::optional<std::string> dir = lookup_key("EXE4", read);
   if (!dir) return std::nullopt;
-  return read(*dir + name);
+  return read(*dir + name, max_bytes);
 }
 
 }  // namespace
 
 FontNotes load_font(GlyphTable& glyphs, const DosFileReader& read) {
-  const std::optional<std::string> bytes = read_font_file("VFONT.FTN", read);
+  const std::optional<std::string> bytes = read_font_file("VFONT.FTN", kFontFileLimit, read);
   return bytes ? parse_font_file(*bytes, glyphs) : FontNotes{};
 }
 
 FontNotes load_width_table(WidthTable& table, const DosFileReader& read) {
-  const std::optional<std::string> bytes = read_font_file("H_W.TBL", read);
+  const std::optional<std::string> bytes = read_font_file("H_W.TBL", kWidthFileLimit, read);
   return bytes ? parse_width_file(*bytes, table) : FontNotes{};
 }
 

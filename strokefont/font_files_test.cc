@@ -19,7 +19,7 @@ struct FakeDrive {
   std::map<std::string, std::string> files;
   std::vector<std::string> asked;
   DosFileReader reader() {
-    return [this](std::string_view name) -> std::optional<std::string> {
+    return [this](std::string_view name, std::size_t) -> std::optional<std::string> {
       asked.emplace_back(name);
       const auto it = files.find(std::string(name));
       if (it == files.end()) return std::nullopt;

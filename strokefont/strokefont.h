@@ -71,10 +71,15 @@ int width_for_height(const WidthTable& table, int height);
 
 // ---- Installation files ----------------------------------------------------------------------------
 
-// Reads the whole file with the given DOS name ("\ZAVRDRV.SYS", "C:\ZAVR\EXE4\VFONT.FTN");
-// nullopt when it cannot be opened. By default the installation's files through the DOS-name
-// layer (dos::read_file); tests hand in their own.
-using DosFileReader = std::function<std::optional<std::string>(std::string_view dos_name)>;
+// Reads the whole file with the given DOS name ("\ZAVRDRV.SYS", "C:\ZAVR\EXE4\VFONT.FTN"), refusing
+// one larger than max_bytes; nullopt when it cannot be opened or is refused (errno says which:
+// ENOENT when it does not exist). By default the installation's files through the DOS-name layer
+// (dos::read_file); tests hand in their own.
+using DosFileReader = std::function<std::optional<std::string>(std::string_view dos_name, std::size_t max_bytes)>;
+
+// The largest font file (160 glyphs of a few lines of at most 119 characters) and width table.
+inline constexpr std::size_t kFontFileLimit = 256 * 1024;
+inline constexpr std::size_t kWidthFileLimit = 64 * 1024;
 
 // Value of the first word pair of \ZAVRDRV.SYS whose first word is exactly key; nullopt when the file
 // cannot be read or no pair matches.

@@ -36,7 +36,7 @@ TEST(Installation, SystemFileIsCrLfText) {
 }
 
 TEST(Installation, LookupFindsTheDirectoriesAndTheyExist) {
-  const strokefont::DosFileReader read = [](std::string_view name) -> std::optional<std::string> {
+  const strokefont::DosFileReader read = [](std::string_view name, std::size_t) -> std::optional<std::string> {
     if (name != "\\ZAVRDRV.SYS") return std::nullopt;
     return installed_system_file();
   };

@@ -2,12 +2,13 @@
 // it prints and exits with its exit code (125 when it could not be run or went astray).
 // The output is the program's bytes, as DOS writes them to a redirected file; --utf8 converts
 // them from code page 866 for a terminal.
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "dos/path.h"
 #include "machine/dos_program.h"
 
 namespace {
@@ -26,13 +27,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: zavr-dos [--utf8] FILE.EXE [arguments]\n");
     return kFailed;
   }
-  std::ifstream in(argv[1], std::ios::binary);
-  const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)),
-                                  std::istreambuf_iterator<char>());
-  if (!in && !in.eof()) {
-    std::fprintf(stderr, "zavr-dos: cannot read %s\n", argv[1]);
+  // An MZ program cannot be larger than the machine's megabyte; a regular file only, so that a FIFO
+  // or a directory is refused instead of blocking or failing mid-read.
+  const std::optional<std::string> bytes = dos::read_file(argv[1], dos::kOwnFileLimit);
+  if (!bytes) {
+    std::fprintf(stderr, "zavr-dos: cannot run %s: %s\n", argv[1], dos::describe_error(argv[1], errno).c_str());
     return kFailed;
   }
+  const std::vector<uint8_t> file(bytes->begin(), bytes->end());
   std::string tail;
   for (int i = 2; i < argc; ++i) tail += std::string(" ") + argv[i];
 
