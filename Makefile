@@ -26,7 +26,7 @@ test: deps
 fuzz: deps
 	cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DZAVR_TESTS=OFF -DZAVR_FUZZ=ON
-	cmake --build build-fuzz -j $(JOBS) --target \
+	cmake --build build-fuzz -j $(JOBS) --target zavr_driver_files \
 	  $$(ninja -C build-fuzz -t targets all | sed -n 's/^\(fuzz_[A-Za-z0-9_]*\):.*/\1/p' | sort -u)
 	tools/run-fuzzers build-fuzz $(FUZZ_SECONDS)
 

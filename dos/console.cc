@@ -67,6 +67,13 @@ int con_err_printf(const char* format, ...) {
   return n;
 }
 
+namespace {
+bool keep_for_exit = false;
+}  // namespace
+
+void con_keep_for_exit() { keep_for_exit = true; }
+bool con_keeping_for_exit() { return keep_for_exit; }
+
 void con_flush() {
   std::fflush(stdout);
   std::fflush(stderr);

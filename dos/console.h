@@ -37,4 +37,10 @@ int con_vprintf(ConStream stream, const char* format, std::va_list args);
 // Flushes the default sink's stdout buffer (before an outside program writes to the same stream).
 void con_flush();
 
+// A fatal stop calls this before its last key wait: what the program has printed since the key wait
+// before, and prints from now on, are its last words, which a front-end that takes its screen away at
+// the end prints again on the restored terminal.
+void con_keep_for_exit();
+bool con_keeping_for_exit();
+
 }  // namespace dos

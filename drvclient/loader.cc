@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "dos/console.h"
 #include "dos/path.h"
 #include "drvclient/exe_image.h"
 #include "drvclient/sysfile.h"
@@ -216,6 +217,7 @@ void shutdown_drivers(Drivers& d) {
 
 void driver_fatal(Drivers& d) {
   d.io.write("FATAL ERROR, Strike any key to exit.\n");
+  dos::con_keep_for_exit();  // the reason stays readable after the screen is gone
   d.machine.notify_key_wait();
   d.io.read_key();
   shutdown_drivers(d);

@@ -1,6 +1,7 @@
 // CPU glue: libx86emu runs the code, with one memory/port callback that routes every access to
 // RAM, devices or the machine's own chips, and one interrupt callback that either lets the CPU
 // take a vector a program installed or answers the BIOS and DOS services natively.
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 
@@ -120,11 +121,7 @@ unsigned memio(x86emu_t* emu, u32 addr, u32* val, unsigned type) {
 
 int intr(x86emu_t* emu, u8 n, unsigned type) { return impl_of(emu).interrupt(n, type); }
 
-void default_console(std::string_view bytes) {
-  const std::string text = dos::cp866_to_utf8(bytes);
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fflush(stdout);
-}
+void default_console(std::string_view bytes) { write_stdout_throttled(dos::cp866_to_utf8(bytes)); }
 
 DosTime host_time() {
   timespec ts{};
@@ -534,7 +531,18 @@ void Machine::set_key_wait_listener(std::function<void()> listener) {
   impl_->key_wait_listener = std::move(listener);
 }
 void Machine::notify_key_wait() {
+  std::fflush(stdout);  // whatever the program printed stands before it waits
   if (impl_->key_wait_listener) impl_->key_wait_listener();
+}
+
+void write_stdout_throttled(std::string_view bytes) {
+  static std::chrono::steady_clock::time_point last_flush;
+  std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+  const auto now = std::chrono::steady_clock::now();
+  if (now - last_flush >= std::chrono::milliseconds(200)) {
+    std::fflush(stdout);
+    last_flush = now;
+  }
 }
 
 void Machine::attach_uart(int port, int fd) {

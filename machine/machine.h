@@ -219,6 +219,11 @@ class Machine {
   std::unique_ptr<Impl> impl_;
 };
 
+// Writes to standard output through stdio's buffer and flushes it at most every 200 ms, so that a
+// program printing in a loop does not pay a write per character. The rest goes out at the next key
+// wait (notify_key_wait) or at exit.
+void write_stdout_throttled(std::string_view bytes);
+
 // Segment of the BIOS stubs, and the offset of the HLT every run returns to.
 constexpr uint16_t kBiosSegment = 0xF000;
 constexpr uint16_t kReturnStub = 0x0000;

@@ -1,4 +1,9 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
 
 #include "machine/probe_fixture.h"
 
@@ -208,6 +213,56 @@ TEST_F(DosTest, UnsupportedFunctionIsReported) {
   const CallResult r = call(kDos21, 0x4800, 0, 0, 0);
   EXPECT_EQ(r.status, Status::unhandled_interrupt);
   EXPECT_NE(r.message.find("unhandled interrupt 21h (AX=4800)"), std::string::npos) << r.message;
+}
+
+}  // namespace
+}  // namespace machine
+
+namespace machine {
+namespace {
+
+// Standard output into a pipe for the length of a test.
+class StdoutPipe {
+ public:
+  StdoutPipe() {
+    std::fflush(stdout);
+    saved_ = dup(STDOUT_FILENO);
+    EXPECT_EQ(pipe(fds_), 0);
+    fcntl(fds_[0], F_SETFL, O_NONBLOCK);
+    dup2(fds_[1], STDOUT_FILENO);
+  }
+  ~StdoutPipe() {
+    std::fflush(stdout);
+    dup2(saved_, STDOUT_FILENO);
+    close(saved_);
+    close(fds_[0]);
+    close(fds_[1]);
+  }
+  std::string arrived() {
+    std::string got;
+    char buf[256];
+    for (ssize_t n; (n = read(fds_[0], buf, sizeof buf)) > 0;) got.append(buf, static_cast<size_t>(n));
+    return got;
+  }
+
+ private:
+  int saved_ = -1;
+  int fds_[2] = {-1, -1};
+};
+
+TEST(Console, TextIsFlushedAtKeyWaitsNotPerCall) {
+  Machine m;
+  StdoutPipe out;
+  write_stdout_throttled("a");  // a long pause before: out at once
+  std::string first = out.arrived();
+  write_stdout_throttled("b");
+  write_stdout_throttled("c");
+  const std::string between = out.arrived();  // a program printing in a loop pays no write per character
+  m.notify_key_wait();
+  const std::string after = out.arrived();
+  EXPECT_EQ(first + between + after, "abc");
+  EXPECT_EQ(between, "");
+  EXPECT_EQ(after, between.empty() ? "bc" : "");
 }
 
 }  // namespace

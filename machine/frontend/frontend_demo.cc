@@ -2,6 +2,7 @@
 // would. Its screen: row 0 "Клавиши: ☺" white on blue, a yellow '*' marker at row 10 column 40
 // that the arrows move (rows 1..23), and on row 5 "key N" for the last key. Enter prints "Enter"
 // on the console (at row 20 of the terminal screen), Esc ends the program after printing "bye".
+// 'f' stops as a fatal error does: a reason and a banner on the console, a key, exit status 1.
 // With --ignore-esc, Esc is a key like the others and the program never ends by itself.
 //
 // The machine has a Video Seven board: 'g' sets its mode 65h (1024 x 768) and fills a rectangle in
@@ -90,6 +91,12 @@ int main(int argc, char** argv) {
     bios.cursor(row, column);
     const int key = dos::get_key();
     if (key == dos::kKeyEsc && !ignore_esc) break;
+    if (key == 'f') {  // a fatal stop: its reason, the banner, a key, the end
+      dos::con_printf("reason of the stop\nFATAL ERROR, Strike any key to exit.\n");
+      dos::con_keep_for_exit();
+      dos::get_key();
+      return 1;
+    }
     if (key == 'g') {
       bios.call(0x6F05, 0x0065);
       fill_bytes(m, 100, 299, 16, 47);

@@ -312,7 +312,8 @@ void Terminal::close() {
   release_signals();
   continued = 0;
   // The last words of the program (a final report, a fatal message) would go with the screen.
-  if (!since_key_wait_.empty()) dos::con_write(since_key_wait_);
+  const std::string last_words = kept_for_exit_ + since_key_wait_;
+  if (!last_words.empty()) dos::con_write(last_words);
   dos::con_flush();
 }
 
@@ -520,6 +521,7 @@ int Terminal::read_key(bool wait) {
 }
 
 int Terminal::get_key() {
+  if (dos::con_keeping_for_exit()) kept_for_exit_ += since_key_wait_;
   since_key_wait_.clear();
   key_wait();
   if (pending_key_ >= 0) {

@@ -87,6 +87,7 @@ class Terminal : public FrontEnd {
   int drawn_cursor_ = -2;       // curs_set() value last used
   int pending_key_ = -1;        // read by key_ready(), not yet by get_key()
   std::string since_key_wait_;  // console text after the last key wait (cp866), bounded
+  std::string kept_for_exit_;   // a fatal stop's text before its last key wait (cp866)
   bool key_wait_due_ = false;   // show() comes for a key wait
   bool picture_shown_ = false;  // the terminal shows the picture, not the text screen
   bool picture_kitty_ = false;  // ... as kitty graphics, which outlive a clear screen

@@ -123,7 +123,7 @@ TEST(TerminalFrontEnd, ShowsTheScreenAndTakesKeysInTmux) {
   if (tmux_path().empty()) GTEST_SKIP() << "tmux is not installed";
   Tmux t(demo_command());
   ASSERT_TRUE(t.wait_for(0, "Клавиши: ☺"));
-  EXPECT_EQ(t.rows()[10], marker_row(40));
+  EXPECT_TRUE(t.wait_for(10, marker_row(40))) << ::testing::PrintToString(t.rows());
   EXPECT_EQ(t.cursor(), "10 40\n");
   const std::vector<std::string> coloured = t.rows(true);
   EXPECT_NE(coloured[0].find("44m"), std::string::npos) << coloured[0];    // blue background
@@ -131,10 +131,10 @@ TEST(TerminalFrontEnd, ShowsTheScreenAndTakesKeysInTmux) {
 
   t.keys("Left");
   ASSERT_TRUE(t.wait_for(5, "key 331"));
-  EXPECT_EQ(t.rows()[10], marker_row(39));
+  EXPECT_TRUE(t.wait_for(10, marker_row(39))) << ::testing::PrintToString(t.rows());
   t.keys("Up");
   ASSERT_TRUE(t.wait_for(5, "key 328"));
-  EXPECT_EQ(t.rows()[9], marker_row(39));
+  EXPECT_TRUE(t.wait_for(9, marker_row(39))) << ::testing::PrintToString(t.rows());
   EXPECT_EQ(t.cursor(), "9 39\n");
   t.keys("П");  // typed as UTF-8, read as its cp866 byte
   ASSERT_TRUE(t.wait_for(5, "key 143"));
@@ -146,9 +146,9 @@ TEST(TerminalFrontEnd, ShowsTheScreenAndTakesKeysInTmux) {
   t.keys("Escape");
   // "bye" was written after the last key wait: it is repeated on the restored terminal.
   ASSERT_TRUE(t.wait_for(1, "STATUS=0")) << ::testing::PrintToString(t.rows());
-  const std::vector<std::string> after = t.rows();
-  EXPECT_EQ(after[0], "bye");
-  EXPECT_EQ(after[2], "icanonecho");  // "-icanon" or "-echo" if the modes were left raw
+  // "-icanon" or "-echo" if the modes were left raw; the shell prints them after the status.
+  EXPECT_TRUE(t.wait_for(2, "icanonecho")) << ::testing::PrintToString(t.rows());
+  EXPECT_TRUE(t.wait_for(0, "bye")) << ::testing::PrintToString(t.rows());
 }
 
 TEST(TerminalFrontEnd, TooSmallTerminalSaysSoUntilEnlarged) {
@@ -157,7 +157,8 @@ TEST(TerminalFrontEnd, TooSmallTerminalSaysSoUntilEnlarged) {
   ASSERT_TRUE(t.wait_for(0, "Клавиши: ☺"));
   ASSERT_TRUE(t.wait_for(19, "Terminal 60 x 20, screen 80 x 25: enlarge the terminal"))
       << ::testing::PrintToString(t.rows());
-  EXPECT_EQ(t.rows()[10], marker_row(40));  // the rest of the screen is drawn as it fits
+  // The rest of the screen is drawn as it fits.
+  EXPECT_TRUE(t.wait_for(10, marker_row(40))) << ::testing::PrintToString(t.rows());
 
   t.tmux({"resize-window", "-x", "80", "-y", "25"});
   bool gone = false;
@@ -167,7 +168,7 @@ TEST(TerminalFrontEnd, TooSmallTerminalSaysSoUntilEnlarged) {
                         [](const std::string& row) { return row.rfind("Terminal ", 0) == 0; });
   }
   EXPECT_TRUE(gone) << ::testing::PrintToString(t.rows());
-  EXPECT_EQ(t.rows()[10], marker_row(40));
+  EXPECT_TRUE(t.wait_for(10, marker_row(40))) << ::testing::PrintToString(t.rows());
 }
 
 TEST(TerminalFrontEnd, TerminalIsRestoredWhenKilled) {
@@ -181,7 +182,25 @@ TEST(TerminalFrontEnd, TerminalIsRestoredWhenKilled) {
   ASSERT_TRUE(children >> demo);
   ASSERT_EQ(kill(demo, SIGTERM), 0);
   ASSERT_TRUE(t.wait_for(1, "STATUS=143")) << ::testing::PrintToString(t.rows());
-  EXPECT_EQ(t.rows()[2], "icanonecho");
+  // The shell prints the modes after the status: wait for that row too.
+  EXPECT_TRUE(t.wait_for(2, "icanonecho")) << ::testing::PrintToString(t.rows());
+}
+
+TEST(TerminalFrontEnd, AFatalStopIsReadableAfterTheScreenIsGone) {
+  if (tmux_path().empty()) GTEST_SKIP() << "tmux is not installed";
+  Tmux t(demo_command());
+  ASSERT_TRUE(t.wait_for(0, "Клавиши: ☺"));
+  t.keys("f");
+  bool banner = false;
+  for (int i = 0; i < kPolls && !banner; ++i, usleep(25'000))
+    for (const std::string& row : t.rows()) banner = banner || row == "FATAL ERROR, Strike any key to exit.";
+  ASSERT_TRUE(banner) << ::testing::PrintToString(t.rows());
+  t.keys("x");
+  // The key ended the program; its reason and banner are printed again on the restored terminal.
+  ASSERT_TRUE(t.wait_for(2, "STATUS=1")) << ::testing::PrintToString(t.rows());
+  const std::vector<std::string> after = t.rows();
+  EXPECT_EQ(after[0], "reason of the stop");
+  EXPECT_EQ(after[1], "FATAL ERROR, Strike any key to exit.");
 }
 
 TEST(TerminalFrontEnd, TerminalThatCannotMoveTheCursorIsNotUsed) {
@@ -240,8 +259,8 @@ TEST(TerminalFrontEnd, ShowsTheGraphicsPictureAndComesBackToTheTextScreen) {
   ASSERT_TRUE(picture_shown()) << ::testing::PrintToString(t.rows());
   t.keys("Escape");  // the program ends in graphics: the terminal is given back all the same
   ASSERT_TRUE(t.wait_for(1, "STATUS=0")) << ::testing::PrintToString(t.rows());
-  EXPECT_EQ(t.rows()[0], "bye");
-  EXPECT_EQ(t.rows()[2], "icanonecho");
+  EXPECT_TRUE(t.wait_for(0, "bye")) << ::testing::PrintToString(t.rows());
+  EXPECT_TRUE(t.wait_for(2, "icanonecho")) << ::testing::PrintToString(t.rows());
 }
 
 }  // namespace

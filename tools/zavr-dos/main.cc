@@ -40,10 +40,7 @@ int main(int argc, char** argv) {
 
   machine::Machine m;
   if (!utf8) {
-    m.set_console([](std::string_view bytes) {
-      std::fwrite(bytes.data(), 1, bytes.size(), stdout);
-      std::fflush(stdout);
-    });
+    m.set_console(machine::write_stdout_throttled);
   }
   const machine::CallResult r = machine::run_mz(m, file, "C:\\" + base_name(argv[1]), tail);
   if (r.status == machine::Status::program_ended) return r.exit_code;
