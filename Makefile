@@ -1,11 +1,12 @@
 # make demo  - install what is missing, build, and convert the bundled sample board with pipe
 # make test  - install what is missing, build with sanitizers, run every test and a short fuzz run
 # make bench - build and run the benchmarks (optimised build)
+# make package - build the .deb (zavr_<version>_<arch>.deb in the top folder)
 
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 20
 
-.PHONY: demo test bench deps build fuzz clean
+.PHONY: demo test bench deps build fuzz package clean
 
 deps:
 	tools/install-deps
@@ -35,5 +36,11 @@ bench: deps
 	cmake --build build-bench -j $(JOBS)
 	tools/run-benchmarks build-bench
 
+package: deps
+	cmake -S . -B build-package -G Ninja -DCMAKE_BUILD_TYPE=Release -DZAVR_TESTS=OFF
+	cmake --build build-package -j $(JOBS)
+	cd build-package && cpack
+	cp build-package/zavr_*.deb .
+
 clean:
-	rm -rf build build-test build-fuzz build-bench out
+	rm -rf build build-test build-fuzz build-bench build-package out zavr_*.deb
