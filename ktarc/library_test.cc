@@ -1,0 +1,2 @@
+#include "ktarc/library.h"
+#include <gtest/gtest.h>

@@ -1,0 +1,1 @@
+#include "ktarc/run.h"
