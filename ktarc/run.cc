@@ -88,21 +88,18 @@ int extract_mode(const RunState& st, const std::string& lib_dir, const std::stri
   bool failed = false;
   LineReader names(input);
   std::string name;
-  for (bool more = true; more;) {
-    switch (names.next(name)) {
-      case LineReader::Status::end:
-        more = false;
-        continue;
-      case LineReader::Status::error:
-        log.printf("Can't read Input_file [%s]\n", st.input_name.c_str());
-        failed = true;
-        more = false;
-        continue;
-      case LineReader::Status::too_long:
-        log_skipped_line(log, st.input_name, names.number(), format("longer than %zu characters", kLineChars));
-        failed = true;
-        continue;
-      case LineReader::Status::line: break;
+  for (;;) {
+    const LineReader::Status s = names.next(name);
+    if (s == LineReader::Status::end) break;
+    if (s == LineReader::Status::error) {
+      log.printf("Can't read Input_file [%s]\n", st.input_name.c_str());
+      failed = true;
+      break;
+    }
+    if (s == LineReader::Status::too_long) {
+      log_skipped_line(log, st.input_name, names.number(), format("longer than %zu characters", kLineChars));
+      failed = true;
+      continue;
     }
     const Lookup found = find_component(table, index, name);
     if (found.status == Lookup::Status::missing) {

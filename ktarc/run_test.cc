@@ -310,6 +310,14 @@ TEST_F(KtarcRun, OverlongLinesAndWordsAreSkippedWithANote) {
   EXPECT_EQ(read_file("KTARC.LOG"), "Line 7 of [\\LIB\\KTARC.TBL]: longer than 149 characters; skipped\r\n");
   EXPECT_EQ(read_file("KTARC.FIL"), kPrefixBlock + "*** Can't find LONG\r\n");
 
+  // A name asked for that cannot be read is a failure of the run.
+  write_file("KTARC", std::string(150, 'N') + "\r\nKT361\r\n");
+  r = ktarc({});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(read_file("KTARC.LOG"), "Line 7 of [\\LIB\\KTARC.TBL]: longer than 149 characters; skipped\r\n"
+                                    "Line 1 of [KTARC]: longer than 149 characters; skipped\r\n");
+  EXPECT_EQ(read_file("KTARC.FIL"), kPrefixBlock + "PKT361 SKT361\r\n");
+
   write_file("ROOT/LIB/KTARC.TBL", kTable);
   write_file("P4011", "part");
   write_file("S4011", "sym");
