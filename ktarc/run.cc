@@ -1,5 +1,6 @@
 #include "ktarc/run.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "dos/codepage.h"
