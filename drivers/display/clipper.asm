@@ -6,7 +6,6 @@
 
 TS_ROWS         equ 32
 TS_COLOUR       equ 31
-GS_ENTRIES      equ 18
 %define TS_BOARD_OPEN clipper_ts_open
 %define TS_SIGN_ON_PAGE
 
@@ -42,5 +41,5 @@ clipper_ts_open:
         ret
 
 %include "display/ts.asm"
-%include "display/gs_stub.asm"
+%include "display/gs_clipper.asm"
         DRIVER_END
