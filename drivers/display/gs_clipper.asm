@@ -291,10 +291,15 @@ gs_close:
         mov cx, (close_end - close_words) / 2
         call send_words
         call board_wait
+        ; back to the PC's adapter, unless it is shown already: D0h toggles, and the screen
+        ; kit closes the class before every text screen, also twice in a row
+        cmp byte [switch_pending], 0
+        jne .pc_shown
         mov ax, CMD_SWITCH
         call send
         mov byte [switch_pending], 1
         call board_wait
+.pc_shown:
         mov ax, 0003h
         cmp byte [bios_mode], 7
         jne .text

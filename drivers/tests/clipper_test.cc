@@ -95,7 +95,7 @@ TEST(ClipperOpen, AsksTheRevisionAndTheSizeAsTheRevisionSays) {
   }
 }
 
-TEST(ClipperOpen, DisplaySwitchesOnOpenBackOnCloseAndOnAgainOnTheNextEnter) {
+TEST(ClipperOpen, DisplaySwitchesOnOpenBackOnCloseOnceAndOnAgainOnTheNextEnter) {
   ClipperDriver s;
   EXPECT_FALSE(s.board().showing()) << "the board starts with the PC's adapter";
   const Words open = s.sent([&] { s.open(); });
@@ -111,6 +111,10 @@ TEST(ClipperOpen, DisplaySwitchesOnOpenBackOnCloseAndOnAgainOnTheNextEnter) {
   const Words close = s.sent([&] { drvclient::gs_close(s.d()); });
   ASSERT_FALSE(close.empty());
   EXPECT_EQ(close.back(), 0xD0);
+  EXPECT_FALSE(s.board().showing());
+
+  const Words close_again = s.sent([&] { drvclient::gs_close(s.d()); });
+  EXPECT_EQ(close_again, Words(close.begin(), close.end() - 1)) << "the PC's adapter is shown already";
   EXPECT_FALSE(s.board().showing());
 
   const Words again = s.sent([&] { drvclient::gs_enter_graphics(s.d()); });

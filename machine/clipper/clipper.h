@@ -111,8 +111,11 @@ class Clipper : public machine::PortDevice {
   // Messages (the unknown commands); default: standard error.
   void set_log(std::function<void(const std::string&)> log) { log_ = std::move(log); }
   // Called just before the picture the user sees goes: a clear (07h) or a switch away (D0h)
-  // while the board's display is on.
-  void set_replace_listener(std::function<void()> listener) { replace_ = std::move(listener); }
+  // while the board's display is on. A watcher changes nothing on the board, so a front-end
+  // holding the board as const may install one.
+  void set_replace_listener(std::function<void()> listener) const {
+    replace_ = std::move(listener);
+  }
 
  private:
   void execute();
@@ -146,7 +149,7 @@ class Clipper : public machine::PortDevice {
 
   std::vector<uint16_t>* trace_ = nullptr;
   std::function<void(const std::string&)> log_;
-  std::function<void()> replace_;
+  mutable std::function<void()> replace_;
   uint64_t generation_ = 0;
 };
 
