@@ -1,6 +1,7 @@
 // The Clipper board: the command decoder on port 330h and the drawing engine. Every drawing
-// first marks its pixels (each pixel once, however often the shape touches it) and then puts
-// the colour into the marked ones, so that exclusive-or draws a shape exactly once.
+// but the rectangles first marks its pixels (each pixel once, however often the shape touches
+// it) and then puts the colour into the marked ones, so that exclusive-or draws a shape exactly
+// once.
 #include "machine/clipper/clipper.h"
 
 #include <algorithm>
@@ -145,7 +146,6 @@ void Clipper::execute() {
       const uint16_t keep = colour_;
       colour_ = command_[1];
       fill_rect(window_.x0, window_.y0, window_.x1, window_.y1);
-      apply();
       colour_ = keep;
       return;
     }
@@ -167,7 +167,6 @@ void Clipper::execute() {
       return;
     case kFillRect:
       fill_rect(cx_, cy_, arg(0), arg(1));
-      apply();
       cx_ = arg(0), cy_ = arg(1);
       return;
     case kCircle:
@@ -289,13 +288,22 @@ void Clipper::polygon() {
   }
 }
 
+// A rectangle covers each of its pixels once: painted straight away, no marks needed.
 void Clipper::fill_rect(int x0, int y0, int x1, int y1) {
   if (x0 > x1) std::swap(x0, x1);
   if (y0 > y1) std::swap(y0, y1);
   x0 = std::max({x0, window_.x0, 0}), x1 = std::min({x1, window_.x1, config_.width - 1});
   y0 = std::max({y0, window_.y0, 0}), y1 = std::min({y1, window_.y1, config_.height - 1});
-  for (int y = y0; y <= y1; ++y)
-    for (int x = x0; x <= x1; ++x) plot(x, y);
+  if (x0 > x1 || y0 > y1) return;
+  const uint8_t c = uint8_t(colour_);
+  for (int y = y0; y <= y1; ++y) {
+    uint8_t* row = frame_.data() + size_t(y) * size_t(config_.width);
+    if (function_ == kExclusiveOr)
+      for (int x = x0; x <= x1; ++x) row[x] ^= c;
+    else
+      std::fill(row + x0, row + x1 + 1, c);
+  }
+  ++generation_;
 }
 
 // Midpoint circle around the current point; with !whole only the points whose angle lies
