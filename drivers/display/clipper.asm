@@ -7,6 +7,7 @@
 TS_ROWS         equ 32
 TS_COLOUR       equ 31
 %define TS_BOARD_OPEN clipper_ts_open
+%define TS_BOARD_CLOSE board_reset
 %define TS_SIGN_ON_PAGE
 
         DRIVER_BEGIN

@@ -30,8 +30,9 @@
 ;   line's pattern, and its ends are the centre line's points at t0 and t1, cut across
 ;   the line.
 ;
-; The board part defines gs_info (GS_INFO_CLIPPER) and includes ts.asm before this
-; file (video, cur_attr and ts_clear_screen are used here).
+; The board part defines gs_info (GS_INFO_CLIPPER), includes ts.asm before this file
+; (video, cur_attr and ts_clear_screen are used here) and has its ts_close call
+; board_reset.
 
         ENTRY_TABLE gs_table, \
                 gs_open, gs_close, gs_enter_graphics, gs_set_clip, gs_set_palette, \
@@ -280,9 +281,11 @@ gs_open:
         mov bx, gs_info
         retf
 
-; ---- slot 1: gs_close: the board cleared and reset, the display back to the PC ----
-
-gs_close:
+; board_reset: the display set-up again with the whole screen, solid pattern 0, the
+; board cleared and reset, and the display back to the PC's adapter unless it is shown
+; already (D0h toggles, and the screen kit closes the class before every text screen,
+; also twice in a row; the text class's close resets the board too)
+board_reset:
         mov si, setup_words
         mov cx, (setup_end - setup_words) / 2
         call send_words
@@ -291,8 +294,6 @@ gs_close:
         mov cx, (close_end - close_words) / 2
         call send_words
         call board_wait
-        ; back to the PC's adapter, unless it is shown already: D0h toggles, and the screen
-        ; kit closes the class before every text screen, also twice in a row
         cmp byte [switch_pending], 0
         jne .pc_shown
         mov ax, CMD_SWITCH
@@ -300,6 +301,12 @@ gs_close:
         mov byte [switch_pending], 1
         call board_wait
 .pc_shown:
+        ret
+
+; ---- slot 1: gs_close: the board reset, then the PC's text screen -----------------
+
+gs_close:
+        call board_reset
         mov ax, 0003h
         cmp byte [bios_mode], 7
         jne .text

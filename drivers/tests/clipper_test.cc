@@ -190,6 +190,15 @@ TEST(ClipperClose, ClearsResetsSwitchesBackAndRestoresTheBiosMode) {
   }
 }
 
+TEST(ClipperClose, TheTextClassResetsTheBoardToo) {
+  ClipperDriver s;
+  BoundDriver ts{s.m(), "CLIPPER.EXE", DriverClass::TS};
+  EXPECT_EQ(s.sent([&] { drvclient::ts_close(ts.client()); }),
+            kSetup + kFullWindow + words({0x5C, 0, 0xFFFF, 0xFFFF, 0xEA, 0, 0x07, 0, 0xEC}))
+      << "the PC's adapter is shown: no switch";
+  EXPECT_EQ(s.m().text_screen().mode, 3);
+}
+
 TEST(ClipperSettings, ClipIsClampedAndSentAsY0Y1X0X1) {
   ClipperDriver s;
   s.start();
