@@ -112,9 +112,9 @@ TEST_F(Preview, TheEndClearsTheStripWaitsAndLeavesGraphics) {
 
 namespace fs = std::filesystem;
 
-// A headless "ktphoto -r -s 1" of the sample board in a fresh folder with the EMMA-2 configuration below,
-// on the drive root `root` and the board `board`; the snapshot folder's only picture.
-picture::Image preview_snapshot(const fs::path& dir, const fs::path& root, const std::string& board) {
+// A headless "ktphoto -r -s 1" of the sample board in `dir` with the EMMA-2 configuration below, on the
+// drive root `root` and the board `board`; the number of snapshots it left in dir/snap.
+size_t run_preview(const fs::path& dir, const fs::path& root, const std::string& board) {
   fs::create_directories(dir / "snap");
   fs::copy_file(fs::path(ZAVR_DATA_DIR) / "SAMPLES" / "BOARD.PLT", dir / "BOARD.PLT");
   // EMMA-2, 25 µm per DBU, 1000 µm per step; parameter 15 (view_conversion) is 1.
@@ -132,11 +132,15 @@ picture::Image preview_snapshot(const fs::path& dir, const fs::path& root, const
        "ZAVR_SNAPSHOT_DIR=" + (dir / "snap").string()});
   fs::current_path(previous);
   EXPECT_EQ(r.status, 0) << r.err;
-
-  // One picture: the graphics screen the drivers' start shows for a moment is blank and not kept.
+  EXPECT_TRUE(fs::exists(dir / "BOARD.PLO"));
   size_t files = 0;
   for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir / "snap")) ++files;
-  EXPECT_EQ(files, 1u);
+  return files;
+}
+
+// The run's only picture: the graphics screen the drivers' start shows for a moment is blank and not kept.
+picture::Image preview_snapshot(const fs::path& dir, const fs::path& root, const std::string& board) {
+  EXPECT_EQ(run_preview(dir, root, board), 1u);
   return frontend::read_png((dir / "snap" / "screen-0001.png").string());
 }
 
@@ -179,17 +183,30 @@ TEST(PreviewPicture, TheSampleConversionIsLeftInTheSnapshotFolder) {
   EXPECT_EQ(img.at(391, 764), kBlack);
 }
 
-// The installation with CLIPPER.EXE as its display driver, on a PC with the Clipper board beside a plain
-// VGA: the preview is drawn by the board, 1280 x 1024, and the snapshot is the board's display.
-TEST(PreviewPicture, TheClipperBoardShowsTheSampleConversion) {
-  const fs::path dir = fresh_dir("clipper");
+// A drive root like the installation's whose ZAVRDRV.SYS names CLIPPER.EXE as the display driver.
+fs::path clipper_root(const fs::path& dir) {
   const fs::path root = dir / "root";
   fs::create_directories(root);
   for (const char* d : {"DRIVERS", "EXE4", "LIB"}) fs::create_directory_symlink(fs::path(ZAVR_DATA_DIR) / d, root / d);
   std::ofstream(root / "ZAVRDRV.SYS", std::ios::binary)
       << "SYSTEM  \\DRIVERS\\SERIAL.EXE\r\nDISPLAY \\DRIVERS\\CLIPPER.EXE\r\nINPUT   \\DRIVERS\\GINULL.EXE\r\n"
          "EXE4    \\EXE4\\\r\nLIB     \\LIB\\\r\n";
-  const picture::Image img = preview_snapshot(dir / "run", root, "clipper");
+  return root;
+}
+
+// Through CLIPPER.EXE on a PC without the board: the driver's waits are counted and an empty port reads
+// FFFFh, so the conversion runs to its end; there is no board display to take a picture of.
+TEST(PreviewPicture, WithoutTheClipperBoardTheRunEndsNormally) {
+  const fs::path dir = fresh_dir("no_clipper");
+  EXPECT_EQ(run_preview(dir / "run", clipper_root(dir), "vga"), 0u);
+  fs::remove_all(dir);
+}
+
+// The installation with CLIPPER.EXE as its display driver, on a PC with the Clipper board beside a plain
+// VGA: the preview is drawn by the board, 1280 x 1024, and the snapshot is the board's display.
+TEST(PreviewPicture, TheClipperBoardShowsTheSampleConversion) {
+  const fs::path dir = fresh_dir("clipper");
+  const picture::Image img = preview_snapshot(dir / "run", clipper_root(dir), "clipper");
   fs::remove_all(dir);
   ASSERT_EQ(img.width, 1280);
   ASSERT_EQ(img.height, 1024);

@@ -94,14 +94,16 @@ clip_x1:        dw FIXED_MAX_X
 clip_y1:        dw FIXED_MAX_Y
 bios_mode:      db 0                    ; the PC's video mode when the class was opened
 mode_read:      db 0
-switch_pending: db 1                    ; the next open or enter switches to the board
+; D0h toggles the monitor between the PC's adapter (at power-on) and the board: set
+; while the adapter is shown, so the next open or enter switches to the board
+switch_pending: db 1
 
-; display set-up, sent by gs_enter_graphics and again by gs_close
+; display set-up, sent by gs_enter_graphics and again by board_reset
 setup_words:
         dw 6Fh, 3, 68h, 0, 0, 6Eh, 1000h, 1000h, 61h, 0E8h, 0FFh, 5Bh, 0FFh, 5Ah, 0
 setup_end:
-; the rest of the start sequence up to the window: replace, the four patterns, solid
-start_words:
+; the rest of the start sequence up to the window: replace, the four patterns (the
+; board runs them from bit 15 of the high word on), solid
         dw CMD_FUNCTION, FUNC_REPLACE
 pattern_defs:                           ; 5Ch, slot, high word, low word
         dw CMD_DEFINE_PAT, 0, 0FFFFh, 0FFFFh
@@ -116,7 +118,7 @@ fixed_colours:
         dw CMD_PALETTE, 0FFh, 0Fh, 0Fh, 0Fh
         dw CMD_CLEAR, 0
 fixed_end:
-; gs_close after the set-up and the window: solid pattern 0, the clear and the reset
+; board_reset after the set-up and the window: solid pattern 0, the clear and the reset
 close_words:
         dw CMD_DEFINE_PAT, 0, 0FFFFh, 0FFFFh
         dw CMD_PATTERN, 0, CMD_CLEAR, 0, CMD_RESET
