@@ -187,6 +187,11 @@ TEST(ClipperClose, ClearsResetsSwitchesBackAndRestoresTheBiosMode) {
         << mode;
     EXPECT_FALSE(s.board().drawn());
     EXPECT_EQ(s.m().text_screen().mode, mode == 7 ? 7 : 3) << mode;
+    // the mode is read once a run: a later open does not ask again
+    s.m().write8({0x40, 0x49}, uint8_t(mode == 7 ? 3 : 7));
+    s.open();
+    drvclient::gs_close(s.d());
+    EXPECT_EQ(s.m().text_screen().mode, mode == 7 ? 7 : 3) << mode;
   }
 }
 
