@@ -13,10 +13,10 @@
 // is one front-end at a time. dos::get_key() itself tells the machine about the key wait
 // (notify_key_wait()), so its callers do not.
 //
-// With a board, the front-end also shows its graphics modes: the terminal draws the picture
-// instead of the text screen while the board is in a graphics mode (at every key wait, and while
-// drawing at most a few times a second), the headless front-end writes PNG snapshots into env
-// ZAVR_SNAPSHOT_DIR (see headless.h). The board is not owned and must outlive the front-end.
+// With a board, the front-end also shows its pictures (a VGA graphics mode, the Clipper board's
+// display): the terminal draws the picture instead of the text screen while there is one (at
+// every key wait, and while drawing at most a few times a second), the headless front-end writes
+// PNG snapshots into env ZAVR_SNAPSHOT_DIR (see headless.h). The board is not owned and must outlive the front-end.
 #pragma once
 
 #include <memory>

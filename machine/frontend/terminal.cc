@@ -424,10 +424,10 @@ void Terminal::progress() {
   show();
 }
 
-bool Terminal::in_graphics() const { return board() && board()->display().graphics; }
+bool Terminal::in_graphics() const { return board() && picture::view(*board()).shown; }
 
 void Terminal::draw_picture(bool urgent, bool again) {
-  const uint64_t generation = board()->display().generation;
+  const uint64_t generation = picture::view(*board()).generation;
   const Clock::time_point now = Clock::now();
   if (picture_shown_ && !again) {
     if (generation == picture_generation_) return;

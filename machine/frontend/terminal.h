@@ -11,12 +11,14 @@
 // written after the last key wait is repeated on the restored terminal at the end, so that a final
 // message is not lost with the screen.
 //
-// Graphics: while the board (if one is given) is in a graphics mode, the terminal shows its picture
-// instead of the text screen, through picture::to_terminal (kitty or sixel graphics where the
+// Graphics: while the board (if one is given) shows a picture (a VGA graphics mode, or the display
+// of the Clipper board beside it switched on; see picture::view), the terminal shows it instead of
+// the text screen, through picture::to_terminal (kitty or sixel graphics where the
 // terminal has them, coloured character cells elsewhere), scaled to the terminal's size with its
 // proportions kept. It is drawn when the mode is entered, at every key wait when it changed, and
 // otherwise (screen changes, key polls, progress()) at most a few times a second. When the board
-// returns to a text mode, the terminal is cleared of the picture and the text screen drawn afresh.
+// returns to text (a text mode, the Clipper switched back to the PC's adapter), the terminal is
+// cleared of the picture and the text screen drawn afresh.
 //
 // The terminal is restored whatever way the program ends: the destructor, exit() (atexit), and the
 // signals SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS and SIGFPE (restored, then the
