@@ -52,14 +52,22 @@ bool write_dos_file(std::string_view dos_name, const std::string& bytes) {
   return f.close() && written;
 }
 
+std::vector<std::string> own_file_names(const Places& places, const std::string& report_name,
+                                        const std::string& ext) {
+  std::vector<std::string> names = {report_name + "." + ext};
+  // The EXE4 value is a prefix ending with a backslash; it is joined without a separator.
+  if (const std::optional<std::string> exe4 = strokefont::lookup_key("EXE4", places.read))
+    names.push_back(*exe4 + names.front());
+  return names;
+}
+
 std::optional<std::string> read_own_file(const Places& places, const std::string& report_name,
                                          const std::string& ext) {
   const std::string local = report_name + "." + ext;
   if (auto bytes = places.read(local)) return bytes;
-  const std::optional<std::string> exe4 = strokefont::lookup_key("EXE4", places.read);
-  if (!exe4) return std::nullopt;
-  // The EXE4 value is a prefix ending with a backslash; it is joined without a separator.
-  return places.read(*exe4 + local);
+  const std::vector<std::string> names = own_file_names(places, report_name, ext);
+  if (names.size() < 2) return std::nullopt;
+  return places.read(names[1]);
 }
 
 Error write_own_file(const Places& places, const std::string& report_name, const std::string& ext,

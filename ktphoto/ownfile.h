@@ -33,6 +33,10 @@ struct Places {
 std::optional<std::string> read_own_file(const Places& places, const std::string& report_name,
                                          const std::string& ext);
 
+// The names read_own_file tries, in its order (the EXE4 one only when ZAVRDRV.SYS names EXE4).
+std::vector<std::string> own_file_names(const Places& places, const std::string& report_name,
+                                        const std::string& ext);
+
 // Creates "<report_name>.<ext>" in the current directory. The error, when it cannot be created or
 // written, names the file.
 Error write_own_file(const Places& places, const std::string& report_name, const std::string& ext,

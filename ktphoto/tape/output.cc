@@ -1,8 +1,10 @@
 #include "ktphoto/tape/output.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "dos/codepage.h"
+#include "dos/format.h"
 #include "ktphoto/tape/emma.h"
 
 namespace tape {
@@ -99,6 +101,13 @@ ktphoto::Error Output::open_output(const Conversion& conversion) {
   }
   writer_ = make_writer(config.setting(Setting::plotter_type), state_);
   if (!have_writer()) return std::nullopt;
+  // Every point lies in the window; a number that does not fit its field would be cut or clamped on
+  // the tape. (A zero output unit makes the scale infinite, which fits nothing.)
+  const Window& w = conversion.window;
+  const double reach = std::max(double(w.xmax) - w.xmin, double(w.ymax) - w.ymin) * state_.scale;
+  if (!(reach <= writer_->coordinate_limit()))
+    return dos::format("Plot does not fit the tape: [%.2f] units, at most [%.2f]\n", reach,
+                       writer_->coordinate_limit());
   return writer_->open();
 }
 
