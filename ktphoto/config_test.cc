@@ -133,12 +133,12 @@ TEST(ConfigVisibility, FollowsPlotterAndStyle) {
   }
 }
 
-TEST(ConfigVisibility, FullReportHidesAndClearsThePreview) {
+TEST(ConfigVisibility, FullReportHidesThePreviewAndKeepsItsValue) {
   PhotoConfig config;
   config.param(Param::view_conversion) = 1;
   update_visibility(config, true);
   EXPECT_FALSE(config.params[static_cast<int>(Param::view_conversion)].visible);
-  EXPECT_EQ(config.param(Param::view_conversion), 0);
+  EXPECT_EQ(config.param(Param::view_conversion), 1);
 }
 
 class ConfigPlaces : public test::TempDirs {};
