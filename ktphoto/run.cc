@@ -343,6 +343,7 @@ class Program {
     conv.window = st_.window;
     conv.scale = st_.scale;
     conv.drill_layer = st_.drill_layer;
+    if (Error e = out.check_range(conv)) fatal(*e);
     if (Error e = out.open_output(conv)) fatal(*e);
 
     OutputPrimitives prims(out);

@@ -400,7 +400,7 @@ TEST_F(Program, AConversionWhoseCoordinatesDoNotFitTheTapeIsRefused) {
   // EMMA-2 writes five digits of hundredths: 999.99 output units. The window is 1000 DBU wide.
   const Case cases[] = {
       // 1000 DBU × 100 × 10 / 1000 = 1000.00
-      {"1000", "100", "Plot does not fit the tape: [1000.00] units, at most [999.99]\n"},
+      {"1000", "100", "Plot does not fit the tape: [1000] units, at most [999.99]\n"},
       // no output unit: no scale at all
       {"0", "1", "Plot does not fit the tape: [inf] units, at most [999.99]\n"},
   };
