@@ -221,6 +221,7 @@ TEST_F(Program, AnOutputThatIsAFileOfTheRunIsRefusedBeforeItIsWritten) {
   fs::create_symlink("ONE.PLT", dir_ / "LINK.PLO");
   fs::create_hard_link(dir_ / "ONE.PLT", dir_ / "HARD.PLO");
   write_file(dir_ / "BOARD.LOG", plot);
+  write_file(dir_ / "KTPHOTO.SLD", "");  // read, and found empty: the built-in slide stays
   struct Case {
     std::vector<std::string> args;
     std::string out;
@@ -234,6 +235,7 @@ TEST_F(Program, AnOutputThatIsAFileOfTheRunIsRefusedBeforeItIsWritten) {
       {{"ONE.PLT", "LINK.PLO"}, "PLO-File [LINK.PLO] is the same file as [ONE.PLT]\n"},
       {{"ONE.PLT", "HARD.PLO"}, "PLO-File [HARD.PLO] is the same file as [ONE.PLT]\n"},
       {{"ONE.PLT", "ktphoto.cfp"}, "PLO-File [ktphoto.cfp] is the same file as [KTPHOTO.CFP]\n"},
+      {{"ONE.PLT", "KTPHOTO.SLD"}, "PLO-File [KTPHOTO.SLD] is the same file as [KTPHOTO.SLD]\n"},
       {{"-c", "BOARD", "BOARD.LOG", "B.PLO"}, "Report-File [BOARD.LOG] is the same file as [BOARD.LOG]\n"},
   };
   for (const Case& c : cases) {
@@ -245,6 +247,7 @@ TEST_F(Program, AnOutputThatIsAFileOfTheRunIsRefusedBeforeItIsWritten) {
     EXPECT_EQ(file("ONE.PLT"), plot) << c.args.back();
     EXPECT_EQ(file("KTPHOTO.CFP"), config) << c.args.back();
     EXPECT_EQ(file("BOARD.LOG"), plot) << c.args.back();
+    EXPECT_EQ(file("KTPHOTO.SLD"), "") << c.args.back();
     EXPECT_FALSE(fs::exists(dir_ / "B.PLO"));
   }
   // The report log of this run, named as the tape: the log is open when the tape is refused.
@@ -390,6 +393,25 @@ TEST_F(Program, PlaceholdersAreNoNamesAndEnterTakesTheProposedScale) {
   EXPECT_EQ(file("KTPHOTO.LOG"), "*** Масштаб [5.250]\r\n"_cp866);
   EXPECT_FALSE(fs::exists(dir_ / "Output File"));
   EXPECT_FALSE(fs::exists(dir_ / "Input  File.PLT"));
+}
+
+TEST_F(Program, ConfigureUnderTheFullReportLeavesThePreviewOffAndItsSettingInTheFile) {
+  std::string config = cfp(0, "10", "1000");
+  const size_t view = config.rfind("0\r\n0\r\nNO");  // parameter 15, view_conversion
+  config.replace(view, 1, "1");
+  write_file(dir_ / "KTPHOTO.CFP", config);
+  write_file(dir_ / "ONE.PLT", plot_file({plot::make_line(10, 100, 200, 300, 200)}));
+  const std::string log_path = (dir_ / "screen.log").string();
+  // The title page; Up twice to Configure, Esc on the device rows and on the sub-screen; Down to
+  // Convert; a key at the end pause (no preview); Esc in the menu.
+  const frontend::RunResult r = ktphoto({"-l", "-s", "1", "ONE.PLT", "ONE.PLO"},
+                                        std::string(" \0H\0H\r\x1b\x1b\0P\r \x1b", 14),
+                                        {"ZAVR_SCREEN_LOG=" + log_path});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(file("KTPHOTO.CFP"), config);
+  EXPECT_EQ(file("ONE.PLO"), "R0000M00L00X00100Y00200S22\r\nX00300S12\r\nL00S22\r\nR6000\r\n");
+  EXPECT_NE(read_file(log_path).find(dos::cp866_to_utf8("Для продолжения нажмите любую клавишу."_cp866)),
+            std::string::npos);
 }
 
 TEST_F(Program, AConversionWhoseCoordinatesDoNotFitTheTapeIsRefused) {
