@@ -405,7 +405,7 @@ TEST_F(Program, ConfigureUnderTheFullReportLeavesThePreviewOffAndItsSettingInThe
   // The title page; Up twice to Configure, Esc on the device rows and on the sub-screen; Down to
   // Convert; a key at the end pause (no preview); Esc in the menu.
   const frontend::RunResult r = ktphoto({"-l", "-s", "1", "ONE.PLT", "ONE.PLO"},
-                                        std::string(" \0H\0H\r\x1b\x1b\0P\r \x1b", 14),
+                                        std::string(" \0H\0H\r\x1b\x1b\0P\r \x1b", 13),
                                         {"ZAVR_SCREEN_LOG=" + log_path});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(file("KTPHOTO.CFP"), config);
