@@ -314,6 +314,7 @@ class Program {
     const bool preview_on = config_.param(Param::view_conversion) == 1 && !preview_off_;
     switch (write_tape(preview_on)) {
       case PassEnd::unknown_kind: {
+        if (kit_.text_mode_flag == 0) KitCanvas(kit_, {}).leave_graphics();  // a preview stopped half-way
         // An unfinished tape must not reach a plotter.
         const dos::HostPath tape = dos::resolve_existing(st_.output_name);
         if (tape) std::remove(tape.path.c_str());
