@@ -211,6 +211,10 @@ TEST_F(Program, FatalErrorsAreLoggedAndEndWithStatus1) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "\aIllegal vers. ZAVR not 1.31, 2.0, 3.0 or not 4.50\n");
   EXPECT_EQ(file("KTPHOTO.LOG"), "Illegal vers. ZAVR not 1.31, 2.0, 3.0 or not 4.50\r\n\r\n");
+  write_file(dir_ / "ONE.PLT", plot_file({}));
+  const frontend::RunResult no_tape = ktphoto({"-r", "-s", "1", "ONE.PLT", "NODIR\\X.PLO"});
+  EXPECT_EQ(no_tape.status, 1);
+  EXPECT_EQ(no_tape.out, "\aCan't open PLO-File [NODIR\\X.PLO]\n");
 }
 
 TEST_F(Program, AnOutputThatIsAFileOfTheRunIsRefusedBeforeItIsWritten) {
