@@ -90,7 +90,8 @@ ReadResult read_polygon(LayerPass& p, plot::ByteSource& in, Polygon& poly) {
     if (xw < 0 || yw < 0) return ReadResult::skipped;  // the file ends inside the record: nothing drawn
     const bool marker = yw == 0 && (xw == plot::kContourBreak || xw == plot::kCircleMark || xw == plot::kPolyEnd);
     if (marker) {
-      if (outer && !open) return refuse("");  // no outer contour: nothing to draw
+      if (outer && !open)  // no outer contour: nothing to draw
+        return refuse(p.on_layer() ? "POLY:Полигон без внешнего контура пропущен.\n"_cp866 : "");
       close_contour();
       if (xw == plot::kPolyEnd) return ReadResult::ok;
       if (xw == plot::kCircleMark) {

@@ -178,6 +178,9 @@ TEST_F(Polygons, RecordsThatCannotBeDrawnAreSkippedWhole) {
       {"a vertex outside the window", [](Polygons& t) { t.v(0, 0), t.v(0, 100), t.v(-1, 100); }, 1,
        "Полигон не влез в окно\n"_cp866},
       {"outside, on another layer", [](Polygons& t) { t.v(0, 0), t.v(0, 100), t.v(-1, 100); }, 2, ""},
+      {"no outer contour", [](Polygons& t) { t.circle(50, 50, 10); }, 1,
+       "POLY:Полигон без внешнего контура пропущен.\n"_cp866},
+      {"no outer contour, on another layer", [](Polygons& t) { t.circle(50, 50, 10); }, 2, ""},
       {"127 edges",
        [](Polygons& t) {
          for (int16_t i = 0; i < 127; ++i) t.v(i, int16_t(i % 2));
