@@ -64,23 +64,6 @@ std::string value_text(const PhotoConfig& config, int k) {
   return dos::format("%7s", inner.c_str());
 }
 
-// A typed whole number (an optional sign, then digits; what follows them is ignored, as atoi does) that
-// fits the 16 bits of a parameter, or none.
-std::optional<int16_t> typed_int16(std::string_view typed) {
-  size_t i = 0;
-  while (i < typed.size() && typed[i] == ' ') ++i;
-  const bool negative = i < typed.size() && typed[i] == '-';
-  if (i < typed.size() && (typed[i] == '-' || typed[i] == '+')) ++i;
-  long v = 0;
-  for (; i < typed.size() && typed[i] >= '0' && typed[i] <= '9'; ++i) {
-    v = v * 10 + (typed[i] - '0');
-    if (v > 32768) return std::nullopt;
-  }
-  if (negative) v = -v;
-  if (v < INT16_MIN || v > INT16_MAX) return std::nullopt;
-  return static_cast<int16_t>(v);
-}
-
 // Takes a typed value over; the refusal's report-log message when it is refused.
 Error take_over_param(ConfigScreen& c, int k, const std::string& typed) {
   int16_t& value = c.config.params[static_cast<size_t>(k)].value;
@@ -109,11 +92,12 @@ Error take_over_param(ConfigScreen& c, int k, const std::string& typed) {
       break;
   }
   // A number beyond 16 bits would be stored as another one.
-  const std::optional<int16_t> number = typed_int16(typed);
-  if (!number) return dos::format("Число [%s] вне диапазона -32768..32767.\n"_cp866, typed.c_str());
-  if (k == static_cast<int>(Param::drawing_speed) && *number != 1 && *number != 2 && *number != 4)
+  bool fits = false;
+  const int16_t number = text_to_int16(typed, &fits);
+  if (!fits) return dos::format("Число [%s] вне диапазона -32768..32767.\n"_cp866, typed.c_str());
+  if (k == static_cast<int>(Param::drawing_speed) && number != 1 && number != 2 && number != 4)
     return std::string("Попытка ввести несанкционированную скорость.\n"_cp866);
-  value = *number;
+  value = number;
   return std::nullopt;
 }
 

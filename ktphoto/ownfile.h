@@ -47,7 +47,8 @@ std::vector<std::string_view> words(std::string_view bytes);
 
 // A decimal number at the start of a text; stops at the first character that cannot continue it (0 if none).
 double text_to_double(std::string_view text);
-// An integer as atoi takes it (optional sign, then digits; stops at any other character), kept to 16 bits.
-int16_t text_to_int16(std::string_view text);
+// An integer as atoi takes it (optional sign, then digits; stops at any other character), kept to 16 bits
+// (digits beyond them wrap, as in a 16-bit int); `fits`, when given, tells whether the number lies in them.
+int16_t text_to_int16(std::string_view text, bool* fits = nullptr);
 
 }  // namespace ktphoto
