@@ -110,10 +110,8 @@ void update_visibility(PhotoConfig& config, bool full_report) {
       config.params[static_cast<int>(Param::contour_mask)].visible = true;
     }
   }
-  if (full_report) {
-    config.params[static_cast<int>(Param::view_conversion)].visible = false;
-    config.param(Param::view_conversion) = 0;
-  }
+  // Its value stays: the file keeps it for runs without -l.
+  if (full_report) config.params[static_cast<int>(Param::view_conversion)].visible = false;
 }
 
 std::vector<std::string> parse_config(std::string_view bytes, PhotoConfig& config) {

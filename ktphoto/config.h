@@ -74,7 +74,7 @@ std::string_view selected_text(const PhotoConfig& config, Setting row);
 void set_units_from_texts(PhotoConfig& config);
 
 // Which parameters the sub-screen shows for the configured plotter and plot style. With the full report in
-// force, view_conversion is hidden and switched off.
+// force, view_conversion is hidden (the run leaves the preview off; the value is kept for the file).
 void update_visibility(PhotoConfig& config, bool full_report);
 
 // Takes the CFP tokens of `bytes` over into `config` (a missing token leaves its field as it is) and sets the

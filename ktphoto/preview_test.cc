@@ -177,6 +177,12 @@ TEST(PreviewPicture, TheSampleConversionIsLeftInTheSnapshotFolder) {
       if (img.at(x, y) == kDrawn) ++(x >= left && x <= right && y >= top && y <= bottom ? inside : outside);
   EXPECT_GT(inside, 1000u);
   EXPECT_EQ(outside, 0u);
+  // The ground pour of the bottom side fills its area: DBU x 1000..3000, y 1500..2900 (screen columns
+  // 64..191, lines 747 - 185 .. 747 - 96) hold nothing else, and its strokes cover most of it.
+  size_t poured = 0, cells = 0;
+  for (int y = 562; y <= 651; ++y)
+    for (int x = 64; x <= 191; ++x, ++cells) poured += img.at(x, y) == kDrawn;
+  EXPECT_GT(poured * 2, cells) << poured << " of " << cells;
   // The end message's full stop (see above) at y = 3 and 4: lines 764 and 763.
   for (const auto& [x, y] : {std::pair{389, 764}, {389, 763}, {390, 763}, {390, 764}})
     EXPECT_EQ(img.at(x, y), kFrame) << x << "," << y;

@@ -6,7 +6,7 @@
 //   ... dos::get_key(), dos::key_ready(), driver calls drawing on the machine's screen ...
 //   front->progress();                         // now and then during a long drawing
 //
-// open() picks the terminal (ncurses) when standard input and output are terminals, else the
+// open() picks the terminal (ncurses) when standard input is a terminal, else the
 // headless front-end (keys from standard input, the screen recorded to env ZAVR_SCREEN_LOG); see
 // dos::choose_front_end(). While it lives, the front-end is the DOS keyboard (dos/keyboard.h) and
 // listens to the machine's screen changes and key waits; its destructor undoes all of it. There

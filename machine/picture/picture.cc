@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 namespace picture {
@@ -109,6 +110,8 @@ std::optional<std::string> snapshot(const vga::Vga& board) {
   if (!dir || !*dir) return std::nullopt;
   const Image img = render(board);
   if (img.empty()) return std::nullopt;
+  std::error_code ignored;  // a folder that cannot be made fails the write below, which says so
+  std::filesystem::create_directories(dir, ignored);
   char name[32];
   std::snprintf(name, sizeof name, "/screen-%04d.png", ++count);
   const std::string path = std::string(dir) + name;

@@ -45,8 +45,9 @@ Image render(const vga::Vga& board);
 std::string write_png(const Image& image, const std::string& path);
 
 // Renders the board and writes it as <dir>/screen-NNNN.png (NNNN counting from 0001 per
-// process) into env ZAVR_SNAPSHOT_DIR; the path written, or nothing (no directory set, no
-// picture seen, or the file could not be written, which is reported on standard error).
+// process) into env ZAVR_SNAPSHOT_DIR (created when missing); the path written, or nothing (no
+// directory set, no picture seen, or the file could not be written, which is reported on standard
+// error).
 std::optional<std::string> snapshot(const vga::Vga& board);
 
 // The picture for a terminal of columns x rows cells. `term_env` is the process environment
