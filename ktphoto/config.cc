@@ -148,9 +148,9 @@ std::string format_config(const PhotoConfig& config) {
 }
 
 std::vector<std::string> read_config(PhotoConfig& config, const std::string& report_name, const Places& places,
-                                     const std::optional<FieldShift>& command_line_shift) {
+                                     const std::optional<FieldShift>& command_line_shift, Error* refused) {
   std::vector<std::string> report;
-  if (const std::optional<std::string> bytes = read_own_file(places, report_name, "CFP"))
+  if (const std::optional<std::string> bytes = read_own_file(places, report_name, "CFP", refused))
     report = parse_config(*bytes, config);
   set_units_from_texts(config);
   if (command_line_shift) {

@@ -91,8 +91,9 @@ struct FieldShift {
 // read_config: loads "<report>.CFP" from the first place that has it (nothing found: the values stay), sets
 // the units, and replaces the field shift by the command line's -_sm values when given. Returns the
 // report-log lines of parse_config.
+// A file that is there but refused (read_own_file) sets `refused` and leaves the values as they are.
 std::vector<std::string> read_config(PhotoConfig& config, const std::string& report_name, const Places& places,
-                                     const std::optional<FieldShift>& command_line_shift);
+                                     const std::optional<FieldShift>& command_line_shift, Error* refused = nullptr);
 
 // write_config: "<report>.CFP" in the current directory. The error names the file.
 Error write_config(const PhotoConfig& config, const std::string& report_name, const Places& places);

@@ -215,18 +215,20 @@ Error save_config(Screen& s, const PhotoConfig& config, const std::string& repor
   return write_config(config, report_name, places);
 }
 
-void load_config(Screen& s, PhotoConfig& config, tape::ReportLog& log, const std::string& report_name,
-                 const Places& places, const std::optional<FieldShift>& command_line_shift) {
+Error load_config(Screen& s, PhotoConfig& config, tape::ReportLog& log, const std::string& report_name,
+                  const Places& places, const std::optional<FieldShift>& command_line_shift) {
   show_status_line(s, kStatusReadingConfig);
-  for (const std::string& line : read_config(config, report_name, places, command_line_shift)) log.write(line);
+  Error refused;
+  for (const std::string& line : read_config(config, report_name, places, command_line_shift, &refused))
+    log.write(line);
+  return refused;
 }
 
 Error configure(Screen& s, ConfigScreen& c, const std::string& report_name, const Places& places,
                 const std::optional<FieldShift>& command_line_shift) {
   edit_config(s, c);
   if (Error e = save_config(s, c.config, report_name, places)) return e;
-  load_config(s, c.config, c.log, report_name, places, command_line_shift);
-  return std::nullopt;
+  return load_config(s, c.config, c.log, report_name, places, command_line_shift);
 }
 
 }  // namespace ktphoto

@@ -1,4 +1,8 @@
 #include "ktphoto/ownfile.h"
+#include "dos/format.h"
+#include "dos/codepage.h"
+
+#include <cerrno>
 
 #include <algorithm>
 #include <charconv>
@@ -68,12 +72,22 @@ std::vector<std::string> own_file_names(const Places& places, const std::string&
 }
 
 std::optional<std::string> read_own_file(const Places& places, const std::string& report_name,
-                                         const std::string& ext) {
-  const std::string local = report_name + "." + ext;
-  if (auto bytes = places.read(local, kOwnTextFileLimit)) return bytes;
+                                         const std::string& ext, Error* refused) {
+  // Only a name that reaches no file moves on; a reader that says nothing counts as "not there".
+  const auto read = [&](const std::string& name) -> std::optional<std::string> {
+    errno = 0;
+    std::optional<std::string> bytes = places.read(name, kOwnTextFileLimit);
+    const int error = errno;
+    if (!bytes && error != 0 && error != ENOENT && error != ENOTDIR && error != ENXIO && refused)
+      *refused = dos::format("Can't read %s-File [%s]: %s\n", ext.c_str(), name.c_str(),
+                             dos::utf8_to_cp866(dos::describe_error(name, error)).c_str());
+    return bytes;
+  };
+  if (auto bytes = read(report_name + "." + ext)) return bytes;
+  if (refused && *refused) return std::nullopt;
   const std::vector<std::string> names = own_file_names(places, report_name, ext);
   if (names.size() < 2) return std::nullopt;
-  return places.read(names[1], kOwnTextFileLimit);
+  return read(names[1]);
 }
 
 Error write_own_file(const Places& places, const std::string& report_name, const std::string& ext,

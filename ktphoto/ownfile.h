@@ -31,10 +31,12 @@ struct Places {
   std::function<bool(std::string_view dos_name, const std::string& bytes)> write = write_dos_file;
 };
 
-// The whole content of "<report_name>.<ext>" from the first place that opens, or none. The EXE4 key is
-// looked up in \ZAVRDRV.SYS, read through places.read.
+// The whole content of "<report_name>.<ext>" from the first place that has it, or none. The EXE4 key is
+// looked up in \ZAVRDRV.SYS, read through places.read. A file that is there but cannot be used (a
+// directory, a device or pipe, larger than such a file can be, unreadable) is not passed over for the
+// next place or the defaults: `refused`, when given, gets the message for the program's fatal stop.
 std::optional<std::string> read_own_file(const Places& places, const std::string& report_name,
-                                         const std::string& ext);
+                                         const std::string& ext, Error* refused = nullptr);
 
 // The names read_own_file tries, in its order (the EXE4 one only when ZAVRDRV.SYS names EXE4).
 std::vector<std::string> own_file_names(const Places& places, const std::string& report_name,

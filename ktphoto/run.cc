@@ -116,8 +116,14 @@ class Program {
   }
 
   [[noreturn]] void run() {
-    strokefont::load_font(glyphs_);
-    strokefont::load_width_table(widths_);
+    std::string refused;
+    strokefont::load_font(glyphs_, dos::read_file, &refused);
+    strokefont::load_width_table(widths_, dos::read_file, &refused);
+    if (!refused.empty()) {  // before the screen and the report log: the reason goes to standard output
+      dos::con_write(refused);
+      dos::con_flush();
+      std::exit(1);
+    }
     drvclient::ui_graph_mode(kit_, 16);
     drvclient::ui_title_box(kit_, kProgramTitle, "4.507", "Photoplotter tape converter",
                             "PLT files to photoplotter control tapes", "1992");
@@ -184,8 +190,8 @@ class Program {
     log_.close();
     if (!log_.open(name)) stop_without_log(format("Can't open Report-File [%s]\n", name.c_str()));
     report_open_ = true;
-    load_slide(s_, slide_, log_, st_.report_name, places_);
-    load_config(s_, config_, log_, st_.report_name, places_, command_line_shift());
+    if (Error e = load_slide(s_, slide_, log_, st_.report_name, places_)) fatal(*e);
+    if (Error e = load_config(s_, config_, log_, st_.report_name, places_, command_line_shift())) fatal(*e);
   }
 
   [[noreturn]] void stop_without_log(const std::string& message) {

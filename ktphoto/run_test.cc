@@ -1,6 +1,8 @@
 #include "ktphoto/run.h"
 
 #include <gtest/gtest.h>
+#include <functional>
+#include <sys/stat.h>
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -215,6 +217,33 @@ TEST_F(Program, FatalErrorsAreLoggedAndEndWithStatus1) {
   const frontend::RunResult no_tape = ktphoto({"-r", "-s", "1", "ONE.PLT", "NODIR\\X.PLO"});
   EXPECT_EQ(no_tape.status, 1);
   EXPECT_EQ(no_tape.out, "\aCan't open PLO-File [NODIR\\X.PLO]\n");
+}
+
+TEST_F(Program, AnOwnFileThatIsThereButCannotBeUsedIsAFatalStopNotTheDefaults) {
+  write_file(dir_ / "ONE.PLT", plot_file({}));
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"a FIFO", [&] { ASSERT_EQ(mkfifo((dir_ / "KTPHOTO.CFP").c_str(), 0600), 0); },
+       "Can't read CFP-File [KTPHOTO.CFP]: not a regular file (a device or a pipe)\n"},
+      {"a directory", [&] { std::filesystem::create_directory(dir_ / "KTPHOTO.CFP"); },
+       "Can't read CFP-File [KTPHOTO.CFP]: a directory, not a file\n"},
+      {"too large a slide", [&] { write_file(dir_ / "KTPHOTO.SLD", std::string(64 * 1024 + 1, ' ')); },
+       "Can't read SLD-File [KTPHOTO.SLD]: larger than such a file can be\n"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(dir_ / "KTPHOTO.CFP");
+    std::filesystem::remove_all(dir_ / "KTPHOTO.SLD");
+    c.make();
+    const frontend::RunResult r = ktphoto({"-r", "-s", "1", "ONE.PLT", "ONE.PLO"});
+    EXPECT_EQ(r.status, 1) << c.what;
+    EXPECT_EQ(r.out, "\a" + c.message) << c.what;
+    EXPECT_EQ(file("KTPHOTO.LOG"), c.message.substr(0, c.message.size() - 1) + "\r\n\r\n") << c.what;
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "ONE.PLO")) << c.what;
+  }
 }
 
 TEST_F(Program, AnOutputThatIsAFileOfTheRunIsRefusedBeforeItIsWritten) {
