@@ -1,0 +1,1 @@
+#include "ktserv/run_state.h"
