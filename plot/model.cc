@@ -147,12 +147,13 @@ LoadStatus LoadPlot(ByteSource& src, PlotModel& model) {
   std::vector<std::array<std::array<uint16_t, 256>, 6>> index(kPenCount);
   Record r;
   for (;;) {
+    const uint64_t at = src.offset();
     const ReadStatus rs = reader.next(r);
     if (rs.code == ReadCode::End) break;
     if (!rs.ok()) return LoadStatus{from_read(rs.code), rs.offset, rs.type};
-    if (r.kind == Kind::Empty) return LoadStatus{LoadCode::UnknownType, rs.offset, r.type};
+    if (r.kind == Kind::Empty) return LoadStatus{LoadCode::UnknownType, at, r.type};
     if (!valid_pen(r.pen)) {
-      LoadStatus s{LoadCode::BadPen, rs.offset, r.type};
+      LoadStatus s{LoadCode::BadPen, at, r.type};
       s.pen = r.pen;
       return s;
     }
