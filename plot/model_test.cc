@@ -1,41 +1,14 @@
 #include "plot/model.h"
+#include "plot/plot_testing.h"
 
 #include <gtest/gtest.h>
 
-#include <initializer_list>
-#include <vector>
 
 namespace plot {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-// File bytes written out by hand: words little-endian, bytes as they stand.
-struct Build {
-  Bytes b;
-  Build& w(std::initializer_list<int> words) {
-    for (int v : words) {
-      b.push_back(static_cast<uint8_t>(v & 0xFF));
-      b.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
-    }
-    return *this;
-  }
-  Build& by(std::initializer_list<int> bytes) {
-    for (int v : bytes) b.push_back(static_cast<uint8_t>(v));
-    return *this;
-  }
-  // Header with extents and a layer count; the reserved words 7, 8, 9 show they are carried.
-  Build& header(int xmin, int ymin, int xmax, int ymax, int layers = 0) {
-    return w({0x804E, 4, xmin, ymin, xmax, ymax, 7, 8, layers, 9});
-  }
-  Build& pen(int p) { return w({0x80A9}).by({0, p}); }
-  Build& line(int width, int x1, int y1, int x2, int y2, int type = 0x80A8, int reserved = 0) {
-    return w({type}).by({reserved, width}).w({x1, y1, x2, y2});
-  }
-  Build& flash(int aperture, int x, int y, int type = 0x80A1) {
-    return w({type}).by({aperture, 0x5A}).w({x, y});
-  }
-};
+using testing::Build;
+using testing::Bytes;
 
 Bytes written(const PlotModel& m, bool replace_extents = false) {
   Bytes out;
