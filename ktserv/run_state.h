@@ -64,14 +64,8 @@ class PlotPreview : public plot::PlotObserver {
 
 // ---- The run state --------------------------------------------------------------------------------
 
-struct RunState {
-  RunState(Screen& s, dos::ReportLog& l) : screen(s), log(l) {}
-  RunState(const RunState&) = delete;
-  RunState& operator=(const RunState&) = delete;
-
-  Screen& screen;
-  dos::ReportLog& log;  // KTSERV.LOG
-
+// The plain settings the command line fills and the dialogs change.
+struct Settings {
   uint16_t mode_flags = 0;
   std::string input_name = "PLT_Filename";
   std::string output_name = "PLT_Filename";  // also the merge output
@@ -84,6 +78,24 @@ struct RunState {
   char axis = 'Y';  // 'X' or 'Y'
   std::array<std::string, kMaxMergeInputs> merge_inputs;
 
+  bool batch() const { return (mode_flags & kBatch) != 0; }
+  bool preview_on() const { return (mode_flags & kPreview) != 0; }
+  int names_given() const { return mode_flags & 0x0F; }  // bits 0-3
+  void set_names_given(int n) { mode_flags = static_cast<uint16_t>((mode_flags & ~0x0Fu) | (n & 0x0F)); }
+  int merge_count() const { return (mode_flags >> 4) & 0x0F; }  // bits 4-7
+  void set_merge_count(int n) {
+    mode_flags = static_cast<uint16_t>((mode_flags & ~0xF0u) | ((n & 0x0F) << 4));
+  }
+};
+
+struct RunState : Settings {
+  RunState(Screen& s, dos::ReportLog& l) : screen(s), log(l) {}
+  RunState(const RunState&) = delete;
+  RunState& operator=(const RunState&) = delete;
+
+  Screen& screen;
+  dos::ReportLog& log;  // KTSERV.LOG
+
   plot::PlotModel model;
 
   // The output file SelectFiles created, kept open until WriteOutput (or removed when nothing is written).
@@ -95,15 +107,6 @@ struct RunState {
   // writing when the kPreview bit is set.
   std::function<int(RunState&, int pen, int mode)> tool_table;
   PlotPreview* preview = nullptr;
-
-  bool batch() const { return (mode_flags & kBatch) != 0; }
-  bool preview_on() const { return (mode_flags & kPreview) != 0; }
-  int names_given() const { return mode_flags & 0x0F; }           // bits 0-3
-  void set_names_given(int n) { mode_flags = static_cast<uint16_t>((mode_flags & ~0x0Fu) | (n & 0x0F)); }
-  int merge_count() const { return (mode_flags >> 4) & 0x0F; }     // bits 4-7
-  void set_merge_count(int n) {
-    mode_flags = static_cast<uint16_t>((mode_flags & ~0xF0u) | ((n & 0x0F) << 4));
-  }
 };
 
 // ---- Shared steps ---------------------------------------------------------------------------------
