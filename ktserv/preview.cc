@@ -26,7 +26,8 @@ int direction_degrees(double dx, double dy) {
   if (dx == 0) return dy > 0 ? 90 : 270;
   double a = std::atan2(dy, dx) * 180.0 / M_PI;
   if (a < 0) a += 360.0;
-  return std::min(359, static_cast<int>(a));
+  // A direction of whole degrees (135, 315) may come out a rounding step short of them.
+  return std::min(359, static_cast<int>(a + 1e-9));
 }
 
 // Truncated toward zero and held to what the driver's 16-bit words take, so that far points stay far
