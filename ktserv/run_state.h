@@ -116,6 +116,9 @@ struct RunState : Settings {
 // removed first.
 [[noreturn]] void FatalError(RunState& st, std::string_view cp866);
 
+// The log text of a plot that cannot be loaded (cp866), naming the file and the offset concerned.
+std::string LoadErrorText(const plot::LoadStatus& s, const std::string& name);
+
 // Chooses the files (names from the command line, else the prompts of row 23), refuses an output that is
 // the input (by file identity), loads the input into st.model and, except for Statistics, creates the
 // output. 0: loaded (and the output open); 1: abandoned with Esc. Load and open failures are fatal.
