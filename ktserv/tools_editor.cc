@@ -17,6 +17,7 @@ constexpr int kFrecColumn = 12;
 constexpr int kApertureColumn = 3;
 constexpr int kFirstTableRow = 8;  // screen row of a page's first row
 constexpr int kMaxWidth = 250, kMaxAperture = 255;
+constexpr int kPenRows = 15;  // the pens of the statistics table, the ones a tool table is picked for
 
 const char* const kTableHeading[3] = {
     "  LINE     FLASH      ARC       ARCP      CIRC      RECT    FREC  TEXT  POLY",
@@ -231,11 +232,19 @@ int ToolTable(RunState& st, int pen, int mode) {
 int ChangeTools(RunState& st) {
   st.operation = kOpChangeTools;
   if (SelectFiles(st) != 0) return 1;
+  bool editable = false;
+  for (int pen = 1; pen <= kPenRows; ++pen) editable = editable || st.model.pen(pen).ndot() != 0;
   for (;;) {
     ShowStatisticsTable(st);
     const int pen = PickPen(st);
-    if (pen == 0) break;
-    ToolTable(st, pen, 1);
+    if (pen != 0) {
+      ToolTable(st, pen, 1);
+      continue;
+    }
+    if (editable) break;
+    // Nothing to change: the selection's message stays until a key, and nothing is written.
+    if (!st.batch()) read_key(st.screen);
+    return AbandonOutput(st);
   }
   ApplyTools(st.model);
   WriteOutput(st, false);

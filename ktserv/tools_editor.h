@@ -45,7 +45,7 @@ int ToolTable(RunState& st, int pen, int mode);
 
 // The Change Tools operation: the files, then pen by pen the tool table in edit mode until Esc in the pen
 // selection, which applies the edits and writes the plot with the header's extents kept. 1 when abandoned
-// at the file names.
+// at the file names, or when no pen 1 to 15 holds records (the selection says so; nothing is written).
 int ChangeTools(RunState& st);
 
 }  // namespace ktserv

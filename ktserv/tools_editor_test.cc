@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include "ktserv/shell_testing.h"
 
 namespace ktserv::test {
@@ -262,6 +266,58 @@ TEST_F(ToolTableScreen, AToolChangeTypedKeyByKey) {
   PlotBytes e(0, 0, 100, 100);
   e.pen(1).line(15, 0, 0, 100, 0).line(15, 0, 10, 100, 10).flash(3, 50, 50).segment(plot::kTypeFrec, 0, 0, 0, 10, 10);
   EXPECT_EQ(written(st.model), e.bytes);
+}
+
+
+// ---- The Change Tools operation -----------------------------------------------------------------------
+
+class ChangeToolsOperation : public ToolTableScreen {
+ protected:
+  void given_files(const PlotBytes& p) {
+    write_file("IN.PLT", std::string(p.bytes.begin(), p.bytes.end()));
+    st.input_name = "IN.PLT";
+    st.output_name = "OUT.PLT";
+    st.set_names_given(2);
+  }
+  std::string output() {
+    std::ifstream f("OUT.PLT", std::ios::binary);
+    return std::string{std::istreambuf_iterator<char>(f), {}};
+  }
+  int change_tools() {
+    int result = -1;
+    run([&] { result = ChangeTools(st); });
+    return result;
+  }
+};
+
+TEST_F(ChangeToolsOperation, EditsOfSeveralPensAccumulateAndEscWritesThem) {
+  PlotBytes p(0, 0, 100, 100);
+  p.pen(1).line(10, 0, 0, 100, 0).pen(2).flash(3, 5, 5).flash(4, 6, 6);
+  given_files(p);
+  keys.type({kKeyEnter});                               // pen 1
+  keys.type({kKeyRight, '2', '5', kKeyEsc});            // width 10 -> 25
+  keys.type({' ', kKeyEnter});                          // pen 2
+  keys.type({kKeyRight, kKeyRight, kKeyDown, '0', kKeyEsc});  // (2, 2): aperture 4 deleted
+  keys.type({kKeyEsc, 'x'});                            // written; the end's key
+  EXPECT_EQ(change_tools(), 0);
+  PlotBytes e(0, 0, 100, 100);
+  e.pen(1).line(25, 0, 0, 100, 0).pen(2).flash(3, 5, 5);
+  EXPECT_EQ(output(), std::string(e.bytes.begin(), e.bytes.end()));
+  // The pen selection under the statistics table, pen 2 highlighted after Space.
+  const Shot& pick2 = keys.waits.at(6);
+  EXPECT_EQ(pick2.line(10), row({{1, "  2      2      0      2      0      0      0      0      0      0      0"}}));
+  EXPECT_EQ(pick2.attr(10), runs({{0x0B, 73}, {0x07, 7}}));
+  EXPECT_EQ(keys.waits.back().line(25), row({{17, "Для продолжения нажмите любую клавишу."}}));
+}
+
+TEST_F(ChangeToolsOperation, APlotWithoutPensToEditEndsWithoutOutput) {
+  PlotBytes p(0, 0, 100, 100);
+  p.pen(16).line(10, 0, 0, 100, 0);
+  given_files(p);
+  keys.type({'x'});
+  EXPECT_EQ(change_tools(), 1);
+  EXPECT_EQ(bells(), 1);
+  EXPECT_FALSE(std::filesystem::exists("OUT.PLT"));
 }
 
 }  // namespace
