@@ -170,16 +170,16 @@ TEST(Reverse, MirrorsAboutTheXAxisAndReversesThePolygon) {
   // A B C D, then a circle item that is no vertex, then E F.
   load(every_kind(0, 0, 100, 50, {10, 5, 20, 5}, {1, 2}, {50, 25, 10, 0, 0, 360}, {0, 0, 0, 0, 0, 0},
                   {0, 0, 0, 0, 0, 0}, {0, 0, 10, 20}, {0, 0, 10, 20}, {10, 20, 0, 0},
-                  {1, 1, 2, 2, 3, 3, 4, 4, 0x807F, 0, 0x807E, 7, 9, 8, 5, 5, 6, 6, 0x8080, 0}),
+                  {1, 1, 2, 2, 3, 3, 4, 4, 0x807F, 0, 7, 9, 0x807E, 8, 5, 5, 6, 6, 0x8080, 0}),
        m);
   ASSERT_FALSE(reverse_plot(m, 'X'));
   // y -> 50 - y; ARC 0..360 becomes 0..360 (f(360) = 0, f(0) = 360); text 0 becomes 2 mirrored, and the
-  // invalid justification 0 becomes 3; the circle centre (0x807E, 7) is mirrored as a point (its X, outside
-  // the field already, is not changed and so not refused).
+  // invalid justification 0 becomes 3; the circle centre is mirrored as a point, its radius entry, which looks
+  // like a contour break, stays.
   const Bytes expected = every_kind(0, 0, 100, 50, {10, 45, 20, 45}, {1, 48}, {50, 25, 10, 0, 0, 360},
                                     {0, 50, 0, 50, 0, 50}, {0, 50, 0, 0, 360, 360}, {0, 50, 10, 30},
                                     {0, 50, 10, 30}, {10, 30, 6, 3},
-                                    {4, 46, 3, 47, 2, 48, 1, 49, 0x807F, 0, 0x807E, 43, 9, 8, 6, 44, 5, 45, 0x8080, 0});
+                                    {4, 46, 3, 47, 2, 48, 1, 49, 0x807F, 0, 7, 41, 0x807E, 8, 6, 44, 5, 45, 0x8080, 0});
   EXPECT_EQ(written(m, false), expected);
 }
 

@@ -1,6 +1,8 @@
 #include "plot/model.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstddef>
 #include <cstring>
 
 namespace plot {
@@ -115,6 +117,70 @@ void count_tool(ToolList& list, std::array<uint16_t, 256>& index, uint8_t value)
   ++list.entries[at - 1u].ndot;
 }
 
+// How the loader files a fixed-size record, by the low byte of its type word (the high byte is 0x80):
+// its size in the file (0: not a fixed-size record), its slot in kNodeKinds (or the pen), and how many
+// coordinate pairs of its words are points.
+struct Filing {
+  uint8_t size = 0;
+  uint8_t slot = 0;
+  uint8_t points = 0;
+};
+constexpr uint8_t kPenSlot = 7;
+static_assert([] {
+  for (std::size_t i = 0; i < kToolKinds.size(); ++i)
+    if (kNodeKinds[i] != kToolKinds[i]) return false;
+  return true;
+}());
+
+constexpr std::array<Filing, 256> make_filing() {
+  std::array<Filing, 256> t{};
+  t[kTypePen & 0xFF] = {4, kPenSlot, 0};
+  t[kTypeLine & 0xFF] = t[kTypeLineAlt & 0xFF] = {12, 0, 2};
+  t[kTypeFlash & 0xFF] = t[kTypeFlashAlt & 0xFF] = {8, 1, 1};
+  t[kTypeArc & 0xFF] = {16, 2, 1};
+  t[kTypeArcp & 0xFF] = {16, 3, 3};
+  t[kTypeCirc & 0xFF] = {16, 4, 1};
+  t[kTypeRect & 0xFF] = {12, 5, 2};
+  t[kTypeFrec & 0xFF] = {12, 6, 2};
+  return t;
+}
+constexpr std::array<Filing, 256> kFiling = make_filing();
+
+// A Node holds a record's bytes in the file's order (type word, two bytes, the words): on a little-endian
+// host the record is copied as it stands.
+static_assert(offsetof(Node, byte2) == 2 && offsetof(Node, words) == 4);
+
+void decode(Node& n, const uint8_t* p, std::size_t size) {
+  if constexpr (std::endian::native == std::endian::little) {
+    // Fixed sizes, so that each copy is a few moves.
+    switch (size) {
+      case 8: std::memcpy(&n, p, 8); break;
+      case 12: std::memcpy(&n, p, 12); break;
+      default: std::memcpy(&n, p, 16); break;
+    }
+  } else {
+    n.type = static_cast<uint16_t>(p[0] | p[1] << 8);
+    n.byte2 = p[2];
+    n.byte3 = p[3];
+    for (std::size_t i = 0; 4 + 2 * i < size; ++i) n.words[i] = static_cast<int16_t>(p[4 + 2 * i] | p[5 + 2 * i] << 8);
+  }
+}
+
+void encode(uint8_t* p, const Node& n, std::size_t size) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(p, &n, 16);  // the caller writes `size` of them
+  } else {
+    p[0] = static_cast<uint8_t>(n.type & 0xFF);
+    p[1] = static_cast<uint8_t>(n.type >> 8);
+    p[2] = n.byte2;
+    p[3] = n.byte3;
+    for (std::size_t i = 0; 4 + 2 * i < size; ++i) {
+      p[4 + 2 * i] = static_cast<uint8_t>(static_cast<uint16_t>(n.words[i]) & 0xFF);
+      p[5 + 2 * i] = static_cast<uint8_t>(static_cast<uint16_t>(n.words[i]) >> 8);
+    }
+  }
+}
+
 }  // namespace
 
 LoadStatus LoadPlot(ByteSource& src, PlotModel& model) {
@@ -145,55 +211,70 @@ LoadStatus LoadPlot(ByteSource& src, PlotModel& model) {
 
   // Per pen and tool kind: value -> entry + 1.
   std::vector<std::array<std::array<uint16_t, 256>, 6>> index(kPenCount);
+  // The current pen's lists by kNodeKinds (whose first six are the tool kinds, in kToolKinds order).
+  int pen = 1;
+  std::array<std::deque<Node>*, 7> lists{};
+  const auto select_pen = [&](int number) {
+    pen = number;
+    for (std::size_t k = 0; k < kNodeKinds.size(); ++k) lists[k] = model.pen(pen).nodes(kNodeKinds[k]);
+  };
+  select_pen(1);
   Record r;
   for (;;) {
     const uint64_t at = src.offset();
+    // Fixed-size records straight from the buffer; the reader takes TEXT, POLY, the file's end and errors.
+    const std::span<const uint8_t> b = src.peek(16);
+    const Filing* f = b.size() >= 2 && b[1] == 0x80 ? &kFiling[b[0]] : nullptr;
+    if (f && f->size != 0 && b.size() >= f->size) {
+      if (f->slot == kPenSlot) {
+        if (!valid_pen(b[3])) {
+          LoadStatus s{LoadCode::BadPen, at, static_cast<uint16_t>(b[0] | b[1] << 8)};
+          s.pen = b[3];
+          return s;
+        }
+        select_pen(b[3]);
+      } else {
+        Node& n = lists[f->slot]->emplace_back();
+        decode(n, b.data(), f->size);
+        for (int i = 0; i < f->points; ++i) model.points.add(n.words[2 * i], n.words[2 * i + 1]);
+        const std::size_t p = static_cast<std::size_t>(pen - 1);
+        if (f->slot < 6)
+          count_tool(model.tools[p].lists[f->slot], index[p][f->slot], f->slot == 1 ? n.byte2 : n.byte3);
+        else
+          ++model.tools[p].frec;
+      }
+      src.skip(f->size);
+      continue;
+    }
     const ReadStatus rs = reader.next(r);
     if (rs.code == ReadCode::End) break;
     if (!rs.ok()) return LoadStatus{from_read(rs.code), rs.offset, rs.type};
-    if (r.kind == Kind::Empty) return LoadStatus{LoadCode::UnknownType, at, r.type};
-    if (!valid_pen(r.pen)) {
-      LoadStatus s{LoadCode::BadPen, at, r.type};
-      s.pen = r.pen;
-      return s;
-    }
-    if (r.kind == Kind::Pen) continue;
-    const std::size_t p = static_cast<std::size_t>(r.pen - 1);
-    PenBlock& block = model.pens[p];
-    Tools& tools = model.tools[p];
-    if (r.kind == Kind::Text || r.kind == Kind::Poly) {
-      AreaNode n;
-      n.type = r.type;
-      n.attribute = r.attribute;
-      n.x = r.x;
-      n.y = r.y;
-      n.height = r.height;
-      n.orientation = r.orientation;
-      n.justification = r.justification;
-      n.size = static_cast<uint32_t>(r.area.size());
-      n.area = model.areas.allocate(r.area.size());
-      std::memcpy(n.area, r.area.data(), r.area.size());
-      if (r.kind == Kind::Text) {
-        block.text.push_back(n);
-        ++tools.text;
-      } else {
-        block.poly.push_back(n);
-        ++tools.poly;
-      }
-      continue;
-    }
-    Node n;
+    if (r.kind != Kind::Text && r.kind != Kind::Poly) return LoadStatus{LoadCode::UnknownType, at, r.type};
+    const std::size_t p = static_cast<std::size_t>(pen - 1);
+    AreaNode n;
     n.type = r.type;
-    n.byte2 = r.byte2;
-    n.byte3 = r.byte3;
-    n.words = r.words;
-    block.nodes(r.kind)->push_back(n);
-    const int t = tool_index(r.kind);
-    if (t >= 0)
-      count_tool(tools.lists[static_cast<std::size_t>(t)], index[p][static_cast<std::size_t>(t)],
-                 tool_byte(r.kind, n));
-    else
-      ++tools.frec;
+    n.attribute = r.attribute;
+    n.x = r.x;
+    n.y = r.y;
+    n.height = r.height;
+    n.orientation = r.orientation;
+    n.justification = r.justification;
+    n.size = static_cast<uint32_t>(r.area.size());
+    n.area = model.areas.allocate(r.area.size());
+    std::memcpy(n.area, r.area.data(), r.area.size());
+    if (r.kind == Kind::Text) {
+      model.points.add(n.x, n.y);
+      model.pens[p].text.push_back(n);
+      ++model.tools[p].text;
+    } else {
+      walk_poly(n, [&](PolyEntry e, std::size_t i) {
+        if (e != PolyEntry::mark)
+          model.points.add(static_cast<int16_t>(n.area[i] | n.area[i + 1] << 8),
+                           static_cast<int16_t>(n.area[i + 2] | n.area[i + 3] << 8));
+      });
+      model.pens[p].poly.push_back(n);
+      ++model.tools[p].poly;
+    }
   }
   model.loaded = true;
   return {};
@@ -251,11 +332,13 @@ bool WritePlot(const PlotModel& model, ByteSink& out, bool replace_extents, Plot
     if (observer) observer->pen(pen);
     for (Kind k : kWriteOrder) {
       if (const std::deque<Node>* list = b.nodes(k)) {
+        const std::size_t size = 2 + fixed_payload_size(k);
         for (const Node& n : *list) {
           if (n.deleted) continue;
-          const Record r = to_record(n, pen);
-          ok = write_record(out, r) && ok;
-          if (observer) observer->record(r);
+          uint8_t p[16];
+          encode(p, n, size);
+          out.write(p, size);
+          if (observer) observer->record(to_record(n, pen));
         }
       } else {
         for (const AreaNode& n : k == Kind::Text ? b.text : b.poly) {
@@ -277,6 +360,7 @@ void FreePlot(PlotModel& model) {
   model.header_block.clear();
   model.header = PltHeader{};
   model.xmin = model.ymin = model.xmax = model.ymax = 0;
+  model.points = PointBox{};
   model.loaded = false;
 }
 

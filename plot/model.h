@@ -22,6 +22,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <span>
@@ -56,6 +57,39 @@ struct AreaNode {
   uint8_t* area = nullptr;   // `size` bytes in PlotModel::areas
 
   std::span<uint8_t> bytes() const { return {area, size}; }
+};
+
+// The entries of a POLY entry list before POLY_END: f(kind, byte offset) for each. The two entries of a
+// circle item (after CIRCLE_MARK) are never read as vertices or marks: the first is its centre, the second
+// (radius and reserved word) is skipped; an item cut off by the end is left alone.
+enum class PolyEntry { vertex, centre, mark };
+template <class F>
+void walk_poly(const AreaNode& n, F&& f) {
+  const std::size_t count = n.size / 4;
+  for (std::size_t i = 0; i < count; ++i) {
+    const uint8_t* e = n.area + 4 * i;
+    const uint16_t first = static_cast<uint16_t>(e[0] | e[1] << 8);
+    if (first == kPolyEnd && e[2] == 0 && e[3] == 0) return;
+    if (first == kCircleMark) {
+      f(PolyEntry::mark, 4 * i);
+      if (i + 1 < count) f(PolyEntry::centre, 4 * (i + 1));
+      i += 2;  // the centre and the radius entry
+    } else {
+      f(first == kContourBreak ? PolyEntry::mark : PolyEntry::vertex, 4 * i);
+    }
+  }
+}
+
+// The smallest box holding a set of points (empty: none added).
+struct PointBox {
+  int16_t xmin = INT16_MAX, ymin = INT16_MAX, xmax = INT16_MIN, ymax = INT16_MIN;
+  bool empty() const { return xmin > xmax; }
+  void add(int16_t x, int16_t y) {
+    xmin = x < xmin ? x : xmin;
+    xmax = x > xmax ? x : xmax;
+    ymin = y < ymin ? y : ymin;
+    ymax = y > ymax ? y : ymax;
+  }
 };
 
 // ---- Kinds ------------------------------------------------------------------------------------------
@@ -132,6 +166,10 @@ struct PlotModel {
   std::vector<PltLayer> layers;       // as read
   std::vector<uint8_t> header_block;  // the header and layer table bytes as read
   int16_t xmin = 0, ymin = 0, xmax = 0, ymax = 0;  // current extents (the transforms change them)
+  // Every point of the records: LINE ends, RECT / FREC corners, FLASH and TEXT points, ARC / CIRC centres,
+  // ARCP centre, start and end, POLY vertices and circle centres. Filled by LoadPlot; whoever moves points
+  // keeps it (so a transform checks its range without a pass over the records).
+  PointBox points;
   std::array<PenBlock, kPenCount> pens;
   std::array<Tools, kPenCount> tools;
   AreaPool areas;
