@@ -184,39 +184,37 @@ void Preview::record(const plot::Record& r) {
 
 void Preview::poly(const plot::Record& r) {
   canvas_.set_line_width(1);
-  const auto word = [&](size_t entry, int half) {
-    const size_t at = entry * 4 + static_cast<size_t>(half) * 2;
-    return static_cast<int16_t>(r.area[at] | r.area[at + 1] << 8);
-  };
-  const size_t entries = r.area.size() / 4;
+  // The record's entry list seen as the model's area node, for the one POLY walk (which only reads it).
+  plot::AreaNode list;
+  list.area = const_cast<uint8_t*>(r.area.data());
+  list.size = static_cast<uint32_t>(r.area.size());
+  const auto word = [&](size_t at) { return static_cast<int16_t>(r.area[at] | r.area[at + 1] << 8); };
   bool open = false;
   int16_t fx = 0, fy = 0, px = 0, py = 0;  // first and previous vertex of the contour
   const auto close = [&] {
     if (open) line(px, py, fx, fy);
     open = false;
   };
-  for (size_t e = 0; e < entries; ++e) {
-    const uint16_t first = static_cast<uint16_t>(word(e, 0));
-    const bool mark = word(e, 1) == 0 && (first == plot::kContourBreak || first == plot::kCircleMark ||
-                                          first == plot::kPolyEnd);
-    if (!mark) {
-      const int16_t x = word(e, 0), y = word(e, 1);
-      if (open) {
-        line(px, py, x, y);
-      } else {
-        fx = x, fy = y, open = true;
+  plot::walk_poly(list, [&](plot::PolyEntry entry, size_t at) {
+    switch (entry) {
+      case plot::PolyEntry::vertex: {
+        const int16_t x = word(at), y = word(at + 2);
+        if (open) {
+          line(px, py, x, y);
+        } else {
+          fx = x, fy = y, open = true;
+        }
+        px = x, py = y;
+        break;
       }
-      px = x, py = y;
-      continue;
+      case plot::PolyEntry::mark:
+        close();
+        break;
+      case plot::PolyEntry::centre:  // a whole circle, when its radius entry is there
+        if (at + 8 <= r.area.size()) arc(word(at), word(at + 2), word(at + 4), 0, 0);
+        break;
     }
-    close();
-    if (first == plot::kPolyEnd) return;
-    if (first == plot::kCircleMark) {
-      if (e + 2 >= entries) return;  // a circle item needs its centre and its radius
-      arc(word(e + 1, 0), word(e + 1, 1), word(e + 2, 0), 0, 0);
-      e += 2;
-    }
-  }
+  });
   close();
 }
 
