@@ -89,7 +89,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args, Settings& s
       st.mode_flags |= kBatch;
       for (std::size_t k = 0; k + 1 < rest; ++k) st.merge_inputs[k] = name(args[i + 1 + k]);
       merge_inputs = static_cast<int>(rest - 1);
-      st.output_name = name(args.back());
+      st.merge_output = name(args.back());
       i = args.size();
       break;
     } else if (a.starts_with("-rev")) {

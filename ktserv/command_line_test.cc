@@ -69,7 +69,7 @@ TEST(CommandLine, AddTakesTheRestOfTheLine) {
   ASSERT_FALSE(p.cl.exit_status);
   EXPECT_EQ(p.st.mode_flags, 0x8040);
   EXPECT_EQ(p.st.merge_inputs[3], "d.plt");
-  EXPECT_EQ(p.st.output_name, "out.plt");
+  EXPECT_EQ(p.st.merge_output, "out.plt");
 
   // Another mode before a merge runs first; -add consumed the names, so both are asked for.
   p = parse({"-mv", "10", "20", "-add", "x.plt", "y.plt", "z.plt"});
@@ -77,7 +77,8 @@ TEST(CommandLine, AddTakesTheRestOfTheLine) {
   EXPECT_EQ(p.st.mode_flags, 0x8420);
   EXPECT_EQ(p.st.merge_inputs[0], "x.plt");
   EXPECT_EQ(p.st.merge_inputs[1], "y.plt");
-  EXPECT_EQ(p.st.output_name, "z.plt");
+  EXPECT_EQ(p.st.merge_output, "z.plt");
+  EXPECT_EQ(p.st.output_name, "PLT_Filename");  // Move asks for its own output
   EXPECT_EQ(p.st.names_given(), 0);
 
   // Two modes are allowed with a merge.

@@ -182,6 +182,7 @@ bool ask_output(RunState& st, int count) {
 int name_dialog(RunState& st) {
   if (st.merge_count() > 0) {
     const int count = st.merge_count();
+    if (!st.merge_output.empty()) st.output_name = st.merge_output;
     if (!is_an_input(st, count)) return count;
     // An output that is one of the inputs would truncate it: ask for another one.
     bell(st.screen);
@@ -216,6 +217,7 @@ int Add(RunState& st) {
   const MergeStatus s = merge_files(inputs, st.output_name);
   if (s.code == MergeStatus::fatal) FatalError(st, s.log);
   st.set_merge_count(0);
+  st.merge_output.clear();
   if (s.code == MergeStatus::failed) {
     if (s.bell) bell(st.screen);
     st.log.write(s.log);

@@ -77,6 +77,9 @@ struct Settings {
   int shift_x = 0, shift_y = 0;
   char axis = 'Y';  // 'X' or 'Y'
   std::array<std::string, kMaxMergeInputs> merge_inputs;
+  // The merge output named by -add: Add takes it into output_name, so that an operation before the merge
+  // that asks for its output cannot change where the merge writes.
+  std::string merge_output;
 
   bool batch() const { return (mode_flags & kBatch) != 0; }
   bool preview_on() const { return (mode_flags & kPreview) != 0; }
@@ -126,7 +129,7 @@ int SelectFiles(RunState& st);
 
 // Writes st.model to the output SelectFiles opened (header extents replaced by the current ones when
 // replace_extents), with the preview when it is on, closes the output and, outside a batch run, frees the
-// model. A failed write is fatal (the output is left as far as it was written).
+// model. A failed write is fatal and removes the output, which would otherwise end inside a record.
 void WriteOutput(RunState& st, bool replace_extents);
 
 // Closes and removes the output SelectFiles created when nothing was written to it (an abandoned dialog, a

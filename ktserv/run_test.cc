@@ -153,6 +153,33 @@ TEST_F(Program, CommandLineErrorsPrintTheUsageLineBeforeTheScreenStarts) {
   EXPECT_TRUE(r.out.ends_with(kUsageLine));
 }
 
+TEST_F(Program, WithTwoNamesAndNoModeTheMenuUsesThem) {
+  plot(dir_ / "IN.PLT", board());
+  // A key typed ahead is taken by the title page; Space three times to PLT Move, Enter; shifts 5 and 7; a
+  // key after the end message; Esc at the menu.
+  const frontend::RunResult r = ktserv({"IN.PLT", "OUT.PLT"}, "    \r5\r7\r\r\x1b");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(file("OUT.PLT").substr(4, 8), str(Build().w({5, 7, 1005, 807}).b));
+}
+
+TEST_F(Program, AModeBeforeAMergeAsksForItsNamesAndTheMergeKeepsItsOutput) {
+  plot(dir_ / "IN.PLT", board());
+  plot(dir_ / "X.PLT", Build().header(0, 0, 1, 1).pen(1).line(1, 0, 0, 1, 1).b);
+  plot(dir_ / "Y.PLT", Build().header(0, 0, 2, 2).pen(2).line(2, 0, 0, 2, 2).b);
+  // The title page's key, the two name prompts of Move: IN.PLT and MOVED (".PLT" is added).
+  const frontend::RunResult r =
+      ktserv({"-mv", "10", "20", "-add", "X.PLT", "Y.PLT", "Z.PLT"}, " IN.PLT\rMOVED\r");
+  EXPECT_EQ(r.status, 0) << log();
+  EXPECT_EQ(file("MOVED.PLT").substr(4, 8), str(Build().w({10, 20, 1010, 820}).b));
+  EXPECT_EQ(file("Z.PLT"), str(Build()
+                                   .w({0x804E, 4, 0, 0, 2, 2, 2, 1, 0, 0})
+                                   .pen(1)
+                                   .line(1, 0, 0, 1, 1)
+                                   .pen(2)
+                                   .line(2, 0, 0, 2, 2)
+                                   .b));
+}
+
 // ---- Merge ------------------------------------------------------------------------------------------------
 
 TEST_F(Program, MergesExtentsLayersAndRecordStreams) {

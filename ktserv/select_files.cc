@@ -155,6 +155,7 @@ void WriteOutput(RunState& st, bool replace_extents) {
     ok = plot::WritePlot(st.model, sink, replace_extents, preview);
   }
   ok = st.output.close() && ok;
+  if (!ok) std::remove(st.output_path.c_str());  // a plot cut off somewhere would read as a whole one
   st.output_path.clear();
   if (!ok) {
     if (preview) preview->end();

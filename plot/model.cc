@@ -154,9 +154,9 @@ void decode(Node& n, const uint8_t* p, std::size_t size) {
   if constexpr (std::endian::native == std::endian::little) {
     // Fixed sizes, so that each copy is a few moves.
     switch (size) {
-      case 8: std::memcpy(&n, p, 8); break;
-      case 12: std::memcpy(&n, p, 12); break;
-      default: std::memcpy(&n, p, 16); break;
+      case 8: std::memcpy(static_cast<void*>(&n), p, 8); break;
+      case 12: std::memcpy(static_cast<void*>(&n), p, 12); break;
+      default: std::memcpy(static_cast<void*>(&n), p, 16); break;
     }
   } else {
     n.type = static_cast<uint16_t>(p[0] | p[1] << 8);
