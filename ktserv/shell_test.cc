@@ -87,6 +87,25 @@ TEST_F(MenuLoop, GraphOutputSwitchesThePreviewAndTheMenuStaysOnIt) {
   EXPECT_EQ(highlighted(keys.waits[5]), 8);
 }
 
+TEST_F(MenuLoop, StatisticsShowsThePensToolTableAndReleasesThePlot) {
+  PlotBytes p(0, 0, 100, 100);
+  p.pen(2).line(10, 0, 0, 100, 0);
+  write_file("IN.PLT", std::string(p.bytes.begin(), p.bytes.end()));
+  st.input_name = "IN.PLT";
+  st.set_names_given(1);
+  drvclient::KitCanvas canvas(kit, nullptr);
+  Shell shell(st, canvas, strokefont::builtin_glyphs());
+  // Statistics; Enter on pen 2; any key leaves its one-page tool table; Esc ends the menu.
+  keys.type({kKeyEnter, kKeyEnter, 'x', kKeyEsc});
+  run([&] { RunMenu(st); });
+  ASSERT_EQ(keys.waits.size(), 4u);
+  EXPECT_EQ(keys.waits[2].line(9), row({{3, "1"}, {8, "10"}}));
+  EXPECT_FALSE(st.model.loaded);
+  EXPECT_EQ(st.model.pen(2).ndot(), 0u);
+  EXPECT_EQ(highlighted(keys.waits[3]), 1);
+  EXPECT_EQ(keys.waits[3].line(9), row({{31, "Statistics"}}));
+}
+
 TEST_F(MenuLoop, EscEndsTheLoop) {
   keys.type({kKeyDown, kKeyEsc});
   run([&] { RunMenu(st); });
