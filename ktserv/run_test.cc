@@ -228,6 +228,24 @@ TEST_F(Program, MergesExtentsLayersAndRecordStreams) {
                                      .b));
 }
 
+TEST_F(Program, TheMergeDialogTypedKeyByKey) {
+  plot(dir_ / "A.PLT", Build().header(0, 0, 1, 1).pen(1).line(1, 0, 0, 1, 1).b);
+  plot(dir_ / "B.PLT", Build().header(0, 0, 2, 2).pen(2).line(2, 0, 0, 2, 2).b);
+  // The title page's key; Space six times to PLT Add, Enter; inputs A and B (".PLT" added), Esc ends the
+  // list; output A is refused (an input), then M; the key after the end message; Esc at the menu.
+  const frontend::RunResult r = ktserv({}, "       \rA\rB\r\x1b" "A\rM\r\r\x1b");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "\a");  // the refused output
+  EXPECT_EQ(file("M.PLT"), str(Build()
+                                   .w({0x804E, 4, 0, 0, 2, 2, 2, 1, 0, 0})
+                                   .pen(1)
+                                   .line(1, 0, 0, 1, 1)
+                                   .pen(2)
+                                   .line(2, 0, 0, 2, 2)
+                                   .b));
+  EXPECT_EQ(file("A.PLT"), str(Build().header(0, 0, 1, 1).pen(1).line(1, 0, 0, 1, 1).b));
+}
+
 TEST_F(Program, AMergeThatCannotFinishLeavesNoOutput) {
   const auto layers = [](int count, int first) {
     Build f;
