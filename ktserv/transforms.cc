@@ -100,10 +100,12 @@ struct Point {
   int x, y;
 };
 
-// A product truncated toward zero; one far outside the field is held at a value outside it.
-int truncated(double v) {
-  const double t = std::trunc(v);
-  return t > 1e6 ? 1000000 : t < -1e6 ? -1000000 : static_cast<int>(t);
+// A coordinate times s truncated toward zero; a real product outside the field (30000.5 is) gives a value
+// just outside it, so that the product, not its truncation, is what the field check sees.
+int scaled(int c, double s) {
+  const double v = c * s;
+  if (!in_field(v)) return v > 0 ? kFieldLimit + 1 : -kFieldLimit - 1;
+  return static_cast<int>(std::trunc(v));
 }
 
 // Maps every point (and with `extents` the corners of the extents) unless one would leave the field; then
@@ -220,7 +222,7 @@ std::optional<OutOfField> move_plot(PlotModel& m, int dx, int dy) {
 }
 
 std::optional<OutOfField> scale_plot(PlotModel& m, double s) {
-  if (auto out = map_points(m, true, [&](int x, int y) { return Point{truncated(x * s), truncated(y * s)}; }))
+  if (auto out = map_points(m, true, [&](int x, int y) { return Point{scaled(x, s), scaled(y, s)}; }))
     return out;
   for (int16_t* e : {&m.xmin, &m.ymin, &m.xmax, &m.ymax}) *e = static_cast<int16_t>(std::trunc(*e * s));
   return std::nullopt;

@@ -102,6 +102,15 @@ TEST(Scale, FactorsAreCheckedByTheRealProducts) {
   const std::optional<OutOfField> out = scale_plot(p, 1.5);
   ASSERT_TRUE(out);
   EXPECT_TRUE(out->x_out);
+  // The real product is compared: 7 x 4285.8 = 30000.6, though truncated it would be 30000.
+  PlotModel q;
+  load(Build().header(0, 0, 1, 1).pen(1).flash(1, 0, 7).b, q);
+  const std::optional<OutOfField> past = scale_plot(q, 4285.8);
+  ASSERT_TRUE(past);
+  EXPECT_FALSE(past->x_out);
+  EXPECT_EQ(past->y, 7);
+  EXPECT_FALSE(scale_plot(q, 4285.7));  // 29999.9 becomes 29999
+  EXPECT_EQ(q.pen(1).flash[0].words[1], 29999);
 }
 
 TEST(Rotate, TurnsPointsRectanglesArcsAndTexts) {
