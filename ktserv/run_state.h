@@ -3,9 +3,8 @@
 // output (WriteOutput, with the preview and the failure rules), the end of an operation and the fatal stop.
 // The operations themselves are declared at the end; the shell's menu calls them by number.
 //
-// Who provides what: this header, select_files.cc, command_line, statistics, transforms and merge are the
-// batch side; the menu, the tool change editor and the preview are the shell side, which plugs its tool
-// table and preview in through the hooks of RunState (so the batch side links without the graphics).
+// The operations reach the tool table and the preview through hooks of RunState, which the shell (shell.h)
+// sets, so that the operations and their tests link without the graphics.
 #pragma once
 
 #include <array>
