@@ -180,6 +180,13 @@ TEST_F(Program, AModeBeforeAMergeAsksForItsNamesAndTheMergeKeepsItsOutput) {
                                    .b));
 }
 
+TEST_F(Program, ALogThatCannotBeCreatedEndsAtOnce) {
+  fs::create_directory(dir_ / "KTSERV.LOG");
+  const frontend::RunResult r = ktserv({"-st", "A.PLT"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "Can't open [KTSERV.LOG]\n");
+}
+
 // ---- Merge ------------------------------------------------------------------------------------------------
 
 TEST_F(Program, MergesExtentsLayersAndRecordStreams) {
