@@ -24,19 +24,7 @@ bool same_layer(const plot::PltLayer& a, const plot::PltLayer& b) {
 
 MergeStatus failed(std::string log, bool bell = true) { return {MergeStatus::failed, std::move(log), bell}; }
 
-// The load refusal of a record stream, as the loader words it.
-MergeStatus refused(const plot::ReadStatus& r, int pen, const std::string& name) {
-  plot::LoadStatus s;
-  s.offset = r.offset;
-  s.type = r.type;
-  s.pen = pen;
-  switch (r.code) {
-    case plot::ReadCode::TruncatedRecord: s.code = plot::LoadCode::TruncatedRecord; break;
-    case plot::ReadCode::UnknownType: s.code = plot::LoadCode::UnknownType; break;
-    case plot::ReadCode::AreaTooLong: s.code = plot::LoadCode::AreaTooLong; break;
-    case plot::ReadCode::IoError: s.code = plot::LoadCode::IoError; break;
-    default: s.code = plot::LoadCode::BadPen; break;
-  }
+MergeStatus refused(const plot::LoadStatus& s, const std::string& name) {
   return failed(LoadErrorText(s, name) + "\n");
 }
 
@@ -54,16 +42,9 @@ MergeStatus merge_files(const std::vector<std::string>& inputs, const std::strin
     plot::PltHeader h;
     std::vector<plot::PltLayer> own;
     const plot::ReadStatus s = reader.read_header(h, own);
-    if (s.code == plot::ReadCode::ShortLayerTable && h.layer_count > kMaxMergedLayers) {
-      // Too many layers is the message, also when the table is cut short as well.
-    } else if (!s.ok()) {
-      plot::LoadStatus l;
-      l.code = s.code == plot::ReadCode::BadMagic     ? plot::LoadCode::BadMagic
-               : s.code == plot::ReadCode::BadVersion ? plot::LoadCode::BadVersion
-               : s.code == plot::ReadCode::ShortHeader ? plot::LoadCode::ShortHeader
-               : s.code == plot::ReadCode::IoError     ? plot::LoadCode::IoError
-                                                       : plot::LoadCode::ShortLayerTable;
-      l.offset = s.offset;
+    // Too many layers is the message also when the table is cut short as well.
+    if (!s.ok() && !(s.code == plot::ReadCode::ShortLayerTable && h.layer_count > kMaxMergedLayers)) {
+      plot::LoadStatus l = plot::load_status(s);
       l.word1 = h.magic;
       l.word2 = h.version;
       return {MergeStatus::fatal, LoadErrorText(l, name), true};
@@ -72,11 +53,9 @@ MergeStatus merge_files(const std::vector<std::string>& inputs, const std::strin
       return failed(format("Превышен размер одновременно открытых слоев в файле [%s].\n"_cp866, name.c_str()));
     for (std::size_t i = 0; i < own.size(); ++i) {
       if (own[i].pen < 1 || own[i].pen > plot::kPenCount) {
-        plot::LoadStatus l;
-        l.code = plot::LoadCode::BadLayerPen;
-        l.offset = plot::kHeaderSize + plot::kLayerSize * i;
+        plot::LoadStatus l{plot::LoadCode::BadLayerPen, plot::kHeaderSize + plot::kLayerSize * i};
         l.pen = own[i].pen;
-        return failed(LoadErrorText(l, name) + "\n");
+        return refused(l, name);
       }
     }
     merged.xmin = std::min(merged.xmin, h.xmin);
@@ -121,9 +100,12 @@ MergeStatus merge_files(const std::vector<std::string>& inputs, const std::strin
         const uint64_t at = src.offset();
         const plot::ReadStatus s = reader.next(r);
         if (s.code == plot::ReadCode::End) break;
-        if (!s.ok()) return give_up(refused(s, 0, name));
-        if (r.kind == plot::Kind::Pen && (r.byte3 < 1 || r.byte3 > plot::kPenCount))
-          return give_up(refused(plot::ReadStatus{plot::ReadCode::Ok, at, r.type, 0}, r.byte3, name));
+        if (!s.ok()) return give_up(refused(plot::load_status(s), name));
+        if (r.kind == plot::Kind::Pen && (r.byte3 < 1 || r.byte3 > plot::kPenCount)) {
+          plot::LoadStatus bad{plot::LoadCode::BadPen, at, r.type};
+          bad.pen = r.byte3;
+          return give_up(refused(bad, name));
+        }
         if (first && i > 0 && r.kind != plot::Kind::Pen) plot::write_record(sink, plot::make_pen(1));
         plot::write_record(sink, r);
       }

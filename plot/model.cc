@@ -183,12 +183,14 @@ void encode(uint8_t* p, const Node& n, std::size_t size) {
 
 }  // namespace
 
+LoadStatus load_status(const ReadStatus& r) { return LoadStatus{from_read(r.code), r.offset, r.type}; }
+
 LoadStatus LoadPlot(ByteSource& src, PlotModel& model) {
   FreePlot(model);
   Reader reader(src);
   const ReadStatus hs = reader.read_header(model.header, model.layers);
   if (!hs.ok()) {
-    LoadStatus s{from_read(hs.code), hs.offset};
+    LoadStatus s = load_status(hs);
     s.word1 = model.header.magic;
     s.word2 = model.header.version;
     return s;
@@ -248,7 +250,7 @@ LoadStatus LoadPlot(ByteSource& src, PlotModel& model) {
     }
     const ReadStatus rs = reader.next(r);
     if (rs.code == ReadCode::End) break;
-    if (!rs.ok()) return LoadStatus{from_read(rs.code), rs.offset, rs.type};
+    if (!rs.ok()) return load_status(rs);
     if (r.kind != Kind::Text && r.kind != Kind::Poly) return LoadStatus{LoadCode::UnknownType, at, r.type};
     const std::size_t p = static_cast<std::size_t>(pen - 1);
     AreaNode n;

@@ -204,6 +204,9 @@ struct LoadStatus {
   bool ok() const { return code == LoadCode::Ok; }
 };
 
+// The load status of a reader's refusal (code, offset and type word carried over).
+LoadStatus load_status(const ReadStatus& r);
+
 // Empties `model` and loads the plot from `src` (positioned at the file's start). On an error the model
 // holds what was loaded before it (loaded stays false).
 LoadStatus LoadPlot(ByteSource& src, PlotModel& model);
