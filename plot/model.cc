@@ -146,35 +146,33 @@ constexpr std::array<Filing, 256> make_filing() {
 }
 constexpr std::array<Filing, 256> kFiling = make_filing();
 
-// A Node holds a record's bytes in the file's order (type word, two bytes, the words): on a little-endian
-// host the record is copied as it stands.
-static_assert(offsetof(Node, byte2) == 2 && offsetof(Node, words) == 4);
-
+// A record's words are copied as they stand on a little-endian host.
 void decode(Node& n, const uint8_t* p, std::size_t size) {
+  n.code = p[0];
+  n.byte2 = p[2];
+  n.byte3 = p[3];
   if constexpr (std::endian::native == std::endian::little) {
     // Fixed sizes, so that each copy is a few moves.
     switch (size) {
-      case 8: std::memcpy(static_cast<void*>(&n), p, 8); break;
-      case 12: std::memcpy(static_cast<void*>(&n), p, 12); break;
-      default: std::memcpy(static_cast<void*>(&n), p, 16); break;
+      case 8: std::memcpy(n.words.data(), p + 4, 4); break;
+      case 12: std::memcpy(n.words.data(), p + 4, 8); break;
+      default: std::memcpy(n.words.data(), p + 4, 12); break;
     }
   } else {
-    n.type = static_cast<uint16_t>(p[0] | p[1] << 8);
-    n.byte2 = p[2];
-    n.byte3 = p[3];
     for (std::size_t i = 0; 4 + 2 * i < size; ++i) n.words[i] = static_cast<int16_t>(p[4 + 2 * i] | p[5 + 2 * i] << 8);
   }
 }
 
-void encode(uint8_t* p, const Node& n, std::size_t size) {
+// Fills 16 bytes; the caller writes as many as the record has.
+void encode(uint8_t* p, const Node& n) {
+  p[0] = n.code;
+  p[1] = 0x80;
+  p[2] = n.byte2;
+  p[3] = n.byte3;
   if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(p, &n, 16);  // the caller writes `size` of them
+    std::memcpy(p + 4, n.words.data(), 12);
   } else {
-    p[0] = static_cast<uint8_t>(n.type & 0xFF);
-    p[1] = static_cast<uint8_t>(n.type >> 8);
-    p[2] = n.byte2;
-    p[3] = n.byte3;
-    for (std::size_t i = 0; 4 + 2 * i < size; ++i) {
+    for (std::size_t i = 0; i < n.words.size(); ++i) {
       p[4 + 2 * i] = static_cast<uint8_t>(static_cast<uint16_t>(n.words[i]) & 0xFF);
       p[5 + 2 * i] = static_cast<uint8_t>(static_cast<uint16_t>(n.words[i]) >> 8);
     }
@@ -291,8 +289,8 @@ LoadStatus LoadPlot(std::span<const uint8_t> bytes, PlotModel& model) {
 
 Record to_record(const Node& n, int pen) {
   Record r;
-  r.type = n.type;
-  r.kind = kind_of(n.type).value_or(Kind::Empty);
+  r.type = n.type();
+  r.kind = kind_of(r.type).value_or(Kind::Empty);
   r.byte2 = n.byte2;
   r.byte3 = n.byte3;
   r.words = n.words;
@@ -338,7 +336,7 @@ bool WritePlot(const PlotModel& model, ByteSink& out, bool replace_extents, Plot
         for (const Node& n : *list) {
           if (n.deleted) continue;
           uint8_t p[16];
-          encode(p, n, size);
+          encode(p, n);
           out.write(p, size);
           if (observer) observer->record(to_record(n, pen));
         }

@@ -14,7 +14,7 @@
 // Nothing has a fixed capacity: Tools lists, TEXT string areas, POLY entry lists and the layer table grow as
 // the file needs. A record read from a file is always written back, whatever its reserved bytes hold;
 // only Node::deleted (set by the tool editor) leaves one out.
-// Memory: a fixed-size record takes 18 bytes, a TEXT or POLY record 24 bytes plus its area in a block pool;
+// Memory: a fixed-size record takes 16 bytes, a TEXT or POLY record 24 bytes plus its area in a block pool;
 // lists are deques, so appending never copies what was loaded.
 #pragma once
 
@@ -39,10 +39,12 @@ constexpr int kPenCount = 16;
 // LINE, FREC, RECT, ARC, ARCP, CIRC and FLASH: the record's bytes after the type word, as in the file
 // (see Record in plot.h for the use of byte2, byte3 and the words per kind).
 struct Node {
-  uint16_t type = 0;
+  uint8_t code = 0;  // the type word's low byte: every record type word is 0x80xx
   uint8_t byte2 = 0, byte3 = 0;
-  std::array<int16_t, 6> words{};  // LINE, RECT, FREC: 4 used; FLASH: 2; arcs: 6
   bool deleted = false;            // left out by WritePlot; set only by the tool change editor
+  std::array<int16_t, 6> words{};  // LINE, RECT, FREC: 4 used; FLASH: 2; arcs: 6
+
+  uint16_t type() const { return static_cast<uint16_t>(0x8000u | code); }
 };
 
 // TEXT and POLY: the fixed fields and the raw area (TEXT string area / POLY entry list with POLY_END),
