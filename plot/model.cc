@@ -353,7 +353,17 @@ bool WritePlot(const PlotModel& model, ByteSink& out, bool replace_extents, Plot
 }
 
 void FreePlot(PlotModel& model) {
-  for (PenBlock& b : model.pens) b = PenBlock{};
+  // Emptied in place: a new deque would allocate its first block again.
+  for (PenBlock& b : model.pens) {
+    for (Kind k : kNodeKinds) {
+      b.nodes(k)->clear();
+      b.nodes(k)->shrink_to_fit();
+    }
+    b.text.clear();
+    b.text.shrink_to_fit();
+    b.poly.clear();
+    b.poly.shrink_to_fit();
+  }
   for (Tools& t : model.tools) t = Tools{};
   model.areas.clear();
   model.layers.clear();
