@@ -83,33 +83,27 @@ int move_dialog(RunState& st, bool given) {
   }
   d.blank_row();
   std::string x = format("%d", st.shift_x), y = format("%d", st.shift_y);
+  bool on_y = false;
   for (;;) {
-    if (!d.read(kShiftX, x)) {
+    std::string& buffer = on_y ? y : x;
+    if (!d.read(on_y ? kShiftY : kShiftX, buffer)) {
       if (d.abandoned()) return 1;
+      on_y = false;  // Esc asks for the X shift again, also from the Y field
       continue;
     }
-    st.shift_x = std::atoi(x.c_str());
-    if (!move_fits_x(m, st.shift_x)) {
-      d.refuse(kMsgMoveRangeX);
+    const int v = std::atoi(buffer.c_str());
+    if (!(on_y ? move_fits_y(m, v) : move_fits_x(m, v))) {
+      d.refuse(on_y ? kMsgMoveRangeY : kMsgMoveRangeX);
       continue;
     }
-    d.show(kShiftX, shift_x_text(st.shift_x));
-    bool back = false;
-    for (;;) {
-      if (!d.read(kShiftY, y)) {
-        if (d.abandoned()) return 1;
-        back = true;  // Esc here goes back to the X shift
-        break;
-      }
-      st.shift_y = std::atoi(y.c_str());
-      if (!move_fits_y(m, st.shift_y)) {
-        d.refuse(kMsgMoveRangeY);
-        continue;
-      }
-      d.show(kShiftY, shift_y_text(st.shift_y));
+    if (on_y) {
+      st.shift_y = v;
+      d.show(kShiftY, shift_y_text(v));
       return 0;
     }
-    if (back) continue;
+    st.shift_x = v;
+    d.show(kShiftX, shift_x_text(v));
+    on_y = true;
   }
 }
 
