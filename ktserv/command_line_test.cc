@@ -1,0 +1,138 @@
+#include "ktserv/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include "dos/codepage.h"
+
+namespace ktserv {
+namespace {
+
+const std::string kUsageLine(kUsage);
+
+struct Parsed {
+  CommandLine cl;
+  Settings st;
+};
+
+Parsed parse(std::vector<std::string> args) {
+  args.insert(args.begin(), "ktserv");
+  Parsed p;
+  p.cl = parse_command_line(args, p.st);
+  return p;
+}
+
+std::string utf8(const std::string& cp866) { return dos::cp866_to_utf8(cp866); }
+
+TEST(CommandLine, PreviewAloneIsNoBatchRun) {
+  const Parsed p = parse({"-g"});
+  EXPECT_FALSE(p.cl.exit_status);
+  EXPECT_EQ(p.st.mode_flags, 0x4000);
+}
+
+TEST(CommandLine, EachModeSetsItsBitsAndValues) {
+  struct Case {
+    std::vector<std::string> args;
+    uint16_t flags;  // names count included
+  };
+  const Case cases[] = {
+      {{"-st", "b.plt"}, 0xA001},
+      {{"-stat", "b.plt"}, 0xA001},  // matched by its beginning
+      {{"-ch", "a.plt", "b.plt"}, 0x9002},
+      {{"-sc", "1.5", "in.plt", "out.plt"}, 0x8802},
+      {{"-mv", "100", "-50", "in.plt", "out.plt"}, 0x8402},
+      {{"-rev", "y", "in.plt", "out.plt"}, 0x8202},
+      {{"-ro", "90", "in.plt", "out.plt", "ignored.plt"}, 0x8102},
+      {{"in.plt", "out.plt"}, 0x0002},
+  };
+  for (const Case& c : cases) {
+    const Parsed p = parse(c.args);
+    EXPECT_FALSE(p.cl.exit_status) << c.args[0];
+    EXPECT_EQ(p.st.mode_flags, c.flags) << c.args[0];
+  }
+  Parsed p = parse({"-sc", "1.5", "in.plt", "out.plt"});
+  EXPECT_EQ(p.st.scale, 1.5);
+  EXPECT_EQ(p.st.input_name, "in.plt");
+  EXPECT_EQ(p.st.output_name, "out.plt");
+  p = parse({"-mv", "100", "-50", "in.plt", "out.plt"});
+  EXPECT_EQ(p.st.shift_x, 100);
+  EXPECT_EQ(p.st.shift_y, -50);
+  p = parse({"-ro", "270", "a", "b"});
+  EXPECT_EQ(p.st.angle, 270);
+  EXPECT_EQ(parse({"-rev", "y", "a", "b"}).st.axis, 'Y');
+  EXPECT_EQ(parse({"-rev", "Q", "a", "b"}).st.axis, 'Y');
+  EXPECT_EQ(parse({"-rev", "x", "a", "b"}).st.axis, 'X');
+  EXPECT_EQ(parse({"-rev", "Xylo", "a", "b"}).st.axis, 'X');
+}
+
+TEST(CommandLine, AddTakesTheRestOfTheLine) {
+  Parsed p = parse({"-add", "a.plt", "b.plt", "c.plt", "d.plt", "out.plt"});
+  ASSERT_FALSE(p.cl.exit_status);
+  EXPECT_EQ(p.st.mode_flags, 0x8040);
+  EXPECT_EQ(p.st.merge_inputs[3], "d.plt");
+  EXPECT_EQ(p.st.merge_output, "out.plt");
+
+  // Another mode before a merge runs first; -add consumed the names, so both are asked for.
+  p = parse({"-mv", "10", "20", "-add", "x.plt", "y.plt", "z.plt"});
+  ASSERT_FALSE(p.cl.exit_status);
+  EXPECT_EQ(p.st.mode_flags, 0x8420);
+  EXPECT_EQ(p.st.merge_inputs[0], "x.plt");
+  EXPECT_EQ(p.st.merge_inputs[1], "y.plt");
+  EXPECT_EQ(p.st.merge_output, "z.plt");
+  EXPECT_EQ(p.st.output_name, "PLT_Filename");  // Move asks for its own output
+  EXPECT_EQ(p.st.names_given(), 0);
+
+  // Two modes are allowed with a merge.
+  EXPECT_FALSE(parse({"-st", "-ch", "-add", "x.plt", "z.plt"}).cl.exit_status);
+}
+
+TEST(CommandLine, ErrorsPrintTheirMessageAndTheUsageLineAndEndWithOne) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;  // UTF-8, before the usage line
+  };
+  const Case cases[] = {
+      {{"-st", "-ch", "a.plt", "b.plt"}, "*** Error: Можно использовать только один режим.\n"},
+      {{"-add", "a", "b", "c", "d", "e", "out"}, "*** Error: Превышено число [max 4] входных файлов.\n"},
+      {{"-"}, "Illegal switch [-]\n"},
+      {{"-x", "a.plt"}, "Illegal switch [-x]\n"},
+      // A value missing at the end of the line, or not a number.
+      {{"-sc"}, ""},
+      {{"-sc", "big", "a", "b"}, ""},
+      {{"-ro"}, ""},
+      {{"-ro", "90.5", "a", "b"}, ""},
+      {{"-mv", "10"}, ""},
+      {{"-mv", "10", "a.plt", "b.plt"}, ""},
+      {{"-rev"}, ""},
+      {{"-add"}, ""},
+      {{"-add", "out.plt"}, ""},
+      {{"-st", "a234567890123456.plt"}, "*** Error: Имя файла [a234567890123456.plt] длиннее 19 символов.\n"},
+      {{"-add", "a23456789012345678.plt", "o.plt"},
+       "*** Error: Имя файла [a23456789012345678.plt] длиннее 19 символов.\n"},
+  };
+  for (const Case& c : cases) {
+    const Parsed p = parse(c.args);
+    EXPECT_EQ(p.cl.exit_status, 1) << c.args[0];
+    EXPECT_EQ(utf8(p.cl.output), c.message + kUsageLine) << c.args[0];
+  }
+  // Nineteen characters are still a name.
+  EXPECT_FALSE(parse({"-st", "a23456789012345.plt"}).cl.exit_status);
+}
+
+TEST(CommandLine, HelpPrintsTheEightLinesAndTheUsageLineAndEndsWithZero) {
+  const Parsed p = parse({"-help"});
+  EXPECT_EQ(p.cl.exit_status, 0);
+  EXPECT_EQ(utf8(p.cl.output),
+            "-g\t\t\tОбеспечить графический вывод на экран;\n"
+            "-st\t\t\tВыдача статистики по PLT файлу;\n"
+            "-ch\t\t\tРежим смены инструментов;\n"
+            "-sc Scale\t\tМасштаб;\n"
+            "-mv X_shift Y_shift\tРежим перемещения PLT файла;\n"
+            "-rev Axe\t\tРеверсирование PLT файла вокруг оси X или Y;\n"
+            "-ro Ang\t\tПоворот против часовой стрелки на угол Ang.\n"
+            "-add Out Inp[3]...\tСращивание PLT файлов.\n"
+            "V4.504 Usage: ktserv [[-h][-st][-ch][-sc Scale][-mv X_shift Y_shift][-rev Axe][-ro Ang]] "
+            "[-add Inp...Out] [Input.plt [Output.plt]]]\n");
+}
+
+}  // namespace
+}  // namespace ktserv

@@ -1,0 +1,211 @@
+#include "ktserv/merge.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "dos/codepage.h"
+#include "dos/format.h"
+#include "dos/keyboard.h"
+#include "dos/path.h"
+#include "dos/samefile.h"
+#include "ktserv/run_state.h"
+#include "plot/plot.h"
+
+namespace ktserv {
+
+using dos::format;
+using namespace dos::literals;
+
+namespace {
+
+bool same_layer(const plot::PltLayer& a, const plot::PltLayer& b) {
+  return a.pen == b.pen && a.layer == b.layer && a.name_string() == b.name_string();
+}
+
+MergeStatus failed(std::string log, bool bell = true) { return {MergeStatus::failed, std::move(log), bell}; }
+
+MergeStatus refused(const plot::LoadStatus& s, const std::string& name) {
+  return failed(LoadErrorText(s, name) + "\n");
+}
+
+}  // namespace
+
+MergeStatus merge_files(const std::vector<std::string>& inputs, const std::string& output) {
+  // Headers and layer tables.
+  plot::PltHeader merged{plot::kMagic, 4, 32000, 32000, -32000, -32000, 2, 1, 0, 0};
+  std::vector<plot::PltLayer> layers;
+  for (const std::string& name : inputs) {
+    dos::File in = dos::open_file(name, "rb");
+    if (!in) return failed(format("Can't open Input file [%s]\n", name.c_str()));
+    plot::ByteSource src(in.get());
+    plot::Reader reader(src);
+    plot::PltHeader h;
+    std::vector<plot::PltLayer> own;
+    const plot::ReadStatus s = reader.read_header(h, own);
+    // Too many layers is the message also when the table is cut short as well.
+    if (!s.ok() && !(s.code == plot::ReadCode::ShortLayerTable && h.layer_count > kMaxMergedLayers)) {
+      plot::LoadStatus l = plot::load_status(s);
+      l.word1 = h.magic;
+      l.word2 = h.version;
+      return {MergeStatus::fatal, LoadErrorText(l, name), true};
+    }
+    if (h.layer_count > kMaxMergedLayers)
+      return failed(format("Превышен размер одновременно открытых слоев в файле [%s].\n"_cp866, name.c_str()));
+    for (std::size_t i = 0; i < own.size(); ++i) {
+      if (own[i].pen < 1 || own[i].pen > plot::kPenCount) {
+        plot::LoadStatus l{plot::LoadCode::BadLayerPen, plot::kHeaderSize + plot::kLayerSize * i};
+        l.pen = own[i].pen;
+        return refused(l, name);
+      }
+    }
+    merged.xmin = std::min(merged.xmin, h.xmin);
+    merged.ymin = std::min(merged.ymin, h.ymin);
+    merged.xmax = std::max(merged.xmax, h.xmax);
+    merged.ymax = std::max(merged.ymax, h.ymax);
+    for (const plot::PltLayer& l : own) {
+      if (std::none_of(layers.begin(), layers.end(), [&](const plot::PltLayer& m) { return same_layer(m, l); }))
+        layers.push_back(l);
+    }
+    if (layers.size() > kMaxMergedLayers)
+      return failed(format("*** Error: Сращиваемые файлы имеют больше %zu разных слоев. Файл [%s] не создан.\n"_cp866,
+                           kMaxMergedLayers, output.c_str()));
+  }
+  merged.layer_count = static_cast<uint16_t>(layers.size());
+
+  // The output, removed again unless it is written through.
+  const dos::HostPath path = dos::resolve_create(output);
+  dos::File out = path ? dos::open_file(output, "wb") : dos::File();
+  if (!out) return failed(format("Ошибка открытия файла [%s].\n"_cp866, output.c_str()), false);
+  const auto give_up = [&](MergeStatus s) {
+    out.close();
+    std::remove(path.path.c_str());
+    return s;
+  };
+  bool ok = true;
+  {
+    plot::ByteSink sink(out.get());
+    plot::write_header(sink, merged, layers);
+    plot::Record r;
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+      const std::string& name = inputs[i];
+      dos::File in = dos::open_file(name, "rb");
+      if (!in) return give_up(failed(format("Can't open Input file [%s]\n", name.c_str())));
+      plot::ByteSource src(in.get());
+      plot::Reader reader(src);
+      plot::PltHeader h;
+      std::vector<plot::PltLayer> own;
+      if (!reader.read_header(h, own).ok())  // it changed since the first pass
+        return give_up(failed(format("Can't open Input file [%s]\n", name.c_str())));
+      for (bool first = true;; first = false) {
+        const uint64_t at = src.offset();
+        const plot::ReadStatus s = reader.next(r);
+        if (s.code == plot::ReadCode::End) break;
+        if (!s.ok()) return give_up(refused(plot::load_status(s), name));
+        if (r.kind == plot::Kind::Pen && (r.byte3 < 1 || r.byte3 > plot::kPenCount)) {
+          plot::LoadStatus bad{plot::LoadCode::BadPen, at, r.type};
+          bad.pen = r.byte3;
+          return give_up(refused(bad, name));
+        }
+        if (first && i > 0 && r.kind != plot::Kind::Pen) plot::write_record(sink, plot::make_pen(1));
+        plot::write_record(sink, r);
+      }
+    }
+    ok = sink.flush();
+  }
+  ok = out.close() && ok;
+  if (!ok)
+    return give_up(failed(format("*** Error: Ошибка записи. Файл [%s] не записан.\n"_cp866, output.c_str())));
+  return {};
+}
+
+namespace {
+
+constexpr int kFirstNameRow = 20;
+constexpr int kNameLength = 12;
+
+std::string with_extension(std::string name) {
+  if (name.find('.') == std::string::npos) name += ".PLT";
+  return name;
+}
+
+bool is_an_input(const RunState& st, int count) {
+  for (int i = 0; i < count; ++i) {
+    const std::string& in = st.merge_inputs[static_cast<std::size_t>(i)];
+    if (in == st.output_name || dos::same_file(in, st.output_name)) return true;
+  }
+  return false;
+}
+
+// Edits a name at (row, column) after its label; false on Esc. `typed` tells whether anything was typed.
+bool edit_name(RunState& st, int row, int label_column, int field_column, int label, std::string& name, bool& typed) {
+  Screen& s = st.screen;
+  put_text(s, kHighlight, row, label_column, message_label(label));
+  put_text(s, kNormal, row, field_column, format("%-12.12s", name.c_str()));
+  put_text(s, -1, row, field_column, "");
+  typed = edit_line(s, name, kNameLength, LineMode::text) > 0;
+  put_text(s, kNormal, row, label_column, message_label(label));
+  return s.last_key != dos::kKeyEsc;
+}
+
+// The output name on row 23, asked until it is none of the inputs. False on Esc.
+bool ask_output(RunState& st, int count) {
+  for (;;) {
+    bool typed = false;
+    if (!edit_name(st, kFieldRow, 48, 62, kMsgOutputName, st.output_name, typed)) return false;
+    st.output_name = with_extension(st.output_name);
+    put_text(st.screen, kNormal, kFieldRow, 62, format("%-12.12s", st.output_name.c_str()));
+    if (!is_an_input(st, count)) return true;
+    bell(st.screen);
+    show_message(st.screen, kMsgSameNames);
+  }
+}
+
+// The names: from the command line, else asked. The number of inputs, 0 when the operation ends.
+int name_dialog(RunState& st) {
+  if (st.merge_count() > 0) {
+    const int count = st.merge_count();
+    if (!st.merge_output.empty()) st.output_name = st.merge_output;
+    if (!is_an_input(st, count)) return count;
+    // An output that is one of the inputs would truncate it: ask for another one.
+    bell(st.screen);
+    show_message(st.screen, kMsgSameNames);
+    return ask_output(st, count) ? count : 0;
+  }
+  for (;;) {
+    int count = 0;
+    for (; count < kMaxMergeInputs; ++count) {
+      std::string& slot = st.merge_inputs[static_cast<std::size_t>(count)];
+      bool typed = false;
+      const bool kept = edit_name(st, kFirstNameRow + count, 5, 19, kMsgInputName, slot, typed);
+      if (!kept || (!typed && slot.empty())) break;
+      slot = with_extension(slot);
+      put_text(st.screen, kNormal, kFirstNameRow + count, 19, format("%-12.12s", slot.c_str()));
+    }
+    if (count == 0) return 0;
+    if (ask_output(st, count)) return count;
+    for (std::string& n : st.merge_inputs) n.clear();  // Esc at the output: the dialog starts again
+    clear_screen(st.screen);
+  }
+}
+
+}  // namespace
+
+int Add(RunState& st) {
+  st.operation = kOpAdd;
+  clear_screen(st.screen);
+  const int count = name_dialog(st);
+  if (count == 0) return 1;
+  const std::vector<std::string> inputs(st.merge_inputs.begin(), st.merge_inputs.begin() + count);
+  const MergeStatus s = merge_files(inputs, st.output_name);
+  if (s.code == MergeStatus::fatal) FatalError(st, s.log);
+  st.set_merge_count(0);
+  st.merge_output.clear();
+  if (s.code == MergeStatus::failed) {
+    if (s.bell) bell(st.screen);
+    st.log.write(s.log);
+    return 1;
+  }
+  return FinishOperation(st);
+}
+
+}  // namespace ktserv

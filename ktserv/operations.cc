@@ -1,0 +1,230 @@
+// The transform operations: files and plot (SelectFiles), the statistics table, the operation's prompt,
+// its dialog on row 23, the transform of the model and the output.
+//
+// A dialog takes a value given on the command line without a key when it passes the checks; a refused one
+// rings the bell, shows its message and leaves the value to be typed. Esc re-asks once; a second Esc
+// abandons the operation, which then removes the output file it created.
+#include <cstdlib>
+#include <functional>
+#include <optional>
+
+#include "dos/codepage.h"
+#include "dos/format.h"
+#include "dos/keyboard.h"
+#include "ktserv/run_state.h"
+#include "ktserv/transforms.h"
+
+namespace ktserv {
+
+using dos::format;
+using namespace dos::literals;
+
+namespace {
+
+// One field of a dialog on row 23.
+struct Field {
+  int column;              // of the label
+  std::string_view label;  // the value is edited right after it
+  int length;              // characters of the value
+  LineMode mode;
+};
+
+struct Dialog {
+  RunState& st;
+  int escapes = 0;
+
+  // Edits `buffer` in the field; false on Esc.
+  bool read(const Field& f, std::string& buffer) {
+    Screen& s = st.screen;
+    const int at = f.column + static_cast<int>(f.label.size());
+    put_text(s, kHighlight, kFieldRow, f.column, f.label);
+    put_text(s, kNormal, kFieldRow, at, format("%-*.*s", f.length, f.length, buffer.c_str()));
+    put_text(s, -1, kFieldRow, at, "");
+    edit_line(s, buffer, f.length, f.mode);
+    if (s.last_key != dos::kKeyEsc) return true;
+    ++escapes;
+    return false;
+  }
+  bool abandoned() const { return escapes >= 2; }
+  // The label again in colour 7 with the accepted value.
+  void show(const Field& f, const std::string& text) {
+    put_text(st.screen, kNormal, kFieldRow, f.column, format("%14.14s", text.c_str()));
+  }
+  void refuse(int message) {
+    bell(st.screen);
+    show_message(st.screen, message);
+  }
+  void blank_row() { put_text(st.screen, kNormal, kFieldRow, 0, std::string(80, ' ')); }
+};
+
+constexpr Field kShiftX{19, "Shift_X:", 7, LineMode::number};
+constexpr Field kShiftY{36, "Shift_Y:", 7, LineMode::number};
+constexpr Field kScaleField{27, "Scale:", 10, LineMode::number};
+constexpr Field kAngleField{27, "  Ang:", 10, LineMode::number};
+constexpr Field kAxisField{27, "Axe  :", 1, LineMode::text};
+
+std::string shift_x_text(int v) { return format("Shift_X:%5d", v); }
+std::string shift_y_text(int v) { return format("Shift_Y:%5d", v); }
+std::string scale_text(double v) { return format("Scale:%5.4f", v); }
+std::string angle_text(int v) { return format("  Ang:%3.3d", v); }
+
+// 0: the shift is set; 1: abandoned.
+int move_dialog(RunState& st, bool given) {
+  Dialog d{st};
+  const plot::PlotModel& m = st.model;
+  if (given) {
+    const bool x_ok = move_fits_x(m, st.shift_x), y_ok = move_fits_y(m, st.shift_y);
+    if (x_ok && y_ok) {
+      d.show(kShiftX, shift_x_text(st.shift_x));
+      d.show(kShiftY, shift_y_text(st.shift_y));
+      return 0;
+    }
+    d.refuse(x_ok ? kMsgMoveRangeY : kMsgMoveRangeX);
+  }
+  d.blank_row();
+  std::string x = format("%d", st.shift_x), y = format("%d", st.shift_y);
+  bool on_y = false;
+  for (;;) {
+    std::string& buffer = on_y ? y : x;
+    if (!d.read(on_y ? kShiftY : kShiftX, buffer)) {
+      if (d.abandoned()) return 1;
+      on_y = false;  // Esc asks for the X shift again, also from the Y field
+      continue;
+    }
+    const int v = std::atoi(buffer.c_str());
+    if (!(on_y ? move_fits_y(m, v) : move_fits_x(m, v))) {
+      d.refuse(on_y ? kMsgMoveRangeY : kMsgMoveRangeX);
+      continue;
+    }
+    if (on_y) {
+      st.shift_y = v;
+      d.show(kShiftY, shift_y_text(v));
+      return 0;
+    }
+    st.shift_x = v;
+    d.show(kShiftX, shift_x_text(v));
+    on_y = true;
+  }
+}
+
+// A dialog of one field: `accept` checks the value typed (or given) and returns the message that refuses
+// it, or 0.
+int one_field_dialog(RunState& st, bool given, const Field& f, std::string buffer,
+                     const std::function<int(const std::string&)>& accept,
+                     const std::function<std::string()>& shown) {
+  Dialog d{st};
+  if (given) {
+    const int refused = accept(buffer);
+    if (refused == 0) {
+      d.show(f, shown());
+      return 0;
+    }
+    d.refuse(refused);
+  }
+  d.blank_row();
+  for (;;) {
+    if (!d.read(f, buffer)) {
+      if (d.abandoned()) return 1;
+      continue;
+    }
+    const int refused = accept(buffer);
+    if (refused == 0) {
+      d.show(f, shown());
+      return 0;
+    }
+    if (refused > 0) d.refuse(refused);
+    else bell(st.screen);
+  }
+}
+
+int scale_dialog(RunState& st, bool given) {
+  return one_field_dialog(
+      st, given, kScaleField, format("%g", st.scale),
+      [&](const std::string& v) {
+        st.scale = std::strtod(v.c_str(), nullptr);
+        return scale_fits(st.model, st.scale) ? 0 : int{kMsgRange};
+      },
+      [&] { return scale_text(st.scale); });
+}
+
+int rotate_dialog(RunState& st, bool given) {
+  return one_field_dialog(
+      st, given, kAngleField, format("%d", st.angle),
+      [&](const std::string& v) {
+        st.angle = std::atoi(v.c_str());
+        if (st.angle != 90 && st.angle != 180 && st.angle != 270) return int{kMsgRotatePrompt};
+        return rotate_fits(st.model, st.angle / 90) ? 0 : int{kMsgRange};
+      },
+      [&] { return angle_text(st.angle); });
+}
+
+int reverse_dialog(RunState& st, bool given) {
+  return one_field_dialog(
+      st, given, kAxisField, std::string(1, st.axis),
+      [&](const std::string& v) {
+        if (v.empty() || (v[0] != 'X' && v[0] != 'x' && v[0] != 'Y' && v[0] != 'y')) return -1;  // a bell only
+        st.axis = v[0] == 'X' || v[0] == 'x' ? 'X' : 'Y';
+        return 0;
+      },
+      [&] { return format("Axe  :%c", st.axis); });
+}
+
+struct Transform {
+  Operation operation;
+  ModeBit bit;
+  int prompt;
+  int (*dialog)(RunState&, bool given);
+  std::function<std::optional<OutOfField>(RunState&)> apply;
+  int range_message_x, range_message_y;  // when a point leaves the field in X / only in Y
+  bool replace_extents;
+};
+
+int run_transform(RunState& st, const Transform& t) {
+  st.operation = t.operation;
+  if (SelectFiles(st) != 0) return 1;
+  ShowStatisticsTable(st);
+  show_message(st.screen, t.prompt);
+  const bool given = st.batch() && (st.mode_flags & t.bit) != 0;
+  if (t.dialog(st, given) != 0) {
+    if (st.batch())
+      st.log.printf("*** Error: Значение не принято, файл [%s] не записан.\n"_cp866, st.output_name.c_str());
+    return AbandonOutput(st);
+  }
+  if (const std::optional<OutOfField> out = t.apply(st)) {
+    bell(st.screen);
+    show_message(st.screen, out->x_out ? t.range_message_x : t.range_message_y);
+    st.log.printf("*** Error: Точка (%d, %d) выходит за поле -30000 .. +30000, файл [%s] не записан.\n"_cp866,
+                  out->x, out->y, st.output_name.c_str());
+    if (!st.batch()) read_key(st.screen);
+    return AbandonOutput(st);
+  }
+  WriteOutput(st, t.replace_extents);
+  return FinishOperation(st);
+}
+
+}  // namespace
+
+int Move(RunState& st) {
+  return run_transform(st, {kOpMove, kMove, kMsgMovePrompt, move_dialog,
+                            [](RunState& s) { return move_plot(s.model, s.shift_x, s.shift_y); }, kMsgMoveRangeX,
+                            kMsgMoveRangeY, true});
+}
+
+int Scale(RunState& st) {
+  return run_transform(st, {kOpScale, kScale, kMsgScalePrompt, scale_dialog,
+                            [](RunState& s) { return scale_plot(s.model, s.scale); }, kMsgRange, kMsgRange, true});
+}
+
+int Rotate(RunState& st) {
+  return run_transform(st, {kOpRotate, kRotate, kMsgRotatePrompt, rotate_dialog,
+                            [](RunState& s) { return rotate_plot(s.model, s.angle / 90); }, kMsgRange, kMsgRange,
+                            true});
+}
+
+int Reverse(RunState& st) {
+  return run_transform(st, {kOpReverse, kReverse, kMsgReversePrompt, reverse_dialog,
+                            [](RunState& s) { return reverse_plot(s.model, s.axis); }, kMsgRange, kMsgRange,
+                            false});
+}
+
+}  // namespace ktserv

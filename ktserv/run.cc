@@ -1,0 +1,96 @@
+#include "ktserv/run.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dos/console.h"
+#include "dos/format.h"
+#include "dos/report_log.h"
+#include "drvclient/canvas.h"
+#include "drvclient/loader.h"
+#include "drvclient/screen.h"
+#include "ktserv/command_line.h"
+#include "ktserv/messages.h"
+#include "ktserv/run_state.h"
+#include "ktserv/shell.h"
+#include "ktserv/tools_editor.h"
+#include "machine/frontend/frontend.h"
+#include "machine/machine.h"
+#include "machine/vga/vga.h"
+#include "strokefont/strokefont.h"
+
+namespace ktserv {
+namespace {
+
+// Everything a run keeps until the process ends, as a DOS program's memory does.
+struct Program {
+  Program() : front(frontend::open(m, &board)), d(m), kit(d), screen(kit), st(screen, log) {
+    screen.log = &log;
+  }
+
+  // The batch run: each chosen operation once, in the fixed order. 1 when one ended without its result.
+  int batch() {
+    int status = 0;
+    const auto run = [&](uint16_t bit, int (*op)(RunState&)) {
+      if ((st.mode_flags & bit) && op(st) != 0) status = 1;
+    };
+    run(kStatistics, Statistics);
+    run(kChangeTools, ChangeTools);
+    run(kReverse, Reverse);
+    run(kMove, Move);
+    run(kScale, Scale);
+    run(kRotate, Rotate);
+    if (st.merge_count() != 0 && Add(st) != 0) status = 1;
+    return status;
+  }
+
+  machine::Machine m;
+  vga::Vga board{m, vga::Board::for_program()};
+  std::unique_ptr<frontend::FrontEnd> front;
+  drvclient::Drivers d;
+  drvclient::Kit kit;
+  Screen screen;
+  dos::ReportLog log;
+  RunState st;
+  strokefont::GlyphTable glyphs = strokefont::builtin_glyphs();
+};
+
+}  // namespace
+
+int run_ktserv(int argc, char** argv) {
+  static Program* const p = new Program();
+  if (!p->log.open(kLogName)) {
+    dos::con_printf("Can't open [%s]\n", std::string(kLogName).c_str());
+    dos::con_flush();
+    return 1;
+  }
+  strokefont::load_font(p->glyphs);
+  std::vector<std::string> args(argv, argv + argc);  // names are used as they stand
+  const CommandLine cl = parse_command_line(args, p->st);
+  if (cl.exit_status) {
+    dos::con_write(cl.output);
+    dos::con_flush();
+    p->log.close();
+    return *cl.exit_status;
+  }
+  drvclient::ui_graph_mode(p->kit, 16);
+  drvclient::ui_title_box(p->kit, kProgramTitle, "4.504", "PLT file services",
+                          "statistics, tools, transforms and merge of PLT files", "1992");
+  drvclient::KitCanvas canvas(p->kit, [] { p->front->progress(); });
+  Shell shell(p->st, canvas, p->glyphs);
+  int status = 0;
+  if (p->st.batch())
+    status = p->batch();
+  else
+    RunMenu(p->st);
+  drvclient::ui_graph_mode(p->kit, -1);
+  if (!p->log.close()) {
+    dos::con_printf("Can't write [%s]\n", std::string(kLogName).c_str());
+    status = 1;
+  }
+  dos::con_flush();
+  return status;
+}
+
+}  // namespace ktserv

@@ -1,0 +1,299 @@
+// The program as a script runs it: no terminal, keys (if any) from standard input, Esc at its end.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "dos/codepage.h"
+#include "dos/testing_tempdir.h"
+#include "machine/frontend/test_run.h"
+#include "plot/plot_testing.h"
+
+namespace ktserv {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace dos::literals;
+using plot::testing::Build;
+using plot::testing::Bytes;
+
+const std::string kUsageLine =
+    "V4.504 Usage: ktserv [[-h][-st][-ch][-sc Scale][-mv X_shift Y_shift][-rev Axe][-ro Ang]] "
+    "[-add Inp...Out] [Input.plt [Output.plt]]]\n";
+
+std::string str(const Bytes& b) { return std::string(b.begin(), b.end()); }
+
+class Program : public dos::testing::TempDirTest {
+ protected:
+  frontend::RunResult ktserv(std::vector<std::string> args, const std::string& keys = "") {
+    args.insert(args.begin(), KTSERV_PROGRAM);
+    return frontend::run_program(args, keys,
+                                 {"ZAVR_HEADLESS=1", "ZAVR_NO_TITLE_WAIT=1", "ZAVR_ROOT=" + std::string(ZAVR_DATA_DIR)});
+  }
+  std::string file(const std::string& name) { return read_file(dir_ / name); }
+  std::string log() { return dos::cp866_to_utf8(file("KTSERV.LOG")); }
+  void plot(const std::string& name, const Bytes& b) { write_file(dir_ / name, str(b)); }
+};
+
+// Extents (0, 0)-(1000, 800): a line, a flash and a circle on pen 2.
+Bytes board() {
+  Build f;
+  f.header(0, 0, 1000, 800, 1).layer("TOP", 2, 1).pen(2).line(10, 0, 0, 1000, 800).flash(5, 500, 400);
+  f.w({0x80A4}).by({0, 3}).w({100, 100, 50, 0, 0, 0});
+  return f.b;
+}
+
+TEST_F(Program, MovesAPlotGivenOnTheCommandLine) {
+  plot(dir_ / "IN.PLT", board());
+  const frontend::RunResult r = ktserv({"-mv", "100", "-50", "IN.PLT", "OUT.PLT"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  Build f;
+  f.header(100, -50, 1100, 750, 1).layer("TOP", 2, 1).pen(2).line(10, 100, -50, 1100, 750).flash(5, 600, 350);
+  f.w({0x80A4}).by({0, 3}).w({200, 50, 50, 0, 0, 0});
+  EXPECT_EQ(file("OUT.PLT"), str(f.b));
+  EXPECT_EQ(file("IN.PLT"), str(board()));
+  EXPECT_EQ(log(), "");
+}
+
+TEST_F(Program, EveryTransformRunsFromTheCommandLine) {
+  plot(dir_ / "IN.PLT", board());
+  EXPECT_EQ(ktserv({"-sc", "0.5", "IN.PLT", "S.PLT"}).status, 0);
+  EXPECT_EQ(file("S.PLT").substr(4, 8), str(Build().w({0, 0, 500, 400}).b));
+  EXPECT_EQ(ktserv({"-ro", "90", "IN.PLT", "R.PLT"}).status, 0);
+  EXPECT_EQ(file("R.PLT").substr(4, 8), str(Build().w({-800, 0, 0, 1000}).b));
+  // Any axis but X mirrors about Y: the line (0, 0)-(1000, 800) becomes (1000, 0)-(0, 800).
+  EXPECT_EQ(ktserv({"-rev", "Q", "IN.PLT", "V.PLT"}).status, 0);
+  EXPECT_EQ(file("V.PLT").substr(36, 8), str(Build().w({1000, 0, 0, 800}).b));
+  EXPECT_EQ(ktserv({"-st", "IN.PLT"}).status, 0);
+  EXPECT_EQ(log(), "");
+}
+
+TEST_F(Program, ARefusedValueWithNoKeysLeftEndsWithOneAndLeavesNoOutput) {
+  plot(dir_ / "IN.PLT", board());
+  struct Case {
+    std::vector<std::string> args;
+  };
+  const Case cases[] = {
+      {{"-mv", "29001", "0", "IN.PLT", "OUT.PLT"}},  // Xmax 30001
+      {{"-mv", "0", "-30001", "IN.PLT", "OUT.PLT"}},
+      {{"-sc", "0", "IN.PLT", "OUT.PLT"}},
+      {{"-sc", "-1", "IN.PLT", "OUT.PLT"}},
+      {{"-sc", "30.0001", "IN.PLT", "OUT.PLT"}},
+      {{"-ro", "45", "IN.PLT", "OUT.PLT"}},
+  };
+  for (const Case& c : cases) {
+    const frontend::RunResult r = ktserv(c.args);
+    EXPECT_EQ(r.status, 1) << c.args[1];
+    EXPECT_FALSE(exists(dir_ / "OUT.PLT")) << c.args[1];
+    EXPECT_EQ(log(), "*** Error: Значение не принято, файл [OUT.PLT] не записан.\r\n") << c.args[1];
+  }
+  // The limit itself is inside the field.
+  EXPECT_EQ(ktserv({"-mv", "29000", "0", "IN.PLT", "OUT.PLT"}).status, 0);
+  EXPECT_EQ(file("OUT.PLT").substr(4, 8), str(Build().w({29000, 0, 30000, 800}).b));
+}
+
+TEST_F(Program, APointOutsideTheExtentsThatWouldLeaveTheFieldStopsTheOperation) {
+  plot(dir_ / "IN.PLT", Build().header(0, 0, 100, 100).pen(1).line(1, 0, 0, 29950, 50).b);
+  const frontend::RunResult r = ktserv({"-mv", "100", "0", "IN.PLT", "OUT.PLT"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_FALSE(exists(dir_ / "OUT.PLT"));
+  EXPECT_EQ(log(), "*** Error: Точка (29950, 50) выходит за поле -30000 .. +30000, файл [OUT.PLT] не записан.\r\n");
+}
+
+TEST_F(Program, AnOutputThatIsTheInputUnderAnotherNameIsNeverOpened) {
+  plot(dir_ / "IN.PLT", board());
+  fs::create_symlink(dir_ / "IN.PLT", dir_ / "LINK.PLT");
+  fs::create_directory(dir_ / "SUB");
+  for (const std::string out : {"in.plt", ".\\IN.PLT", "SUB\\..\\IN.PLT", "LINK.PLT"}) {
+    const frontend::RunResult r = ktserv({"-mv", "1", "1", "IN.PLT", out});
+    EXPECT_EQ(r.status, 1) << out;
+    EXPECT_EQ(file("IN.PLT"), str(board())) << out;
+    EXPECT_EQ(log(), "*** Error: Имя файла не задано, операция не выполнена.\r\n") << out;
+  }
+}
+
+TEST_F(Program, PlotsThatCannotBeLoadedAreRefusedWithTheirOffset) {
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    std::string log;
+  };
+  const Case cases[] = {
+      {"SHORT.PLT", Build().w({0x804E, 4, 0}).b, "*** Error: Файл [SHORT.PLT] короче заголовка PLT-файла (20 байт).\r\n"},
+      {"CUT.PLT", Build().header(0, 0, 1, 1).pen(1).w({0x80A8, 0, 1}).b,
+       "*** Error: Файл [CUT.PLT] кончается внутри записи [0x80a8], смещение 24.\r\n"},
+      {"PEN17.PLT", Build().header(0, 0, 1, 1).pen(17).b,
+       "*** Error: Недопустимый номер пера [17] в файле [PEN17.PLT], смещение 20.\r\n"},
+      {"LAYER.PLT", Build().header(0, 0, 1, 1, 1).layer("X", 0, 1).b,
+       "*** Error: Недопустимый номер пера [0] в таблице слоев файла [LAYER.PLT], смещение 20.\r\n"},
+      {"TIP.PLT", Build().header(0, 0, 1, 1).w({0x1234}).b, "Illegal Tip [0x1234]\r\n\r\n"},
+      {"TEXT.PLT", Build().w({0x6548, 0x6C6C, 0, 0, 0, 0, 0, 0, 0, 0}).b,
+       "[TEXT.PLT] is not PLT-file. w1[6548] w2[6c6c]\r\n\r\n"},
+      {"MISSING.PLT", {}, "Ошибка открытия файлов [MISSING.PLT] или [OUT.PLT]\r\n"},
+  };
+  for (const Case& c : cases) {
+    if (std::string(c.name) != "MISSING.PLT") plot(dir_ / c.name, c.bytes);
+    const frontend::RunResult r = ktserv({"-ro", "90", c.name, "OUT.PLT"});
+    EXPECT_EQ(r.status, 1) << c.name;
+    EXPECT_EQ(r.out, "\a") << c.name;
+    EXPECT_EQ(log(), c.log) << c.name;
+    EXPECT_FALSE(exists(dir_ / "OUT.PLT")) << c.name;
+  }
+}
+
+TEST_F(Program, CommandLineErrorsPrintTheUsageLineBeforeTheScreenStarts) {
+  frontend::RunResult r = ktserv({"-st", "-ch", "a.plt", "b.plt"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "*** Error: Можно использовать только один режим.\n" + kUsageLine);
+  r = ktserv({"-mv", "10"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, kUsageLine);
+  r = ktserv({"-h"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(r.out.ends_with(kUsageLine));
+}
+
+TEST_F(Program, WithTwoNamesAndNoModeTheMenuUsesThem) {
+  plot(dir_ / "IN.PLT", board());
+  // A key typed ahead is taken by the title page; Space three times to PLT Move, Enter; shifts 5 and 7; a
+  // key after the end message; Esc at the menu.
+  const frontend::RunResult r = ktserv({"IN.PLT", "OUT.PLT"}, "    \r5\r7\r\r\x1b");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(file("OUT.PLT").substr(4, 8), str(Build().w({5, 7, 1005, 807}).b));
+}
+
+TEST_F(Program, AModeBeforeAMergeAsksForItsNamesAndTheMergeKeepsItsOutput) {
+  plot(dir_ / "IN.PLT", board());
+  plot(dir_ / "X.PLT", Build().header(0, 0, 1, 1).pen(1).line(1, 0, 0, 1, 1).b);
+  plot(dir_ / "Y.PLT", Build().header(0, 0, 2, 2).pen(2).line(2, 0, 0, 2, 2).b);
+  // The title page's key, the two name prompts of Move: IN.PLT and MOVED (".PLT" is added).
+  const frontend::RunResult r =
+      ktserv({"-mv", "10", "20", "-add", "X.PLT", "Y.PLT", "Z.PLT"}, " IN.PLT\rMOVED\r");
+  EXPECT_EQ(r.status, 0) << log();
+  EXPECT_EQ(file("MOVED.PLT").substr(4, 8), str(Build().w({10, 20, 1010, 820}).b));
+  EXPECT_EQ(file("Z.PLT"), str(Build()
+                                   .w({0x804E, 4, 0, 0, 2, 2, 2, 1, 0, 0})
+                                   .pen(1)
+                                   .line(1, 0, 0, 1, 1)
+                                   .pen(2)
+                                   .line(2, 0, 0, 2, 2)
+                                   .b));
+}
+
+TEST_F(Program, ALogThatCannotBeCreatedEndsAtOnce) {
+  fs::create_directory(dir_ / "KTSERV.LOG");
+  const frontend::RunResult r = ktserv({"-st", "A.PLT"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "Can't open [KTSERV.LOG]\n");
+}
+
+// ---- Merge ------------------------------------------------------------------------------------------------
+
+TEST_F(Program, MergesExtentsLayersAndRecordStreams) {
+  // A: (0, 0)-(100, 100), TOP on pen 1 twice (merged within the file too), records on pen 3 at the end.
+  plot(dir_ / "A.PLT", Build()
+                           .header(0, 0, 100, 100, 2)
+                           .layer("TOP", 1, 1)
+                           .layer("TOP", 1, 1)
+                           .line(1, 1, 1, 2, 2)
+                           .pen(3)
+                           .flash(9, 5, 5)
+                           .b);
+  // B: (-50, 20)-(60, 300), TOP on pen 1 (the same layer), TOP on pen 2 (another), BOTTOM; its first
+  // record is no PEN record.
+  plot(dir_ / "B.PLT", Build()
+                           .header(-50, 20, 60, 300, 3)
+                           .layer("TOP", 1, 1)
+                           .layer("TOP", 2, 1)
+                           .layer("BOTTOM", 2, 2)
+                           .line(4, 7, 7, 8, 8)
+                           .b);
+  const frontend::RunResult r = ktserv({"-add", "A.PLT", "B.PLT", "M.PLT"});
+  EXPECT_EQ(r.status, 0);
+  const Bytes expected = Build()
+                             .w({0x804E, 4, -50, 0, 100, 300, 2, 1, 3, 0})
+                             .layer("TOP", 1, 1)
+                             .layer("TOP", 2, 1)
+                             .layer("BOTTOM", 2, 2)
+                             .line(1, 1, 1, 2, 2)
+                             .pen(3)
+                             .flash(9, 5, 5)
+                             .pen(1)  // B's records keep pen 1, as when B is read alone
+                             .line(4, 7, 7, 8, 8)
+                             .b;
+  EXPECT_EQ(file("M.PLT"), str(expected));
+  EXPECT_EQ(log(), "");
+
+  // One input: its records and its layers once each, version 4, reserved words 2, 1, 0.
+  EXPECT_EQ(ktserv({"-add", "A.PLT", "ONE.PLT"}).status, 0);
+  EXPECT_EQ(file("ONE.PLT"), str(Build()
+                                     .w({0x804E, 4, 0, 0, 100, 100, 2, 1, 1, 0})
+                                     .layer("TOP", 1, 1)
+                                     .line(1, 1, 1, 2, 2)
+                                     .pen(3)
+                                     .flash(9, 5, 5)
+                                     .b));
+}
+
+TEST_F(Program, TheMergeDialogTypedKeyByKey) {
+  plot(dir_ / "A.PLT", Build().header(0, 0, 1, 1).pen(1).line(1, 0, 0, 1, 1).b);
+  plot(dir_ / "B.PLT", Build().header(0, 0, 2, 2).pen(2).line(2, 0, 0, 2, 2).b);
+  // The title page's key; Space six times to PLT Add, Enter; inputs A and B (".PLT" added), Esc ends the
+  // list; output A is refused (an input), then M; the key after the end message; Esc at the menu.
+  const frontend::RunResult r = ktserv({}, "       \rA\rB\r\x1b" "A\rM\r\r\x1b");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "\a");  // the refused output
+  EXPECT_EQ(file("M.PLT"), str(Build()
+                                   .w({0x804E, 4, 0, 0, 2, 2, 2, 1, 0, 0})
+                                   .pen(1)
+                                   .line(1, 0, 0, 1, 1)
+                                   .pen(2)
+                                   .line(2, 0, 0, 2, 2)
+                                   .b));
+  EXPECT_EQ(file("A.PLT"), str(Build().header(0, 0, 1, 1).pen(1).line(1, 0, 0, 1, 1).b));
+}
+
+TEST_F(Program, AMergeThatCannotFinishLeavesNoOutput) {
+  const auto layers = [](int count, int first) {
+    Build f;
+    f.header(0, 0, 1, 1, count);
+    for (int i = 0; i < count; ++i) f.layer("L", 1, first + i);
+    return f.b;
+  };
+  plot(dir_ / "L100.PLT", layers(100, 0));
+  plot(dir_ / "L101.PLT", layers(101, 0));
+  plot(dir_ / "L1.PLT", layers(1, 200));
+  plot(dir_ / "CUT.PLT", Build().header(0, 0, 1, 1).pen(1).w({0x80A1, 1}).b);
+
+  EXPECT_EQ(ktserv({"-add", "L100.PLT", "OUT.PLT"}).status, 0);  // exactly 100 is allowed
+  fs::remove(dir_ / "OUT.PLT");
+  struct Case {
+    std::vector<std::string> args;
+    std::string log;
+  };
+  const Case cases[] = {
+      {{"-add", "L101.PLT", "OUT.PLT"}, "Превышен размер одновременно открытых слоев в файле [L101.PLT].\r\n"},
+      {{"-add", "L100.PLT", "L1.PLT", "OUT.PLT"},
+       "*** Error: Сращиваемые файлы имеют больше 100 разных слоев. Файл [OUT.PLT] не создан.\r\n"},
+      {{"-add", "L1.PLT", "CUT.PLT", "OUT.PLT"},
+       "*** Error: Файл [CUT.PLT] кончается внутри записи [0x80a1], смещение 24.\r\n"},
+      {{"-add", "L1.PLT", "NONE.PLT", "OUT.PLT"}, "Can't open Input file [NONE.PLT]\r\n"},
+  };
+  for (const Case& c : cases) {
+    const frontend::RunResult r = ktserv(c.args);
+    EXPECT_EQ(r.status, 1) << c.args[1];
+    EXPECT_EQ(log(), c.log) << c.args[1];
+    EXPECT_FALSE(exists(dir_ / "OUT.PLT")) << c.args[1];
+  }
+}
+
+TEST_F(Program, AMergeOutputThatIsAnInputIsRefused) {
+  plot(dir_ / "A.PLT", board());
+  plot(dir_ / "B.PLT", board());
+  const frontend::RunResult r = ktserv({"-add", "A.PLT", "B.PLT", "b.plt"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(file("B.PLT"), str(board()));
+}
+
+}  // namespace
+}  // namespace ktserv

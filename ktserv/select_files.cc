@@ -1,0 +1,181 @@
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+
+#include "dos/codepage.h"
+#include "dos/format.h"
+#include "dos/keyboard.h"
+#include "dos/samefile.h"
+#include "drvclient/loader.h"
+#include "ktserv/run_state.h"
+
+namespace ktserv {
+
+using dos::format;
+using namespace dos::literals;
+
+namespace {
+
+constexpr int kNameColumnIn = 5, kNameFieldIn = 19;
+constexpr int kNameColumnOut = 48, kNameFieldOut = 62;
+constexpr int kNameLength = 12;
+
+std::string shown_name(const std::string& name) { return format("%-12.12s", name.c_str()); }
+
+// One name prompt of row 23: the label in colour 11, the name in colour 7 edited in place. False on Esc.
+bool ask_name(RunState& st, int label_column, int field_column, int label, std::string& name) {
+  Screen& s = st.screen;
+  put_text(s, kHighlight, kFieldRow, label_column, message_label(label));
+  put_text(s, kNormal, kFieldRow, field_column, shown_name(name));
+  put_text(s, -1, kFieldRow, field_column, "");
+  edit_line(s, name, kNameLength, LineMode::text);
+  if (s.last_key == dos::kKeyEsc) return false;
+  if (name.find('.') == std::string::npos) name += ".PLT";
+  put_text(s, kNormal, kFieldRow, label_column, message_label(label));
+  put_text(s, kNormal, kFieldRow, field_column, shown_name(name));
+  return true;
+}
+
+void show_name(RunState& st, int label_column, int field_column, int label, const std::string& name) {
+  put_text(st.screen, kNormal, kFieldRow, label_column, message_label(label));
+  put_text(st.screen, kNormal, kFieldRow, field_column, shown_name(name));
+}
+
+// Removes the output file SelectFiles created (it holds nothing yet).
+void remove_output(RunState& st) {
+  if (!st.output) return;
+  st.output.close();
+  std::remove(st.output_path.c_str());
+  st.output_path.clear();
+}
+
+// Esc at a name prompt; a batch run says in the log why its operation did nothing.
+int abandoned(RunState& st) {
+  if (st.batch()) st.log.write("*** Error: Имя файла не задано, операция не выполнена.\n"_cp866);
+  return 1;
+}
+
+void release(RunState& st) {
+  if (!st.preview_on()) show_message(st.screen, kMsgReleasing);
+  plot::FreePlot(st.model);
+}
+
+}  // namespace
+
+std::string LoadErrorText(const plot::LoadStatus& s, const std::string& name) {
+  const unsigned long long at = s.offset;
+  switch (s.code) {
+    case plot::LoadCode::Ok: break;
+    case plot::LoadCode::BadMagic:
+      return format("[%s] is not PLT-file. w1[%x] w2[%x]\n", name.c_str(), s.word1, s.word2);
+    case plot::LoadCode::BadVersion: return "Illegal vers. ZAVR not 1.31, 2.0, 3.0 or not 4.50\n";
+    case plot::LoadCode::UnknownType: return format("Illegal Tip [0x%4.4x]\n", s.type);
+    case plot::LoadCode::ShortHeader:
+      return format("*** Error: Файл [%s] короче заголовка PLT-файла (20 байт)."_cp866, name.c_str());
+    case plot::LoadCode::ShortLayerTable:
+      return format("*** Error: Файл [%s] кончается в таблице слоев, смещение %llu."_cp866, name.c_str(), at);
+    case plot::LoadCode::TruncatedRecord:
+      return format("*** Error: Файл [%s] кончается внутри записи [0x%4.4x], смещение %llu."_cp866, name.c_str(),
+                    s.type, at);
+    case plot::LoadCode::AreaTooLong:
+      return format("*** Error: Запись [0x%4.4x] файла [%s] не кончается, смещение %llu."_cp866, s.type,
+                    name.c_str(), at);
+    case plot::LoadCode::BadPen:
+      return format("*** Error: Недопустимый номер пера [%d] в файле [%s], смещение %llu."_cp866, s.pen,
+                    name.c_str(), at);
+    case plot::LoadCode::BadLayerPen:
+      return format("*** Error: Недопустимый номер пера [%d] в таблице слоев файла [%s], смещение %llu."_cp866,
+                    s.pen, name.c_str(), at);
+    case plot::LoadCode::IoError: return format("*** Error: Ошибка чтения. Stat_read[%d]\n"_cp866, -1);
+  }
+  return {};
+}
+
+
+void FatalError(RunState& st, std::string_view cp866) {
+  remove_output(st);
+  st.log.printf("%.*s\n", static_cast<int>(cp866.size()), cp866.data());
+  st.log.flush();
+  drvclient::fatal_stop(st.screen.kit.d, "", 1, 1);
+}
+
+int SelectFiles(RunState& st) {
+  Screen& s = st.screen;
+  const bool statistics = st.operation == kOpStatistics;
+  clear_screen(s);
+  for (;;) {
+    if (st.names_given() == 0) {
+      if (!ask_name(st, kNameColumnIn, kNameFieldIn, kMsgInputName, st.input_name)) return abandoned(st);
+    } else {
+      show_name(st, kNameColumnIn, kNameFieldIn, kMsgInputName, st.input_name);
+    }
+    if (statistics) break;
+    if (st.names_given() < 2) {
+      if (!ask_name(st, kNameColumnOut, kNameFieldOut, kMsgOutputName, st.output_name)) {
+        st.set_names_given(0);
+        continue;
+      }
+    } else {
+      show_name(st, kNameColumnOut, kNameFieldOut, kMsgOutputName, st.output_name);
+    }
+    // The same file under another spelling (case, ".\", a path, a link) would be truncated by the opening.
+    if (st.output_name == st.input_name || dos::same_file(st.input_name, st.output_name)) {
+      bell(s);
+      show_message(s, kMsgSameNames);
+      st.set_names_given(0);
+      continue;
+    }
+    break;
+  }
+
+  const std::string open_error =
+      format("Ошибка открытия файлов [%s] или [%s]"_cp866, st.input_name.c_str(), st.output_name.c_str());
+  dos::File in = dos::open_file(st.input_name, "rb");
+  if (!in) FatalError(st, open_error);
+  show_message(s, kMsgLogHint, 0);
+  plot::ByteSource src(in.get());
+  const plot::LoadStatus loaded = plot::LoadPlot(src, st.model);
+  in.close();
+  if (!loaded.ok()) FatalError(st, LoadErrorText(loaded, st.input_name));
+  if (statistics) return 0;
+
+  const dos::HostPath path = dos::resolve_create(st.output_name);
+  st.output = path ? dos::open_file(st.output_name, "wb") : dos::File();
+  if (!st.output) FatalError(st, open_error);
+  st.output_path = path.path;
+  return 0;
+}
+
+void WriteOutput(RunState& st, bool replace_extents) {
+  PlotPreview* preview = st.preview_on() ? st.preview : nullptr;
+  if (preview) preview->begin(st.model);
+  bool ok = false;
+  {
+    plot::ByteSink sink(st.output.get());
+    ok = plot::WritePlot(st.model, sink, replace_extents, preview);
+  }
+  ok = st.output.close() && ok;
+  if (!ok) std::remove(st.output_path.c_str());  // a plot cut off somewhere would read as a whole one
+  st.output_path.clear();
+  if (!ok) {
+    if (preview) preview->end();
+    FatalError(st, format("*** Error: Ошибка записи. Файл [%s] не записан полностью.\n"_cp866,
+                          st.output_name.c_str()));
+  }
+  if (!st.batch()) release(st);
+  if (preview) preview->end();
+}
+
+int AbandonOutput(RunState& st) {
+  remove_output(st);
+  release(st);
+  return 1;
+}
+
+int FinishOperation(RunState& st) {
+  show_message(st.screen, kMsgPressKey);
+  if (!st.batch()) read_key(st.screen);
+  return 0;
+}
+
+}  // namespace ktserv

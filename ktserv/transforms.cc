@@ -1,0 +1,271 @@
+#include "ktserv/transforms.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+namespace ktserv {
+namespace {
+
+using plot::AreaNode;
+using plot::Node;
+using plot::PenBlock;
+using plot::PlotModel;
+
+int16_t get16(const uint8_t* p) { return static_cast<int16_t>(p[0] | p[1] << 8); }
+void put16(uint8_t* p, int16_t v) {
+  p[0] = static_cast<uint8_t>(static_cast<uint16_t>(v) & 0xFF);
+  p[1] = static_cast<uint8_t>(static_cast<uint16_t>(v) >> 8);
+}
+
+// Reverses the order of every run of consecutive vertices.
+void reverse_vertex_runs(AreaNode& n) {
+  std::vector<std::size_t> run;
+  const auto close = [&] {
+    for (std::size_t a = 0, b = run.size(); a + 1 < b; ++a, --b)
+      std::swap_ranges(n.area + run[a], n.area + run[a] + 4, n.area + run[b - 1]);
+    run.clear();
+  };
+  plot::walk_poly(n, [&](plot::PolyEntry kind, std::size_t at) {
+    if (kind == plot::PolyEntry::vertex)
+      run.push_back(at);
+    else
+      close();
+  });
+  close();
+}
+
+// ---- Points ---------------------------------------------------------------------------------------------
+
+// What a transform does besides moving points, per record kind, after the record's points moved.
+struct NoExtras {
+  void rect(Node&) const {}  // RECT, FREC
+  void arc(Node&) const {}   // ARC, CIRC
+  void arcp(Node&) const {}
+  void text(AreaNode&) const {}
+  void poly(AreaNode&) const {}
+};
+
+// Calls f(x, y) for every point of every record (f may change them) and the extras after each record.
+template <class F, class Extras = NoExtras>
+void for_each_point(PlotModel& m, F&& f, const Extras& extras = {}) {
+  for (PenBlock& b : m.pens) {
+    for (Node& n : b.line) {
+      f(n.words[0], n.words[1]);
+      f(n.words[2], n.words[3]);
+    }
+    for (std::deque<Node>* list : {&b.rect, &b.frec}) {
+      for (Node& n : *list) {
+        f(n.words[0], n.words[1]);
+        f(n.words[2], n.words[3]);
+        extras.rect(n);
+      }
+    }
+    for (Node& n : b.flash) f(n.words[0], n.words[1]);
+    for (std::deque<Node>* list : {&b.arc, &b.circ}) {
+      for (Node& n : *list) {
+        f(n.words[0], n.words[1]);
+        extras.arc(n);
+      }
+    }
+    for (Node& n : b.arcp) {
+      f(n.words[0], n.words[1]);
+      f(n.words[2], n.words[3]);
+      f(n.words[4], n.words[5]);
+      extras.arcp(n);
+    }
+    for (AreaNode& n : b.text) {
+      f(n.x, n.y);
+      extras.text(n);
+    }
+    for (AreaNode& n : b.poly) {
+      plot::walk_poly(n, [&](plot::PolyEntry kind, std::size_t at) {
+        if (kind == plot::PolyEntry::mark) return;
+        int16_t x = get16(n.area + at), y = get16(n.area + at + 2);
+        f(x, y);
+        put16(n.area + at, x);
+        put16(n.area + at + 2, y);
+      });
+      extras.poly(n);
+    }
+  }
+}
+
+bool in_field(int v) { return v >= -kFieldLimit && v <= kFieldLimit; }
+bool in_field(double v) { return v >= -kFieldLimit && v <= kFieldLimit; }
+
+// Mapped points in whole DBU; every map of a 16-bit point stays far inside int.
+struct Point {
+  int x, y;
+};
+
+// A coordinate times s truncated toward zero; a real product outside the field (30000.5 is) gives a value
+// just outside it, so that the product, not its truncation, is what the field check sees.
+int scaled(int c, double s) {
+  const double v = c * s;
+  if (!in_field(v)) return v > 0 ? kFieldLimit + 1 : -kFieldLimit - 1;
+  return static_cast<int>(std::trunc(v));
+}
+
+// Maps every point (and with `extents` the corners of the extents) unless one would leave the field; then
+// nothing changes and the first such point is returned. Every map here is monotone in x and in y or
+// exchanges them (rotations), so the mapped corners of the box of all points bound every mapped point:
+// when they stay inside, no point leaves, and only a refusal needs a pass to name the point.
+template <class Map, class Extras = NoExtras>
+std::optional<OutOfField> map_points(PlotModel& m, bool extents, Map&& map, const Extras& extras = {}) {
+  std::optional<OutOfField> out;
+  const auto check = [&](int16_t x, int16_t y) {
+    const Point p = map(x, y);
+    if (!in_field(p.x) || !in_field(p.y)) out = OutOfField{x, y, !in_field(p.x)};
+  };
+  if (extents) {
+    check(m.xmin, m.ymin);
+    if (!out) check(m.xmax, m.ymax);
+    if (out) return out;
+  }
+  const plot::PointBox box = m.points;
+  if (box.empty()) return std::nullopt;
+  const Point a = map(box.xmin, box.ymin), b = map(box.xmax, box.ymax);
+  if (!in_field(a.x) || !in_field(a.y) || !in_field(b.x) || !in_field(b.y)) {
+    for_each_point(m, [&](int16_t& x, int16_t& y) {
+      if (!out) check(x, y);
+    });
+    return out;
+  }
+  for_each_point(
+      m,
+      [&](int16_t& x, int16_t& y) {
+        const Point p = map(x, y);
+        x = static_cast<int16_t>(p.x);
+        y = static_cast<int16_t>(p.y);
+      },
+      extras);
+  m.points = plot::PointBox{};
+  m.points.add(static_cast<int16_t>(a.x), static_cast<int16_t>(a.y));
+  m.points.add(static_cast<int16_t>(b.x), static_cast<int16_t>(b.y));
+  return std::nullopt;
+}
+
+Point rotated(int x, int y, int q) {
+  switch (q & 3) {
+    case 1: return {-y, x};
+    case 2: return {-x, -y};
+    case 3: return {y, -x};
+    default: return {x, y};
+  }
+}
+
+// An angle word from a computed value; one that no longer fits a word is taken mod 360.
+int16_t angle_word(int a) {
+  if (a >= INT16_MIN && a <= INT16_MAX) return static_cast<int16_t>(a);
+  return static_cast<int16_t>((a % 360 + 360) % 360);
+}
+
+struct RotateExtras : NoExtras {
+  int q;
+  void rect(Node& n) const {
+    if (n.words[0] > n.words[2]) std::swap(n.words[0], n.words[2]);
+    if (n.words[1] > n.words[3]) std::swap(n.words[1], n.words[3]);
+  }
+  void arc(Node& n) const {
+    n.words[4] = static_cast<int16_t>(((n.words[4] + 90 * q) % 360 + 360) % 360);
+    n.words[5] = static_cast<int16_t>(((n.words[5] + 90 * q) % 360 + 360) % 360);
+  }
+  void text(AreaNode& n) const {
+    n.orientation = static_cast<uint8_t>((n.orientation & ~3u) | ((n.orientation + q) & 3u));
+  }
+};
+
+struct ReverseExtras : NoExtras {
+  bool about_x;
+  int16_t reflect(int a) const { return angle_word(about_x ? 360 - a : a <= 180 ? 180 - a : 540 - a); }
+  void arc(Node& n) const {
+    const int start = n.words[4], end = n.words[5];
+    n.words[4] = reflect(end);
+    n.words[5] = reflect(start);
+  }
+  void arcp(Node& n) const {
+    std::swap(n.words[2], n.words[4]);
+    std::swap(n.words[3], n.words[5]);
+  }
+  void text(AreaNode& n) const {
+    unsigned r = n.orientation & 3u;
+    if (about_x ? r % 2 == 0 : r % 2 == 1) r ^= 2u;
+    n.orientation = static_cast<uint8_t>(((n.orientation & ~3u) | r) ^ 4u);
+    const int j = n.justification;
+    int v = 3;
+    for (int c = 1; c <= 3; ++c) {
+      if ((j - c) % 8 == 0) {
+        v = c;
+        break;
+      }
+    }
+    n.justification = static_cast<uint8_t>(8 * ((j - v) / 8) + v);
+  }
+  void poly(AreaNode& n) const { reverse_vertex_runs(n); }
+};
+
+}  // namespace
+
+std::optional<OutOfField> move_plot(PlotModel& m, int dx, int dy) {
+  // A shift that moves the extents out is refused before any sum could pass an int.
+  if (!move_fits_x(m, dx) || !move_fits_y(m, dy)) {
+    return OutOfField{m.xmin, m.ymin, !move_fits_x(m, dx)};
+  }
+  if (auto out = map_points(m, true, [&](int x, int y) { return Point{x + dx, y + dy}; })) return out;
+  m.xmin = static_cast<int16_t>(m.xmin + dx);
+  m.xmax = static_cast<int16_t>(m.xmax + dx);
+  m.ymin = static_cast<int16_t>(m.ymin + dy);
+  m.ymax = static_cast<int16_t>(m.ymax + dy);
+  return std::nullopt;
+}
+
+std::optional<OutOfField> scale_plot(PlotModel& m, double s) {
+  if (auto out = map_points(m, true, [&](int x, int y) { return Point{scaled(x, s), scaled(y, s)}; }))
+    return out;
+  for (int16_t* e : {&m.xmin, &m.ymin, &m.xmax, &m.ymax}) *e = static_cast<int16_t>(std::trunc(*e * s));
+  return std::nullopt;
+}
+
+std::optional<OutOfField> rotate_plot(PlotModel& m, int q) {
+  RotateExtras extras;
+  extras.q = q & 3;
+  if (auto out = map_points(m, true, [&](int x, int y) { return rotated(x, y, q); }, extras)) return out;
+  // The new extents enclose the rotated corners.
+  const Point lo = rotated(m.xmin, m.ymin, q), hi = rotated(m.xmax, m.ymax, q);
+  m.xmin = static_cast<int16_t>(std::min(lo.x, hi.x));
+  m.xmax = static_cast<int16_t>(std::max(lo.x, hi.x));
+  m.ymin = static_cast<int16_t>(std::min(lo.y, hi.y));
+  m.ymax = static_cast<int16_t>(std::max(lo.y, hi.y));
+  return std::nullopt;
+}
+
+std::optional<OutOfField> reverse_plot(PlotModel& m, char axis) {
+  ReverseExtras extras;
+  extras.about_x = axis == 'X';
+  const int sx = m.xmin + m.xmax, sy = m.ymin + m.ymax;
+  return map_points(
+      m, false, [&](int x, int y) { return extras.about_x ? Point{x, sy - y} : Point{sx - x, y}; }, extras);
+}
+
+// Shifts in double: a typed shift may be anything an int holds.
+bool move_fits_x(const PlotModel& m, int dx) {
+  return in_field(static_cast<double>(m.xmax) + dx) && in_field(static_cast<double>(m.xmin) + dx);
+}
+
+bool move_fits_y(const PlotModel& m, int dy) {
+  return in_field(static_cast<double>(m.ymax) + dy) && in_field(static_cast<double>(m.ymin) + dy);
+}
+
+bool scale_fits(const PlotModel& m, double s) {
+  if (!(s > 0) || !std::isfinite(s)) return false;
+  return in_field(m.xmax * s) && in_field(m.xmin * s) && in_field(m.ymax * s) && in_field(m.ymin * s);
+}
+
+bool rotate_fits(const PlotModel& m, int q) {
+  const Point a = rotated(m.xmin, m.ymin, q), b = rotated(m.xmax, m.ymax, q);
+  return in_field(a.x) && in_field(a.y) && in_field(b.x) && in_field(b.y);
+}
+
+}  // namespace ktserv

@@ -1,0 +1,377 @@
+#include "plot/model.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstring>
+
+namespace plot {
+
+// ---- Pens and tools ---------------------------------------------------------------------------------
+
+std::deque<Node>* PenBlock::nodes(Kind kind) {
+  return const_cast<std::deque<Node>*>(static_cast<const PenBlock*>(this)->nodes(kind));
+}
+
+const std::deque<Node>* PenBlock::nodes(Kind kind) const {
+  switch (kind) {
+    case Kind::Line: return &line;
+    case Kind::Frec: return &frec;
+    case Kind::Rect: return &rect;
+    case Kind::Arc: return &arc;
+    case Kind::Arcp: return &arcp;
+    case Kind::Circ: return &circ;
+    case Kind::Flash: return &flash;
+    default: return nullptr;
+  }
+}
+
+std::size_t PenBlock::count(Kind kind) const {
+  if (kind == Kind::Text) return text.size();
+  if (kind == Kind::Poly) return poly.size();
+  const std::deque<Node>* list = nodes(kind);
+  return list ? list->size() : 0;
+}
+
+std::size_t PenBlock::ndot() const {
+  std::size_t n = 0;
+  for (Kind k : kWriteOrder) n += count(k);
+  return n;
+}
+
+namespace {
+
+int tool_index(Kind kind) {
+  const auto it = std::find(kToolKinds.begin(), kToolKinds.end(), kind);
+  return it == kToolKinds.end() ? -1 : static_cast<int>(it - kToolKinds.begin());
+}
+
+}  // namespace
+
+ToolList* Tools::list(Kind kind) {
+  const int i = tool_index(kind);
+  return i < 0 ? nullptr : &lists[static_cast<std::size_t>(i)];
+}
+
+const ToolList* Tools::list(Kind kind) const {
+  const int i = tool_index(kind);
+  return i < 0 ? nullptr : &lists[static_cast<std::size_t>(i)];
+}
+
+// ---- Area pool --------------------------------------------------------------------------------------
+
+namespace {
+constexpr std::size_t kAreaBlock = 64 * 1024;
+}
+
+uint8_t* AreaPool::allocate(std::size_t n) {
+  if (n > left_) {
+    // An area bigger than a block gets a block of its own, so no block wastes more than a small area.
+    const std::size_t size = std::max(n, kAreaBlock);
+    blocks_.push_back(std::make_unique<uint8_t[]>(size));
+    next_ = blocks_.back().get();
+    left_ = size;
+  }
+  uint8_t* p = next_;
+  next_ += n;
+  left_ -= n;
+  return p;
+}
+
+void AreaPool::clear() {
+  blocks_.clear();
+  blocks_.shrink_to_fit();
+  left_ = 0;
+  next_ = nullptr;
+}
+
+// ---- Loading ----------------------------------------------------------------------------------------
+
+namespace {
+
+LoadCode from_read(ReadCode c) {
+  switch (c) {
+    case ReadCode::ShortHeader: return LoadCode::ShortHeader;
+    case ReadCode::BadMagic: return LoadCode::BadMagic;
+    case ReadCode::BadVersion: return LoadCode::BadVersion;
+    case ReadCode::ShortLayerTable: return LoadCode::ShortLayerTable;
+    case ReadCode::TruncatedRecord: return LoadCode::TruncatedRecord;
+    case ReadCode::UnknownType: return LoadCode::UnknownType;
+    case ReadCode::AreaTooLong: return LoadCode::AreaTooLong;
+    case ReadCode::IoError: return LoadCode::IoError;
+    case ReadCode::Ok:
+    case ReadCode::End: break;
+  }
+  return LoadCode::Ok;
+}
+
+bool valid_pen(int pen) { return pen >= 1 && pen <= kPenCount; }
+
+// Counts a tool value on its list: `index` maps a value to its entry + 1 (0: not yet on the list).
+void count_tool(ToolList& list, std::array<uint16_t, 256>& index, uint8_t value) {
+  uint16_t& at = index[value];
+  if (at == 0) {
+    list.entries.push_back(ToolEntry{0, value, -1});
+    at = static_cast<uint16_t>(list.entries.size());
+  }
+  ++list.entries[at - 1u].ndot;
+}
+
+// How the loader files a fixed-size record, by the low byte of its type word (the high byte is 0x80):
+// its size in the file (0: not a fixed-size record), its slot in kNodeKinds (or the pen), and how many
+// coordinate pairs of its words are points.
+struct Filing {
+  uint8_t size = 0;
+  uint8_t slot = 0;
+  uint8_t points = 0;
+};
+constexpr uint8_t kPenSlot = 7;
+static_assert([] {
+  for (std::size_t i = 0; i < kToolKinds.size(); ++i)
+    if (kNodeKinds[i] != kToolKinds[i]) return false;
+  return true;
+}());
+
+constexpr std::array<Filing, 256> make_filing() {
+  std::array<Filing, 256> t{};
+  t[kTypePen & 0xFF] = {4, kPenSlot, 0};
+  t[kTypeLine & 0xFF] = t[kTypeLineAlt & 0xFF] = {12, 0, 2};
+  t[kTypeFlash & 0xFF] = t[kTypeFlashAlt & 0xFF] = {8, 1, 1};
+  t[kTypeArc & 0xFF] = {16, 2, 1};
+  t[kTypeArcp & 0xFF] = {16, 3, 3};
+  t[kTypeCirc & 0xFF] = {16, 4, 1};
+  t[kTypeRect & 0xFF] = {12, 5, 2};
+  t[kTypeFrec & 0xFF] = {12, 6, 2};
+  return t;
+}
+constexpr std::array<Filing, 256> kFiling = make_filing();
+
+// A record's words are copied as they stand on a little-endian host.
+void decode(Node& n, const uint8_t* p, std::size_t size) {
+  n.code = p[0];
+  n.byte2 = p[2];
+  n.byte3 = p[3];
+  if constexpr (std::endian::native == std::endian::little) {
+    // Fixed sizes, so that each copy is a few moves.
+    switch (size) {
+      case 8: std::memcpy(n.words.data(), p + 4, 4); break;
+      case 12: std::memcpy(n.words.data(), p + 4, 8); break;
+      default: std::memcpy(n.words.data(), p + 4, 12); break;
+    }
+  } else {
+    for (std::size_t i = 0; 4 + 2 * i < size; ++i) n.words[i] = static_cast<int16_t>(p[4 + 2 * i] | p[5 + 2 * i] << 8);
+  }
+}
+
+// Fills 16 bytes; the caller writes as many as the record has.
+void encode(uint8_t* p, const Node& n) {
+  p[0] = n.code;
+  p[1] = 0x80;
+  p[2] = n.byte2;
+  p[3] = n.byte3;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(p + 4, n.words.data(), 12);
+  } else {
+    for (std::size_t i = 0; i < n.words.size(); ++i) {
+      p[4 + 2 * i] = static_cast<uint8_t>(static_cast<uint16_t>(n.words[i]) & 0xFF);
+      p[5 + 2 * i] = static_cast<uint8_t>(static_cast<uint16_t>(n.words[i]) >> 8);
+    }
+  }
+}
+
+}  // namespace
+
+LoadStatus load_status(const ReadStatus& r) { return LoadStatus{from_read(r.code), r.offset, r.type}; }
+
+LoadStatus LoadPlot(ByteSource& src, PlotModel& model) {
+  FreePlot(model);
+  Reader reader(src);
+  const ReadStatus hs = reader.read_header(model.header, model.layers);
+  if (!hs.ok()) {
+    LoadStatus s = load_status(hs);
+    s.word1 = model.header.magic;
+    s.word2 = model.header.version;
+    return s;
+  }
+  for (std::size_t i = 0; i < model.layers.size(); ++i) {
+    if (!valid_pen(model.layers[i].pen)) {
+      LoadStatus s{LoadCode::BadLayerPen, kHeaderSize + kLayerSize * i};
+      s.pen = model.layers[i].pen;
+      return s;
+    }
+  }
+  {
+    ByteSink sink(model.header_block);
+    write_header(sink, model.header, model.layers);
+  }
+  model.xmin = model.header.xmin;
+  model.ymin = model.header.ymin;
+  model.xmax = model.header.xmax;
+  model.ymax = model.header.ymax;
+
+  // Per pen and tool kind: value -> entry + 1.
+  std::vector<std::array<std::array<uint16_t, 256>, 6>> index(kPenCount);
+  // The current pen's lists by kNodeKinds (whose first six are the tool kinds, in kToolKinds order).
+  int pen = 1;
+  std::array<std::deque<Node>*, 7> lists{};
+  const auto select_pen = [&](int number) {
+    pen = number;
+    for (std::size_t k = 0; k < kNodeKinds.size(); ++k) lists[k] = model.pen(pen).nodes(kNodeKinds[k]);
+  };
+  select_pen(1);
+  Record r;
+  for (;;) {
+    const uint64_t at = src.offset();
+    // Fixed-size records straight from the buffer; the reader takes TEXT, POLY, the file's end and errors.
+    const std::span<const uint8_t> b = src.peek(16);
+    const Filing* f = b.size() >= 2 && b[1] == 0x80 ? &kFiling[b[0]] : nullptr;
+    if (f && f->size != 0 && b.size() >= f->size) {
+      if (f->slot == kPenSlot) {
+        if (!valid_pen(b[3])) {
+          LoadStatus s{LoadCode::BadPen, at, static_cast<uint16_t>(b[0] | b[1] << 8)};
+          s.pen = b[3];
+          return s;
+        }
+        select_pen(b[3]);
+      } else {
+        Node& n = lists[f->slot]->emplace_back();
+        decode(n, b.data(), f->size);
+        for (int i = 0; i < f->points; ++i) model.points.add(n.words[2 * i], n.words[2 * i + 1]);
+        const std::size_t p = static_cast<std::size_t>(pen - 1);
+        if (f->slot < 6)
+          count_tool(model.tools[p].lists[f->slot], index[p][f->slot], f->slot == 1 ? n.byte2 : n.byte3);
+        else
+          ++model.tools[p].frec;
+      }
+      src.skip(f->size);
+      continue;
+    }
+    const ReadStatus rs = reader.next(r);
+    if (rs.code == ReadCode::End) break;
+    if (!rs.ok()) return load_status(rs);
+    if (r.kind != Kind::Text && r.kind != Kind::Poly) return LoadStatus{LoadCode::UnknownType, at, r.type};
+    const std::size_t p = static_cast<std::size_t>(pen - 1);
+    AreaNode n;
+    n.type = r.type;
+    n.attribute = r.attribute;
+    n.x = r.x;
+    n.y = r.y;
+    n.height = r.height;
+    n.orientation = r.orientation;
+    n.justification = r.justification;
+    n.size = static_cast<uint32_t>(r.area.size());
+    n.area = model.areas.allocate(r.area.size());
+    std::memcpy(n.area, r.area.data(), r.area.size());
+    if (r.kind == Kind::Text) {
+      model.points.add(n.x, n.y);
+      model.pens[p].text.push_back(n);
+      ++model.tools[p].text;
+    } else {
+      walk_poly(n, [&](PolyEntry e, std::size_t i) {
+        if (e != PolyEntry::mark)
+          model.points.add(static_cast<int16_t>(n.area[i] | n.area[i + 1] << 8),
+                           static_cast<int16_t>(n.area[i + 2] | n.area[i + 3] << 8));
+      });
+      model.pens[p].poly.push_back(n);
+      ++model.tools[p].poly;
+    }
+  }
+  model.loaded = true;
+  return {};
+}
+
+LoadStatus LoadPlot(std::span<const uint8_t> bytes, PlotModel& model) {
+  ByteSource src(bytes);
+  return LoadPlot(src, model);
+}
+
+// ---- Writing ----------------------------------------------------------------------------------------
+
+Record to_record(const Node& n, int pen) {
+  Record r;
+  r.type = n.type();
+  r.kind = kind_of(r.type).value_or(Kind::Empty);
+  r.byte2 = n.byte2;
+  r.byte3 = n.byte3;
+  r.words = n.words;
+  r.pen = pen;
+  return r;
+}
+
+Record to_record(const AreaNode& n, int pen) {
+  Record r;
+  r.type = n.type;
+  r.kind = kind_of(n.type).value_or(Kind::Empty);
+  r.attribute = n.attribute;
+  r.x = n.x;
+  r.y = n.y;
+  r.height = n.height;
+  r.orientation = n.orientation;
+  r.justification = n.justification;
+  r.area.assign(n.area, n.area + n.size);
+  r.pen = pen;
+  return r;
+}
+
+bool WritePlot(const PlotModel& model, ByteSink& out, bool replace_extents, PlotObserver* observer) {
+  std::vector<uint8_t> block = model.header_block;
+  if (replace_extents && block.size() >= kHeaderSize) {
+    const int16_t e[4] = {model.xmin, model.ymin, model.xmax, model.ymax};
+    for (int i = 0; i < 4; ++i) {
+      block[4 + 2 * i] = static_cast<uint8_t>(static_cast<uint16_t>(e[i]) & 0xFF);
+      block[5 + 2 * i] = static_cast<uint8_t>(static_cast<uint16_t>(e[i]) >> 8);
+    }
+  }
+  out.write(block.data(), block.size());
+  bool ok = true;
+  for (int pen = 1; pen <= kPenCount; ++pen) {
+    const PenBlock& b = model.pen(pen);
+    if (b.ndot() == 0) continue;
+    const Record pr = make_pen(static_cast<uint8_t>(pen));
+    write_record(out, pr);
+    if (observer) observer->pen(pen);
+    for (Kind k : kWriteOrder) {
+      if (const std::deque<Node>* list = b.nodes(k)) {
+        const std::size_t size = 2 + fixed_payload_size(k);
+        for (const Node& n : *list) {
+          if (n.deleted) continue;
+          uint8_t p[16];
+          encode(p, n);
+          out.write(p, size);
+          if (observer) observer->record(to_record(n, pen));
+        }
+      } else {
+        for (const AreaNode& n : k == Kind::Text ? b.text : b.poly) {
+          const Record r = to_record(n, pen);
+          ok = write_record(out, r) && ok;
+          if (observer) observer->record(r);
+        }
+      }
+    }
+  }
+  return out.flush() && ok;
+}
+
+void FreePlot(PlotModel& model) {
+  // Emptied in place: a new deque would allocate its first block again.
+  for (PenBlock& b : model.pens) {
+    for (Kind k : kNodeKinds) {
+      b.nodes(k)->clear();
+      b.nodes(k)->shrink_to_fit();
+    }
+    b.text.clear();
+    b.text.shrink_to_fit();
+    b.poly.clear();
+    b.poly.shrink_to_fit();
+  }
+  for (Tools& t : model.tools) t = Tools{};
+  model.areas.clear();
+  model.layers.clear();
+  model.header_block.clear();
+  model.header = PltHeader{};
+  model.xmin = model.ymin = model.xmax = model.ymax = 0;
+  model.points = PointBox{};
+  model.loaded = false;
+}
+
+}  // namespace plot

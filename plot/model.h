@@ -1,0 +1,240 @@
+// A whole plot in memory, grouped by pen and kind, as the plot services load, change and write it.
+//
+// Offered here:
+//   - PlotModel: the header block as read (header and layer table, written back with only the extents
+//     changed), the current extents, 16 PenBlocks (index = pen number - 1) with one record list per kind,
+//     and per pen the Tools lists: each width / aperture in order of first appearance with the number of
+//     records that use it (ndot) and the replacement chosen by the tool editor (w_new);
+//   - LoadPlot: fills a model from a plot file; pen numbers outside 1..16 (PEN records and layer entries),
+//     unknown type words and files that end inside the header or a record are refused with the offset;
+//   - WritePlot: the header block, then per pen with records a PEN record and its records kind by kind in
+//     the order LINE, FLASH, ARC, ARCP, CIRC, RECT, FREC, TEXT, POLY, each list in file order; records the
+//     tool editor deleted are left out; an observer sees every PEN and record written (the preview);
+//   - FreePlot: empties the model.
+// Nothing has a fixed capacity: Tools lists, TEXT string areas, POLY entry lists and the layer table grow as
+// the file needs. A record read from a file is always written back, whatever its reserved bytes hold;
+// only Node::deleted (set by the tool editor) leaves one out.
+// Memory: a fixed-size record takes 16 bytes, a TEXT or POLY record 24 bytes plus its area in a block pool;
+// lists are deques, so appending never copies what was loaded.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "plot/plot.h"
+
+namespace plot {
+
+constexpr int kPenCount = 16;
+
+// ---- Records ----------------------------------------------------------------------------------------
+
+// LINE, FREC, RECT, ARC, ARCP, CIRC and FLASH: the record's bytes after the type word, as in the file
+// (see Record in plot.h for the use of byte2, byte3 and the words per kind).
+struct Node {
+  uint8_t code = 0;  // the type word's low byte: every record type word is 0x80xx
+  uint8_t byte2 = 0, byte3 = 0;
+  bool deleted = false;            // left out by WritePlot; set only by the tool change editor
+  std::array<int16_t, 6> words{};  // LINE, RECT, FREC: 4 used; FLASH: 2; arcs: 6
+
+  uint16_t type() const { return static_cast<uint16_t>(0x8000u | code); }
+};
+
+// TEXT and POLY: the fixed fields and the raw area (TEXT string area / POLY entry list with POLY_END),
+// which lives in the model's area pool.
+struct AreaNode {
+  uint16_t type = 0;
+  uint16_t attribute = 0;
+  int16_t x = 0, y = 0;  // TEXT
+  int16_t height = 0;    // TEXT
+  uint8_t orientation = 0, justification = 0;  // TEXT
+  uint32_t size = 0;         // area bytes
+  uint8_t* area = nullptr;   // `size` bytes in PlotModel::areas
+
+  std::span<uint8_t> bytes() const { return {area, size}; }
+};
+
+// The entries of a POLY entry list before POLY_END: f(kind, byte offset) for each. The two entries of a
+// circle item (after CIRCLE_MARK) are never read as vertices or marks: the first is its centre, the second
+// (radius and reserved word) is skipped; an item cut off by the end is left alone.
+enum class PolyEntry { vertex, centre, mark };
+template <class F>
+void walk_poly(const AreaNode& n, F&& f) {
+  const std::size_t count = n.size / 4;
+  for (std::size_t i = 0; i < count; ++i) {
+    const uint8_t* e = n.area + 4 * i;
+    const uint16_t first = static_cast<uint16_t>(e[0] | e[1] << 8);
+    if (first == kPolyEnd && e[2] == 0 && e[3] == 0) return;
+    if (first == kCircleMark) {
+      f(PolyEntry::mark, 4 * i);
+      if (i + 1 < count) f(PolyEntry::centre, 4 * (i + 1));
+      i += 2;  // the centre and the radius entry
+    } else {
+      f(first == kContourBreak ? PolyEntry::mark : PolyEntry::vertex, 4 * i);
+    }
+  }
+}
+
+// The smallest box holding a set of points (empty: none added).
+struct PointBox {
+  int16_t xmin = INT16_MAX, ymin = INT16_MAX, xmax = INT16_MIN, ymax = INT16_MIN;
+  bool empty() const { return xmin > xmax; }
+  void add(int16_t x, int16_t y) {
+    xmin = x < xmin ? x : xmin;
+    xmax = x > xmax ? x : xmax;
+    ymin = y < ymin ? y : ymin;
+    ymax = y > ymax ? y : ymax;
+  }
+};
+
+// ---- Kinds ------------------------------------------------------------------------------------------
+
+// The six kinds with a tool value (width byte, FLASH: aperture byte), in the tool table's order.
+constexpr std::array<Kind, 6> kToolKinds = {Kind::Line, Kind::Flash, Kind::Arc,
+                                            Kind::Arcp, Kind::Circ,  Kind::Rect};
+// The write order of the kinds within a pen.
+constexpr std::array<Kind, 9> kWriteOrder = {Kind::Line, Kind::Flash, Kind::Arc,  Kind::Arcp, Kind::Circ,
+                                             Kind::Rect, Kind::Frec,  Kind::Text, Kind::Poly};
+// The seven kinds held as Node.
+constexpr std::array<Kind, 7> kNodeKinds = {Kind::Line, Kind::Flash, Kind::Arc, Kind::Arcp,
+                                            Kind::Circ, Kind::Rect,  Kind::Frec};
+
+// The tool value of a node of a tool kind: the aperture byte for FLASH, the width byte otherwise.
+inline uint8_t& tool_byte(Kind kind, Node& n) { return kind == Kind::Flash ? n.byte2 : n.byte3; }
+inline uint8_t tool_byte(Kind kind, const Node& n) { return kind == Kind::Flash ? n.byte2 : n.byte3; }
+
+// ---- Pens and tools ---------------------------------------------------------------------------------
+
+struct PenBlock {
+  std::deque<Node> line, frec, rect, arc, arcp, circ, flash;
+  std::deque<AreaNode> text, poly;
+
+  // The list of a Node kind (LINE ... FREC); nullptr for TEXT, POLY, PEN and EMPTY.
+  std::deque<Node>* nodes(Kind kind);
+  const std::deque<Node>* nodes(Kind kind) const;
+  // Records of a kind as loaded (deleted ones included).
+  std::size_t count(Kind kind) const;
+  // All records of the pen (the statistics' Ndot).
+  std::size_t ndot() const;
+};
+
+struct ToolEntry {
+  uint32_t ndot = 0;  // records using w_old; 0 after the editor: delete them
+  uint8_t w_old = 0;  // width, or FLASH aperture, as read
+  int w_new = -1;     // replacement, -1 for none
+};
+
+struct ToolList {
+  std::vector<ToolEntry> entries;  // in order of first appearance
+  std::size_t nn() const { return entries.size(); }
+};
+
+struct Tools {
+  std::array<ToolList, 6> lists;  // by kToolKinds
+  uint32_t frec = 0, text = 0, poly = 0;
+
+  // The list of a tool kind; nullptr for the others.
+  ToolList* list(Kind kind);
+  const ToolList* list(Kind kind) const;
+};
+
+// ---- The model --------------------------------------------------------------------------------------
+
+// Stable storage for TEXT and POLY areas: blocks that never move.
+class AreaPool {
+ public:
+  uint8_t* allocate(std::size_t n);
+  void clear();
+
+ private:
+  std::vector<std::unique_ptr<uint8_t[]>> blocks_;
+  std::size_t left_ = 0;  // free bytes at the end of the last block
+  uint8_t* next_ = nullptr;
+};
+
+struct PlotModel {
+  PlotModel() = default;
+  PlotModel(const PlotModel&) = delete;  // areas point into this model's pool
+  PlotModel& operator=(const PlotModel&) = delete;
+
+  PltHeader header;                   // as read
+  std::vector<PltLayer> layers;       // as read
+  std::vector<uint8_t> header_block;  // the header and layer table bytes as read
+  int16_t xmin = 0, ymin = 0, xmax = 0, ymax = 0;  // current extents (the transforms change them)
+  // Every point of the records: LINE ends, RECT / FREC corners, FLASH and TEXT points, ARC / CIRC centres,
+  // ARCP centre, start and end, POLY vertices and circle centres. Filled by LoadPlot; whoever moves points
+  // keeps it (so a transform checks its range without a pass over the records).
+  PointBox points;
+  std::array<PenBlock, kPenCount> pens;
+  std::array<Tools, kPenCount> tools;
+  AreaPool areas;
+  bool loaded = false;  // LoadPlot succeeded and FreePlot has not run since
+
+  PenBlock& pen(int number) { return pens.at(static_cast<std::size_t>(number - 1)); }
+  const PenBlock& pen(int number) const { return pens.at(static_cast<std::size_t>(number - 1)); }
+};
+
+// ---- Loading ----------------------------------------------------------------------------------------
+
+enum class LoadCode : uint8_t {
+  Ok,
+  ShortHeader,      // the file ends inside its 20-byte header
+  BadMagic,         // first word not 0x804E (word1, word2 hold the first two words)
+  BadVersion,       // version not 2, 3 or 4
+  ShortLayerTable,  // the file ends inside the layer table
+  BadLayerPen,      // a layer entry's pen is not 1..16 (pen, offset of the entry)
+  BadPen,           // a PEN record's pen is not 1..16 (pen, offset of the record)
+  TruncatedRecord,  // the file ends inside a record (type, offset of the record)
+  UnknownType,      // a type word that is no record KTSERV holds (type, offset); also the empty words
+  AreaTooLong,      // a TEXT / POLY area without its end within the reader's bound (type, offset)
+  IoError,          // the system reported a read error (offset)
+};
+
+struct LoadStatus {
+  LoadCode code = LoadCode::Ok;
+  uint64_t offset = 0;  // file offset of the header, layer entry or record concerned
+  uint16_t type = 0;    // the record's type word
+  int pen = 0;          // BadPen, BadLayerPen: the pen number found
+  uint16_t word1 = 0, word2 = 0;  // BadMagic, BadVersion: the first two words of the file
+  bool ok() const { return code == LoadCode::Ok; }
+};
+
+// The load status of a reader's refusal (code, offset and type word carried over).
+LoadStatus load_status(const ReadStatus& r);
+
+// Empties `model` and loads the plot from `src` (positioned at the file's start). On an error the model
+// holds what was loaded before it (loaded stays false).
+LoadStatus LoadPlot(ByteSource& src, PlotModel& model);
+LoadStatus LoadPlot(std::span<const uint8_t> bytes, PlotModel& model);
+
+// ---- Writing ----------------------------------------------------------------------------------------
+
+// What WritePlot reports while it writes (the preview draws from it).
+class PlotObserver {
+ public:
+  virtual ~PlotObserver() = default;
+  virtual void pen(int number) = 0;       // a PEN record was written
+  virtual void record(const Record& r) = 0;  // a record was written (r.pen is its pen)
+};
+
+// Writes the model: the header block (with words 2..5 set to the current extents when replace_extents),
+// then the pens with records in ascending order. False when a write failed (the sink remembers it) or a
+// record cannot be written as it stands.
+bool WritePlot(const PlotModel& model, ByteSink& out, bool replace_extents,
+               PlotObserver* observer = nullptr);
+
+// Releases every record, area and tool list; the model is empty (and a second call does nothing).
+void FreePlot(PlotModel& model);
+
+// The record of a node / area node in the reader's form (for observers and tests).
+Record to_record(const Node& n, int pen);
+Record to_record(const AreaNode& n, int pen);
+
+}  // namespace plot

@@ -1,0 +1,54 @@
+// Test support: plot file bytes written out by hand (words little-endian, bytes as they stand), and the
+// bytes of a model as WritePlot writes them.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <vector>
+
+#include "plot/model.h"
+
+namespace plot::testing {
+
+using Bytes = std::vector<uint8_t>;
+
+struct Build {
+  Bytes b;
+  Build& w(std::initializer_list<int> words) {
+    for (int v : words) {
+      b.push_back(static_cast<uint8_t>(v & 0xFF));
+      b.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
+    }
+    return *this;
+  }
+  Build& by(std::initializer_list<int> bytes) {
+    for (int v : bytes) b.push_back(static_cast<uint8_t>(v));
+    return *this;
+  }
+  // Header with extents and a layer count; the reserved words 7, 8, 9 show they are carried.
+  Build& header(int xmin, int ymin, int xmax, int ymax, int layers = 0) {
+    return w({0x804E, 4, xmin, ymin, xmax, ymax, 7, 8, layers, 9});
+  }
+  Build& layer(const char* name, int pen, int number) {
+    int i = 0;
+    for (; i < 6 && name[i] != 0; ++i) b.push_back(static_cast<uint8_t>(name[i]));
+    for (; i < 6; ++i) b.push_back(0);
+    return by({pen, number});
+  }
+  Build& pen(int p) { return w({0x80A9}).by({0, p}); }
+  Build& line(int width, int x1, int y1, int x2, int y2, int type = 0x80A8, int reserved = 0) {
+    return w({type}).by({reserved, width}).w({x1, y1, x2, y2});
+  }
+  Build& flash(int aperture, int x, int y, int type = 0x80A1) {
+    return w({type}).by({aperture, 0x5A}).w({x, y});
+  }
+};
+
+inline Bytes written(const PlotModel& m, bool replace_extents = false) {
+  Bytes out;
+  ByteSink sink(out);
+  WritePlot(m, sink, replace_extents);
+  return out;
+}
+
+}  // namespace plot::testing
