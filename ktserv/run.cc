@@ -65,7 +65,15 @@ int run_ktserv(int argc, char** argv) {
     dos::con_flush();
     return 1;
   }
-  strokefont::load_font(p->glyphs);
+  std::string refused;
+  strokefont::load_font(p->glyphs, dos::read_file, &refused);
+  if (!refused.empty()) {  // a font file that is there but cannot be used is no reason to draw another
+    p->log.write(refused);
+    p->log.close();
+    dos::con_write(refused);
+    dos::con_flush();
+    return 1;
+  }
   std::vector<std::string> args(argv, argv + argc);  // names are used as they stand
   const CommandLine cl = parse_command_line(args, p->st);
   if (cl.exit_status) {
