@@ -138,6 +138,9 @@ int AbandonOutput(RunState& st);
 // Message 4 on the status line and, outside a batch run, a key; returns 0.
 int FinishOperation(RunState& st);
 
+// The plot released: the releasing message unless the preview is on, then FreePlot.
+void ReleasePlot(RunState& st);
+
 // ---- Operations ---------------------------------------------------------------------------------------
 // Each returns 0 when it ran to its end (Statistics also when left with Esc) and 1 when it ended without
 // its result (abandoned, refused, nothing written); a batch run then ends with status 1.

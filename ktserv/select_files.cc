@@ -55,12 +55,12 @@ int abandoned(RunState& st) {
   return 1;
 }
 
-void release(RunState& st) {
+}  // namespace
+
+void ReleasePlot(RunState& st) {
   if (!st.preview_on()) show_message(st.screen, kMsgReleasing);
   plot::FreePlot(st.model);
 }
-
-}  // namespace
 
 std::string LoadErrorText(const plot::LoadStatus& s, const std::string& name) {
   const unsigned long long at = s.offset;
@@ -162,13 +162,13 @@ void WriteOutput(RunState& st, bool replace_extents) {
     FatalError(st, format("*** Error: Ошибка записи. Файл [%s] не записан полностью.\n"_cp866,
                           st.output_name.c_str()));
   }
-  if (!st.batch()) release(st);
+  if (!st.batch()) ReleasePlot(st);
   if (preview) preview->end();
 }
 
 int AbandonOutput(RunState& st) {
   remove_output(st);
-  release(st);
+  ReleasePlot(st);
   return 1;
 }
 

@@ -40,13 +40,6 @@ void draw_menu(Screen& s, int current, bool preview_on) {
   show_message(s, kMsgMenu);
 }
 
-// The release after Statistics (also one abandoned before loading, which releases nothing). The same two
-// steps as the release in select_files.cc: one shared ReleasePlot(RunState&) in run_state.h would serve both.
-void release_plot(RunState& st) {
-  if (!st.preview_on()) show_message(st.screen, kMsgReleasing);
-  plot::FreePlot(st.model);
-}
-
 }  // namespace
 
 int Menu(Screen& s, int current, bool preview_on) {
@@ -82,7 +75,7 @@ void RunMenu(RunState& st) {
     switch (item) {
       case kOpStatistics:
         Statistics(st);
-        release_plot(st);
+        ReleasePlot(st);  // after Statistics (one abandoned before loading releases nothing)
         break;
       case kOpChangeTools:
         ChangeTools(st);
