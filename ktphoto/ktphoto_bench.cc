@@ -72,9 +72,9 @@ struct ToOutput : Primitives {
     ++count;
     out.draw_arc(c, w, xc, yc, r, a0, a1);
   }
-  void flash(int16_t c, int16_t n, int16_t x, int16_t y) override {
+  void flash(int16_t c, int16_t n, int16_t x, int16_t y, int16_t mode) override {
     ++count;
-    out.flash(c, n, x, y);
+    out.flash(c, n, x, y, mode);
   }
   tape::Output& out;
   long count = 0;

@@ -1,0 +1,1 @@
+#include "ktphoto/tape/tapetest.h"
