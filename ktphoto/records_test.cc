@@ -82,9 +82,9 @@ TEST_F(Records, OnlyRecordsOfThePassLayerInsideTheWindowAreOutput) {
 
 // The second byte of a FLASH record goes with its flash to the writers, which may read a rotation code in it.
 TEST_F(Records, FlashesCarryTheirRecordsSecondByte) {
-  plot::Record turned = plot::make_flash(17, 10, 20);
+  plot::Record turned = plot::make_flash(17, 110, 220);
   turned.byte3 = 3;
-  run({turned, plot::make_flash(18, 30, 40)});
+  run({turned, plot::make_flash(18, 130, 240)});
   EXPECT_EQ(out.calls, (Calls{"flash 1 17 10 20 3", "flash 1 18 30 40"}));
 }
 
