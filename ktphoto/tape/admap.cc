@@ -37,22 +37,24 @@ constexpr char kStatementEnd[] = "\r\n\r\n";
 // binary (120 × 0.01) is still written as that tenth.
 void AdmapWriter::put_number(uint16_t v) {
   const double d = v * st_.scale;
-  const double tenths = std::trunc(std::abs(d) * 10 + 1e-9);
+  const double tenths = std::abs(d) * 10 + 1e-9;  // truncated by the conversion; NaN counts as 0
   const long long t = !(tenths >= 0) ? 0 : tenths < 9.2e18 ? static_cast<long long>(tenths) : 9200000000000000000;
-  if (d < 0 && t != 0) put("-");
-  char digits[24];
-  put(std::string_view(digits, std::to_chars(digits, digits + sizeof digits, t / 10).ptr));
+  char text[32];
+  char* p = text;
+  if (d < 0 && t != 0) *p++ = '-';
+  p = std::to_chars(p, text + 24, t / 10).ptr;
   if (t % 10 != 0) {
-    put(".");
-    text_ += static_cast<char>('0' + t % 10);
+    *p++ = '.';
+    *p++ = static_cast<char>('0' + t % 10);
   }
-  put(",");
+  *p++ = ',';
+  text_.append(text, p);
 }
 
 void AdmapWriter::put_odd() {
   st_.log.write(text_);
-  encoded_.clear();
-  for (char c : text_) encoded_ += static_cast<char>(kOddParity[static_cast<uint8_t>(c)]);
+  encoded_.resize(text_.size());
+  for (size_t i = 0; i < text_.size(); ++i) encoded_[i] = static_cast<char>(kOddParity[static_cast<uint8_t>(text_[i])]);
   st_.out.write(encoded_);
   text_.clear();
 }

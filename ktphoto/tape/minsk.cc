@@ -36,7 +36,12 @@ using ktphoto::Param;
 constexpr char kBlank = '\x80';
 constexpr int64_t kLengthModulus = 1000000;
 
-uint8_t odd_parity(uint8_t b) { return std::popcount(unsigned{b}) % 2 == 0 ? static_cast<uint8_t>(b ^ 0x80) : b; }
+// Every byte with odd parity: bit 7 inverted where the byte has an even number of ones.
+constexpr std::array<uint8_t, 256> kOddParity = [] {
+  std::array<uint8_t, 256> t{};
+  for (unsigned b = 0; b < 256; ++b) t[b] = static_cast<uint8_t>(std::popcount(b) % 2 == 0 ? b ^ 0x80 : b);
+  return t;
+}();
 
 // The text alphabet with its parity bits; 0 for every other byte.
 constexpr std::array<uint8_t, 256> kTextCode = [] {
@@ -71,7 +76,10 @@ uint16_t MinskWriter::dbu(int32_t v) const {
 
 void MinskWriter::put_text(std::string_view command) {
   st_.log.write(command);
-  bytes_.clear();
+  char small[32];  // the writer's commands are short
+  if (command.size() >= sizeof small) bytes_.resize(command.size() + 1);
+  char* const out = command.size() < sizeof small ? small : bytes_.data();
+  size_t n = 0;
   for (char c : command) {
     const uint8_t code = kTextCode[static_cast<uint8_t>(c)];
     if (code == 0) {
@@ -79,25 +87,27 @@ void MinskWriter::put_text(std::string_view command) {
                  command.data(), c);
       continue;
     }
-    bytes_ += static_cast<char>(code);
+    out[n++] = static_cast<char>(code);
   }
-  bytes_ += kBlank;
-  st_.out.write(bytes_);
+  out[n++] = kBlank;
+  st_.out.write(std::string_view(out, n));
 }
 
 void MinskWriter::put_record(const uint8_t* data, size_t count) {
-  bytes_.clear();
+  char record[16];  // at most eight data bytes, 0x10, the check byte and two blanks
   uint8_t check = 0;
+  size_t n = 0;
   const auto add = [&](uint8_t b) {
-    b = odd_parity(b);
+    b = kOddParity[b];
     check ^= b;
-    bytes_ += static_cast<char>(b);
+    record[n++] = static_cast<char>(b);
   };
   for (size_t i = 0; i < count; ++i) add(data[i]);
   add(0x10);
-  bytes_ += static_cast<char>(odd_parity(check));
-  bytes_.append(2, kBlank);
-  st_.out.write(bytes_);
+  record[n++] = static_cast<char>(kOddParity[check]);
+  record[n++] = kBlank;
+  record[n++] = kBlank;
+  st_.out.write(std::string_view(record, n));
 }
 
 // "%6.6ld" as digit values. The record has room for six digits: a larger value keeps its last six, with a
@@ -122,7 +132,7 @@ void MinskWriter::light(bool on) {
 }
 
 void MinskWriter::emit_motion(int64_t length, int direction, bool exposing) {
-  const int64_t q = length % kLengthModulus;
+  const auto q = static_cast<int32_t>(length % kLengthModulus);
   if (!binary_) {
     light(exposing);
     char text[32];
@@ -133,10 +143,8 @@ void MinskWriter::emit_motion(int64_t length, int direction, bool exposing) {
     put_text(std::string_view(text, static_cast<size_t>(p - text)));
     return;
   }
-  if (q > 600000 || q < -600000)
-    log_printf(st_.log, "*** Error:Превышен максимальный размер перемещения [%lld]\n"_cp866, static_cast<long long>(q));
-  if (length % 5 != 0)
-    log_printf(st_.log, "*** Error:Нарушена кратность перемещения [%lld]\n"_cp866, static_cast<long long>(q));
+  if (q > 600000 || q < -600000) log_printf(st_.log, "*** Error:Превышен максимальный размер перемещения [%d]\n"_cp866, q);
+  if (length % 5 != 0) log_printf(st_.log, "*** Error:Нарушена кратность перемещения [%d]\n"_cp866, q);
   uint8_t data[8];
   put_digits(data, q);
   size_t n = 6;

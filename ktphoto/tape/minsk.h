@@ -32,7 +32,7 @@ class MinskWriter final : public TapeWriter {
   void emit_motion(int64_t length, int direction, bool exposing);
   void select_aperture(int16_t n);
   void put_text(std::string_view command);                 // logged, odd parity, one blank after it
-  void put_record(const uint8_t* data, size_t count);     // parity, 0x10, check byte, two blanks
+  void put_record(const uint8_t* data, size_t count);     // at most 8 data bytes: parity, 0x10, check, blanks
   void put_digits(uint8_t* out, int64_t value);            // the six digits of a binary number
   void light(bool on);  // text coding: D01* or D02* unless the light is so already
 
