@@ -80,10 +80,11 @@ TEST_F(KpaProgram, TheHeaderCarriesTheDateOfTheDosClock) {
   std::string expected = tape::punch_header(state, "КПА 1200"_cp866, dos::DosDateTime{1992, 12, 21, 11, 24, 16, 0, 1});
   expected += std::string(40, '\0');
   // CR Щ100 LF, CR Щ3020 :100 Э200 LF CR Щ :300 Э200 LF, CR Щ20 :0 Э0 LF, CR , LF
-  expected += "\x02\x05\x1D\x0D\x0D\x08"
-              "\x02\x05\x10\x0D\x19\x0D\x0E\x1D\x0D\x0D\x16\x19\x0D\x0D\x08\x02\x05\x0E\x10\x0D\x0D\x16\x19\x0D\x0D\x08"
-              "\x02\x05\x19\x0D\x0E\x0D\x16\x0D\x08"
-              "\x02\x14\x08";
+  expected +=
+      "\x02\x05\x1D\x0D\x0D\x08"
+      "\x02\x05\x10\x0D\x19\x0D\x0E\x1D\x0D\x0D\x16\x19\x0D\x0D\x08\x02\x05\x0E\x10\x0D\x0D\x16\x19\x0D\x0D\x08"
+      "\x02\x05\x19\x0D\x0E\x0D\x16\x0D\x08"
+      "\x02\x14\x08";
   EXPECT_EQ(read_file(dir_ / "one.plo"), expected);
   EXPECT_EQ(read_file(dir_ / "KTPHOTO.LOG"), "");
 }
@@ -111,10 +112,14 @@ TEST_F(KpaProgram, ThePreviewDrawsTheNativeArc) {
       const double dx = x - cx, dy = (767 - line) - cy;
       if (std::abs(std::hypot(dx, dy) - radius) > 4) continue;
       const double a = std::atan2(dy, dx) * 180 / std::numbers::pi;
-      if (a < 4) ++before_start;
-      else if (a < 7) ++near_start;
-      else if (a > 86) ++past_end;
-      else if (a > 82) ++near_end;
+      if (a < 4)
+        ++before_start;
+      else if (a < 7)
+        ++near_start;
+      else if (a > 86)
+        ++past_end;
+      else if (a > 82)
+        ++near_end;
     }
   }
   EXPECT_EQ(before_start, 0);

@@ -35,7 +35,7 @@ constexpr char kStatementEnd[] = "\r\n\r\n";
 
 // The tenths are counted from d × 10 with a little allowance, so that a product just below a tenth in
 // binary (120 × 0.01) is still written as that tenth.
-void AdmapWriter::put_number(uint16_t v) {
+void AdmapWriter::admap_number(uint16_t v) {
   const double d = v * st_.scale;
   const double tenths = std::abs(d) * 10 + 1e-9;  // truncated by the conversion; NaN counts as 0
   const long long t = !(tenths >= 0) ? 0 : tenths < 9.2e18 ? static_cast<long long>(tenths) : 9200000000000000000;
@@ -51,7 +51,7 @@ void AdmapWriter::put_number(uint16_t v) {
   text_.append(text, p);
 }
 
-void AdmapWriter::put_odd() {
+void AdmapWriter::put_odd_text() {
   st_.log.write(text_);
   encoded_.resize(text_.size());
   for (size_t i = 0; i < text_.size(); ++i) encoded_[i] = static_cast<char>(kOddParity[static_cast<uint8_t>(text_[i])]);
@@ -64,10 +64,10 @@ ktphoto::Error AdmapWriter::open() {
   cur_n_ = -1;
   blank(20);
   put("\r\n\r\n:");
-  put_number(static_cast<uint16_t>(st_.window.xmax - st_.window.xmin));
-  put_number(static_cast<uint16_t>(st_.window.ymax - st_.window.ymin));
+  admap_number(static_cast<uint16_t>(st_.window.xmax - st_.window.xmin));
+  admap_number(static_cast<uint16_t>(st_.window.ymax - st_.window.ymin));
   put(kStatementEnd);
-  put_odd();
+  put_odd_text();
   shift_window();
   st_.cur_x = st_.cur_y = 0;
   check_output_unit(2500.0, "*** Значение большего шага = 2500.00, маленького 250.0\n"_cp866);
@@ -79,13 +79,13 @@ void AdmapWriter::line(int16_t colour, int16_t width, int16_t x1, int16_t y1, in
   if ((x1 == x2 && y1 == y2) || on_drill_layer(colour)) return;
   preview_line(width, x1, y1, x2, y2);
   put("T:");
-  put_number(static_cast<uint16_t>(x1));
-  put_number(static_cast<uint16_t>(y1));
+  admap_number(static_cast<uint16_t>(x1));
+  admap_number(static_cast<uint16_t>(y1));
   put(" T:");
-  put_number(static_cast<uint16_t>(x2));
-  put_number(static_cast<uint16_t>(y2));
+  admap_number(static_cast<uint16_t>(x2));
+  admap_number(static_cast<uint16_t>(y2));
   put(kStatementEnd);
-  put_odd();
+  put_odd_text();
   st_.cur_x = static_cast<uint16_t>(x2);
   st_.cur_y = static_cast<uint16_t>(y2);
 }
@@ -101,10 +101,10 @@ void AdmapWriter::flash(int16_t colour, int entry, int16_t aperture, int16_t x, 
     put(kStatementEnd);
   }
   put("N:");
-  put_number(static_cast<uint16_t>(x));
-  put_number(static_cast<uint16_t>(y));
+  admap_number(static_cast<uint16_t>(x));
+  admap_number(static_cast<uint16_t>(y));
   put(kStatementEnd);
-  put_odd();
+  put_odd_text();
   st_.cur_x = static_cast<uint16_t>(x);
   st_.cur_y = static_cast<uint16_t>(y);
   preview_flash(entry, x, y);
@@ -112,12 +112,12 @@ void AdmapWriter::flash(int16_t colour, int entry, int16_t aperture, int16_t x, 
 
 void AdmapWriter::close() {
   put("T:");
-  put_number(0);
-  put_number(0);
+  admap_number(0);
+  admap_number(0);
   put(kStatementEnd);
   st_.cur_x = st_.cur_y = 0;
   put("V");
-  put_odd();
+  put_odd_text();
   preview_end();
 }
 

@@ -18,8 +18,8 @@ class AdmapWriter final : public TapeWriter {
 
  private:
   void put(std::string_view text) { text_ += text; }
-  void put_number(uint16_t v);  // "L.f," or "L,"
-  void put_odd();               // the gathered statements go to the log and, with odd parity, to the tape
+  void admap_number(uint16_t v);  // "L.f," or "L,"
+  void put_odd_text();            // the gathered statements go to the log and, with odd parity, to the tape
 
   int16_t cur_n_ = -1;  // aperture of the last aperture statement
   std::string text_;

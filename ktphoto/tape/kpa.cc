@@ -29,14 +29,14 @@ using namespace dos::literals;
 using ktphoto::Param;
 
 // The tape code of every cp866 byte; 0 where the machine has none (no code is 0).
-constexpr std::array<uint8_t, 256> kCode = [] {
+constexpr std::array<uint8_t, 256> kpa_code = [] {
   std::array<uint8_t, 256> t{};
   constexpr struct {
     uint8_t c, code;
-  } kTable[] = {{'0', 0x0D}, {'1', 0x1D}, {'2', 0x19}, {'3', 0x10}, {'4', 0x0A}, {'5', 0x01}, {'6', 0x15},
-                {'7', 0x1C}, {'8', 0x0C}, {'9', 0x03}, {'\r', 0x02}, {0x99 /* Щ */, 0x05}, {0x98 /* Ш */, 0x0B},
-                {'?', 0x13}, {')', 0x09}, {'+', 0x11}, {':', 0x0E}, {0x9D /* Э */, 0x16}, {'\n', 0x08},
-                {',', 0x14}, {'-', 0x18}};
+  } kTable[] = {{'0', 0x0D},          {'1', 0x1D}, {'2', 0x19}, {'3', 0x10}, {'4', 0x0A},  {'5', 0x01},
+                {'6', 0x15},          {'7', 0x1C}, {'8', 0x0C}, {'9', 0x03}, {'\r', 0x02}, {0x99 /* Щ */, 0x05},
+                {0x98 /* Ш */, 0x0B}, {'?', 0x13}, {')', 0x09}, {'+', 0x11}, {':', 0x0E},  {0x9D /* Э */, 0x16},
+                {'\n', 0x08},         {',', 0x14}, {'-', 0x18}};
   for (const auto& e : kTable) t[e.c] = e.code;
   return t;
 }();
@@ -64,7 +64,7 @@ void KpaWriter::put_kpa() {
   if (param(Param::log_encoding)) st_.log.write(text_);
   encoded_.clear();
   for (size_t i = 0; i < text_.size(); ++i) {
-    const uint8_t code = kCode[static_cast<uint8_t>(text_[i])];
+    const uint8_t code = kpa_code[static_cast<uint8_t>(text_[i])];
     if (code == 0) {
       log_printf(st_.log, "Несанкционированная команда [%s]\n"_cp866, text_.c_str() + i);
       break;
@@ -169,8 +169,8 @@ void KpaWriter::lengthen(int16_t aperture, int32_t& x1, int32_t& y1, int32_t& x2
   const int32_t e = std::abs(int32_t{entry->size_x} - entry->size_y) / 2;
   if (std::min(x1, x2) - e < 0 || std::max(x1, x2) + e >= 30000 || std::min(y1, y2) - e < 0 ||
       std::max(y1, y2) + e >= 30000) {
-    log_message(dos::format("Не могу удлинить[%d]/[%d]-[%d]/[%d], т.к. вышел за макс. пределы\n"_cp866, x1, y1,
-                            x2, y2));
+    log_message(
+        dos::format("Не могу удлинить[%d]/[%d]-[%d]/[%d], т.к. вышел за макс. пределы\n"_cp866, x1, y1, x2, y2));
     return;
   }
   // An axis-parallel line: the end further along the axis moves on, the other back.

@@ -35,8 +35,8 @@ class KpaWriter final : public TapeWriter {
 
   void put(std::string_view text) { text_ += text; }
   void put_number(int64_t v);
-  void put_kpa();                      // the gathered texts go to the tape (and the log when asked)
-  void log_message(const std::string& message);  // after what is gathered, in tape order
+  void put_kpa();                                 // the gathered texts go to the tape (and the log when asked)
+  void log_message(const std::string& message);   // after what is gathered, in tape order
   std::optional<int32_t> select_mask(int16_t n);  // the aperture code, or none when refused
   // The coordinate rule: the value of v (DBU) for its axis after the letter, or nothing in incremental
   // mode when the head is there already; `differs` says whether it is.

@@ -1,5 +1,7 @@
 #include "ktphoto/tape/lettering.h"
 
+#include <algorithm>
+
 #include "dos/codepage.h"
 #include "dos/format.h"
 
@@ -173,6 +175,8 @@ const TapeLetter* find_letter(uint8_t code) {
   return index.of[code];
 }
 
+void punch_blank(std::string& tape, int n) { tape.append(static_cast<size_t>(std::max(n, 0)), '\0'); }
+
 void punch_text(std::string& tape, std::string_view text, ReportLog& log) {
   for (char c : text) {
     tape += '\0';
@@ -189,7 +193,7 @@ std::string punch_header(const TapeState& state, std::string_view title, const d
   std::string tape;
   const auto line = [&](std::string_view text) {
     punch_text(tape, text, state.log);
-    tape.append(10, '\0');
+    punch_blank(tape, 10);
   };
   // Only the Latin small letters: a small Cyrillic letter has no letter and is reported.
   const auto upper = [](std::string s) {

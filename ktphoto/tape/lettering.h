@@ -15,8 +15,8 @@
 namespace tape {
 
 struct TapeLetter {
-  int16_t columns = 0;  // 2 to 7
-  uint8_t code = 0;     // the character, cp866
+  int16_t columns = 0;               // 2 to 7
+  uint8_t code = 0;                  // the character, cp866
   std::array<uint8_t, 11> bitmap{};  // the first `columns` bytes, left to right; the rest 0
 };
 
@@ -28,6 +28,9 @@ const TapeFont& tape_font();
 
 // The first letter for a character, or none.
 const TapeLetter* find_letter(uint8_t code);
+
+// Appends n blank columns 0x00 to `tape`.
+void punch_blank(std::string& tape, int n);
 
 // Appends the text in letters to `tape`: a gap column 0x00 before every character, then its columns. A
 // character without a letter is reported in the log ("Не найдена буква [c]") and leaves only its gap.

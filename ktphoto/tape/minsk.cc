@@ -74,7 +74,7 @@ uint16_t MinskWriter::dbu(int32_t v) const {
   return static_cast<uint16_t>(std::isfinite(d) && std::abs(d) < 2147483647.0 ? static_cast<int32_t>(d) : 0);
 }
 
-void MinskWriter::put_text(std::string_view command) {
+void MinskWriter::put_minsk_text(std::string_view command) {
   st_.log.write(command);
   char small[32];  // the writer's commands are short
   if (command.size() >= sizeof small) bytes_.resize(command.size() + 1);
@@ -83,8 +83,8 @@ void MinskWriter::put_text(std::string_view command) {
   for (char c : command) {
     const uint8_t code = kTextCode[static_cast<uint8_t>(c)];
     if (code == 0) {
-      log_printf(st_.log, "*** Error: Команда [%.*s]. Неизвестный символ [%c]\n"_cp866, static_cast<int>(command.size()),
-                 command.data(), c);
+      log_printf(st_.log, "*** Error: Команда [%.*s]. Неизвестный символ [%c]\n"_cp866,
+                 static_cast<int>(command.size()), command.data(), c);
       continue;
     }
     out[n++] = static_cast<char>(code);
@@ -93,7 +93,7 @@ void MinskWriter::put_text(std::string_view command) {
   st_.out.write(std::string_view(out, n));
 }
 
-void MinskWriter::put_record(const uint8_t* data, size_t count) {
+void MinskWriter::put_minsk_record(const uint8_t* data, size_t count) {
   char record[16];  // at most eight data bytes, 0x10, the check byte and two blanks
   uint8_t check = 0;
   size_t n = 0;
@@ -127,7 +127,7 @@ void MinskWriter::put_digits(uint8_t* out, int64_t value) {
 
 void MinskWriter::light(bool on) {
   if (light_on_ == on) return;
-  put_text(on ? "D01*" : "D02*");
+  put_minsk_text(on ? "D01*" : "D02*");
   light_on_ = on;
 }
 
@@ -140,17 +140,18 @@ void MinskWriter::emit_motion(int64_t length, int direction, bool exposing) {
     *p++ = 'R';
     *p++ = static_cast<char>('0' + direction);
     *p++ = '*';
-    put_text(std::string_view(text, static_cast<size_t>(p - text)));
+    put_minsk_text(std::string_view(text, static_cast<size_t>(p - text)));
     return;
   }
-  if (q > 600000 || q < -600000) log_printf(st_.log, "*** Error:Превышен максимальный размер перемещения [%d]\n"_cp866, q);
+  if (q > 600000 || q < -600000)
+    log_printf(st_.log, "*** Error:Превышен максимальный размер перемещения [%d]\n"_cp866, q);
   if (length % 5 != 0) log_printf(st_.log, "*** Error:Нарушена кратность перемещения [%d]\n"_cp866, q);
   uint8_t data[8];
   put_digits(data, q);
   size_t n = 6;
   if (exposing) data[n++] = 0x1B;
   data[n++] = static_cast<uint8_t>(0x10 + direction);
-  put_record(data, n);
+  put_minsk_record(data, n);
 }
 
 bool MinskWriter::move_to(Point t, bool exposing) {
@@ -171,12 +172,12 @@ void MinskWriter::select_aperture(int16_t n) {
   const bool up = n > cur_aperture_;
   if (!binary_) {
     light(false);
-    put_text(dos::format("%dR%d*", value, up ? 10 : 9));
+    put_minsk_text(dos::format("%dR%d*", value, up ? 10 : 9));
   } else {
     uint8_t data[7];
     put_digits(data, int64_t{value} * 1500);
     data[6] = up ? 0x1A : 0x19;
-    put_record(data, 7);
+    put_minsk_record(data, 7);
   }
   cur_aperture_ = n;
 }
@@ -193,7 +194,7 @@ ktphoto::Error MinskWriter::open() {
   incremental_ = param(Param::coordinate_mode) != 0;
   binary_ = param(Param::command_set) != 0;
   st_.out.write(std::string(200, kBlank));
-  if (!binary_) put_text("D02*");
+  if (!binary_) put_minsk_text("D02*");
   light_on_ = false;
   return std::nullopt;
 }
@@ -242,9 +243,9 @@ void MinskWriter::flash(int16_t colour, int entry, int16_t aperture, int16_t x, 
   if (aperture != cur_aperture_) select_aperture(aperture);
   if (binary_) {
     static constexpr uint8_t kFlash[] = {0x04, 0x00, 0x00, 0x00, 0x1B};
-    put_record(kFlash, sizeof kFlash);
+    put_minsk_record(kFlash, sizeof kFlash);
   } else {
-    put_text("M10*");
+    put_minsk_text("M10*");
   }
 }
 
@@ -256,9 +257,9 @@ void MinskWriter::close() {
     st_.out.write("\x80\x80\x80\x80\x1F\x80\x80");
   } else {
     light(false);
-    put_text("0R5*");
+    put_minsk_text("0R5*");
     select_aperture(0);
-    put_text("M00*");
+    put_minsk_text("M00*");
   }
 }
 

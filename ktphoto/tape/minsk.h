@@ -31,10 +31,11 @@ class MinskWriter final : public TapeWriter {
   bool move_to(Point target, bool exposing);  // false when there was nothing to move
   void emit_motion(int64_t length, int direction, bool exposing);
   void select_aperture(int16_t n);
-  void put_text(std::string_view command);                 // logged, odd parity, one blank after it
-  void put_record(const uint8_t* data, size_t count);     // at most 8 data bytes: parity, 0x10, check, blanks
-  void put_digits(uint8_t* out, int64_t value);            // the six digits of a binary number
-  void light(bool on);  // text coding: D01* or D02* unless the light is so already
+  void put_minsk_text(std::string_view command);  // logged, odd parity, one blank after it
+  // At most 8 data bytes: odd parity, 0x10, the check byte, two blanks.
+  void put_minsk_record(const uint8_t* data, size_t count);
+  void put_digits(uint8_t* out, int64_t value);  // the six digits of a binary number
+  void light(bool on);                           // text coding: D01* or D02* unless the light is so already
 
   int16_t cur_aperture_ = 0;
   bool light_on_ = false;

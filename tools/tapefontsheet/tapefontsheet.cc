@@ -29,8 +29,10 @@ constexpr unsigned char kInk = 0, kUnpunched = 170, kBase = 120, kLabelInk = 90;
 void punch_column(review::Sheet& s, int x, int bottom, uint8_t byte, int pitch, int hole) {
   for (int bit = 0; bit < 8; ++bit) {
     const int y = bottom + bit * pitch;
-    if (byte & (1 << bit)) s.dot(x, y, hole, kInk);
-    else s.dot(x, y, kPoint, kUnpunched);
+    if (byte & (1 << bit))
+      s.dot(x, y, hole, kInk);
+    else
+      s.dot(x, y, kPoint, kUnpunched);
   }
 }
 
@@ -40,7 +42,8 @@ void draw_cell(review::Sheet& s, int index) {
   const int bottom = kStripHeight + (kRows - 1 - index / kColumns) * kCellHeight + 34;
   // The base line runs through the bit 1 row.
   s.line(left - 6, bottom + kPitch, left + 7 * kPitch, bottom + kPitch, 0, kBase);
-  for (int c = 0; c < t.columns; ++c) punch_column(s, left + c * kPitch, bottom, t.bitmap[static_cast<size_t>(c)], kPitch, kHole);
+  for (int c = 0; c < t.columns; ++c)
+    punch_column(s, left + c * kPitch, bottom, t.bitmap[static_cast<size_t>(c)], kPitch, kHole);
   review::label(s, left, 8 + bottom - 34, t.code, kLabelScale, kLabelInk);
 }
 
