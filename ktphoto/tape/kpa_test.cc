@@ -216,6 +216,14 @@ TEST_F(KpaTape, ArcsPastZeroDegrees) {
   EXPECT_EQ(preview.calls[2], "arc 14 2000 2000 100 90 90");
 }
 
+// Degrees become radians as (π / 180) × a: a whole turn from 30 degrees about (100, 0) with radius 8
+// starts at y = 3.9999999999999996 (written 3) and ends at exactly 4, where π × a / 180 would give
+// 3.9999999999999942 (written 3).
+TEST_F(KpaTape, RadiansAreTheFactorTimesTheAngle) {
+  open_kpa().draw_arc(1, 14, 100, 0, 8, 30, 30);
+  EXPECT_EQ(closed(), tape_of("\rЩ100\n\rЩ3021:106Э3\n\rЩ)100+0:106Э4\n\rЩ20:0Э0\n\r,\n"));
+}
+
 class KpaSlots : public KpaTape {
  protected:
   void SetUp() override {
