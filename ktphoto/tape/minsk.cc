@@ -74,23 +74,30 @@ uint16_t MinskWriter::dbu(int32_t v) const {
   return static_cast<uint16_t>(std::isfinite(d) && std::abs(d) < 2147483647.0 ? static_cast<int32_t>(d) : 0);
 }
 
+void MinskWriter::emit() {
+  if (!log_.empty()) st_.log.write(log_);
+  st_.out.write(tape_);
+  log_.clear();
+  tape_.clear();
+}
+
+void MinskWriter::note(const std::string& message) {
+  emit();
+  st_.log.write(message);
+}
+
 void MinskWriter::put_minsk_text(std::string_view command) {
-  st_.log.write(command);
-  char small[32];  // the writer's commands are short
-  if (command.size() >= sizeof small) bytes_.resize(command.size() + 1);
-  char* const out = command.size() < sizeof small ? small : bytes_.data();
-  size_t n = 0;
+  log_ += command;
   for (char c : command) {
     const uint8_t code = kTextCode[static_cast<uint8_t>(c)];
     if (code == 0) {
-      log_printf(st_.log, "*** Error: Команда [%.*s]. Неизвестный символ [%c]\n"_cp866,
-                 static_cast<int>(command.size()), command.data(), c);
+      note(dos::format("*** Error: Команда [%.*s]. Неизвестный символ [%c]\n"_cp866, static_cast<int>(command.size()),
+                       command.data(), c));
       continue;
     }
-    out[n++] = static_cast<char>(code);
+    tape_ += static_cast<char>(code);
   }
-  out[n++] = kBlank;
-  st_.out.write(std::string_view(out, n));
+  tape_ += kBlank;
 }
 
 void MinskWriter::put_minsk_record(const uint8_t* data, size_t count) {
@@ -107,19 +114,19 @@ void MinskWriter::put_minsk_record(const uint8_t* data, size_t count) {
   record[n++] = static_cast<char>(kOddParity[check]);
   record[n++] = kBlank;
   record[n++] = kBlank;
-  st_.out.write(std::string_view(record, n));
+  tape_.append(record, n);
 }
 
 // "%6.6ld" as digit values. The record has room for six digits: a larger value keeps its last six, with a
 // note; a minus sign has no byte and is reported.
 void MinskWriter::put_digits(uint8_t* out, int64_t value) {
   if (value < 0) {
-    st_.log.write("Conv_2010: Несанкционированный байт[-]\n"_cp866);
+    note("Conv_2010: Несанкционированный байт[-]\n"_cp866);
     value = -value;
   }
   if (value >= kLengthModulus) {
-    log_printf(st_.log, "*** Error:Значение [%lld] не помещается в 6 цифр, записано [%06lld]\n"_cp866,
-               static_cast<long long>(value), static_cast<long long>(value % kLengthModulus));
+    note(dos::format("*** Error:Значение [%lld] не помещается в 6 цифр, записано [%06lld]\n"_cp866,
+                     static_cast<long long>(value), static_cast<long long>(value % kLengthModulus)));
     value %= kLengthModulus;
   }
   for (int i = 5; i >= 0; --i, value /= 10) out[i] = static_cast<uint8_t>(value % 10);
@@ -144,8 +151,8 @@ void MinskWriter::emit_motion(int64_t length, int direction, bool exposing) {
     return;
   }
   if (q > 600000 || q < -600000)
-    log_printf(st_.log, "*** Error:Превышен максимальный размер перемещения [%d]\n"_cp866, q);
-  if (length % 5 != 0) log_printf(st_.log, "*** Error:Нарушена кратность перемещения [%d]\n"_cp866, q);
+    note(dos::format("*** Error:Превышен максимальный размер перемещения [%d]\n"_cp866, q));
+  if (length % 5 != 0) note(dos::format("*** Error:Нарушена кратность перемещения [%d]\n"_cp866, q));
   uint8_t data[8];
   put_digits(data, q);
   size_t n = 6;
@@ -196,6 +203,7 @@ ktphoto::Error MinskWriter::open() {
   st_.out.write(std::string(200, kBlank));
   if (!binary_) put_minsk_text("D02*");
   light_on_ = false;
+  emit();
   return std::nullopt;
 }
 
@@ -219,7 +227,10 @@ void MinskWriter::line(int16_t colour, int16_t width, int16_t x1, int16_t y1, in
   if (on_drill_layer(colour)) return;
   const Point a = convert(x1, y1), b = convert(x2, y2);
   const int64_t adx = std::abs(int64_t{a.x} - b.x), ady = std::abs(int64_t{a.y} - b.y);
-  if (adx == 0 || ady == 0 || adx == ady) return stroke(width, a, b, {x1, y1, x2, y2});
+  if (adx == 0 || ady == 0 || adx == ady) {
+    stroke(width, a, b, {x1, y1, x2, y2});
+    return emit();
+  }
   // An oblique line: a diagonal piece to the knee, then an axis-parallel piece, split on the grid itself.
   Point k;
   if (adx > ady) {
@@ -230,6 +241,7 @@ void MinskWriter::line(int16_t colour, int16_t width, int16_t x1, int16_t y1, in
   const auto kx = static_cast<int16_t>(dbu(k.x)), ky = static_cast<int16_t>(dbu(k.y));
   stroke(width, a, k, {x1, y1, kx, ky});
   stroke(width, k, b, {kx, ky, x2, y2});
+  emit();
 }
 
 void MinskWriter::flash(int16_t colour, int entry, int16_t aperture, int16_t x, int16_t y) {
@@ -247,6 +259,7 @@ void MinskWriter::flash(int16_t colour, int entry, int16_t aperture, int16_t x, 
   } else {
     put_minsk_text("M10*");
   }
+  emit();
 }
 
 void MinskWriter::close() {
@@ -254,13 +267,14 @@ void MinskWriter::close() {
   if (binary_) {
     move_to({0, 0}, false);
     select_aperture(0);
-    st_.out.write("\x80\x80\x80\x80\x1F\x80\x80");
+    tape_ += "\x80\x80\x80\x80\x1F\x80\x80";
   } else {
     light(false);
     put_minsk_text("0R5*");
     select_aperture(0);
     put_minsk_text("M00*");
   }
+  emit();
 }
 
 }  // namespace tape

@@ -31,6 +31,9 @@ class MinskWriter final : public TapeWriter {
   bool move_to(Point target, bool exposing);  // false when there was nothing to move
   void emit_motion(int64_t length, int direction, bool exposing);
   void select_aperture(int16_t n);
+  // The texts and records of one operation are gathered and go to the log and the tape together.
+  void emit();
+  void note(const std::string& message);  // to the log after what is gathered
   void put_minsk_text(std::string_view command);  // logged, odd parity, one blank after it
   // At most 8 data bytes: odd parity, 0x10, the check byte, two blanks.
   void put_minsk_record(const uint8_t* data, size_t count);
@@ -41,7 +44,8 @@ class MinskWriter final : public TapeWriter {
   bool light_on_ = false;
   bool binary_ = false;
   bool incremental_ = false;
-  std::string bytes_;
+  std::string log_;   // command texts of the operation, for the log
+  std::string tape_;  // their bytes, for the tape
 };
 
 }  // namespace tape
