@@ -39,7 +39,7 @@ class KpaWriter final : public TapeWriter {
   void log_message(const std::string& message);   // after what is gathered, in tape order
   std::optional<int32_t> select_mask(int16_t n);  // the aperture code, or none when refused
   // The coordinate rule: the value of v (DBU) for its axis after the letter, or nothing in incremental
-  // mode when the head is there already; `differs` says whether it is.
+  // mode when the head is there already (`differs` false).
   void coordinate(std::string_view letter, Axis axis, int32_t v, bool differs);
   void point(int32_t x, int32_t y);  // both axes of a point read as unsigned 16-bit DBU
   void arc_point(double x, double y);
