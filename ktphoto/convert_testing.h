@@ -23,8 +23,9 @@ struct RecordingPrimitives : Primitives {
   void arc(int16_t colour, int16_t width, int32_t xc, int32_t yc, uint16_t r, uint16_t a0, uint16_t a1) override {
     add("arc", {colour, width, xc, yc, r, a0, a1});
   }
-  void flash(int16_t colour, int16_t number, int16_t x, int16_t y) override {
-    add("flash", {colour, number, x, y});
+  void flash(int16_t colour, int16_t number, int16_t x, int16_t y, int16_t mode) override {
+    if (mode == 0) add("flash", {colour, number, x, y});
+    else add("flash", {colour, number, x, y, mode});
   }
   void add(const char* what, std::initializer_list<long> args) {
     std::string s = what;

@@ -1,4 +1,5 @@
-// Records per second of one layer pass over a large generated plot onto an E-2 tape, with the conversion
+// Records per second of one layer pass over a large generated plot onto an E-2 tape (and, with the preview
+// off, onto the tapes of the other machines at their own units), with the conversion
 // preview off and on (the preview drawing onto a canvas that only counts, so the preview's own work is
 // what is measured, not a display driver's), and the primitives per second the records become. The mixed
 // board has every common record kind; the plain board only tracks and pads, as most layers are.
@@ -72,9 +73,9 @@ struct ToOutput : Primitives {
     ++count;
     out.draw_arc(c, w, xc, yc, r, a0, a1);
   }
-  void flash(int16_t c, int16_t n, int16_t x, int16_t y) override {
+  void flash(int16_t c, int16_t n, int16_t x, int16_t y, int16_t mode) override {
     ++count;
-    out.flash(c, n, x, y);
+    out.flash(c, n, x, y, mode);
   }
   tape::Output& out;
   long count = 0;
@@ -111,11 +112,19 @@ std::vector<uint8_t> board(Board kind, int records) {
 
 enum class Preview { off, counting, driver };
 
-void layer_pass(benchmark::State& state, Board kind, Preview shown, int records = 100000) {
+// A machine with the output unit it counts in, and the command set for Минск.
+struct Machine {
+  int16_t type = kE2;
+  const char* output_unit = "1000";
+  int16_t command_set = 0;
+};
+
+void layer_pass(benchmark::State& state, Board kind, Preview shown, int records = 100000, Machine machine = {}) {
   const std::vector<uint8_t> bytes = board(kind, records);
   PhotoConfig config;
-  config.setting(Setting::plotter_type) = kE2;
-  config.output_unit_text = "1000";
+  config.setting(Setting::plotter_type) = machine.type;
+  config.output_unit_text = machine.output_unit;
+  config.param(Param::command_set) = machine.command_set;
   set_units_from_texts(config);
   Slide slide = builtin_slide();
   NullLog log;
@@ -155,7 +164,23 @@ void BM_LayerPassPreviewOnDriver(benchmark::State& state) { layer_pass(state, Bo
 void BM_LayerPassPlainPreviewOnDriver(benchmark::State& state) {
   layer_pass(state, Board::plain, Preview::driver, 5000);
 }
+void BM_LayerPassKpaPreviewOff(benchmark::State& state) {
+  layer_pass(state, Board::mixed, Preview::off, 100000, {kKpa1200, "10"});
+}
+void BM_LayerPassMinskTextPreviewOff(benchmark::State& state) {
+  layer_pass(state, Board::mixed, Preview::off, 100000, {kMinsk, "1000"});
+}
+void BM_LayerPassMinskBinaryPreviewOff(benchmark::State& state) {
+  layer_pass(state, Board::mixed, Preview::off, 100000, {kMinsk, "1000", 1});
+}
+void BM_LayerPassAdmapPreviewOff(benchmark::State& state) {
+  layer_pass(state, Board::mixed, Preview::off, 100000, {kAdmap, "2500"});
+}
 BENCHMARK(BM_LayerPassPreviewOff)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LayerPassKpaPreviewOff)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LayerPassMinskTextPreviewOff)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LayerPassMinskBinaryPreviewOff)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LayerPassAdmapPreviewOff)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LayerPassPreviewOn)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LayerPassPlainPreviewOff)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LayerPassPlainPreviewOn)->Unit(benchmark::kMillisecond);

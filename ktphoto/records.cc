@@ -86,7 +86,7 @@ void convert_flash(LayerPass& p, plot::ByteSource& in) {
   const PlotPoint at = read_point(p, in);
   p.tracef("Flash Apperture[0%d] x[%ld] y[%ld].\n", number, long{at.x}, long{at.y});
   if (at.outside || !p.on_layer()) return;
-  p.out.flash(p.current_colour, static_cast<int16_t>(number), lo(at.x), lo(at.y));
+  p.out.flash(p.current_colour, static_cast<int16_t>(number), lo(at.x), lo(at.y), p.flash_mode);
 }
 
 void convert_arc(LayerPass& p, plot::Kind kind, plot::ByteSource& in) {

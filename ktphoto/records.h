@@ -26,8 +26,9 @@ class Primitives {
   // Counter-clockwise from a0 to a1 (whole degrees); a0 = a1 = 0 is a full circle.
   virtual void arc(int16_t colour, int16_t width, int32_t xc, int32_t yc, uint16_t r, uint16_t a0,
                    uint16_t a1) = 0;
-  // The aperture with this number from the slide (find_flash_entry does the look-up and its messages).
-  virtual void flash(int16_t colour, int16_t number, int16_t x, int16_t y) = 0;
+  // The aperture with this number from the slide (find_flash_entry does the look-up and its messages);
+  // mode is the FLASH record's second byte (flash_mode), a rotation code for some machines.
+  virtual void flash(int16_t colour, int16_t number, int16_t x, int16_t y, int16_t mode) = 0;
 };
 
 // Standard output of the trace and the text and FREC messages.

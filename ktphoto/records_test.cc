@@ -80,6 +80,14 @@ TEST_F(Records, OnlyRecordsOfThePassLayerInsideTheWindowAreOutput) {
                               "line 2 10 200 200 200 0", "line 2 10 200 0 0 0", "flash 2 17 400 400"}));
 }
 
+// The second byte of a FLASH record goes with its flash to the writers, which may read a rotation code in it.
+TEST_F(Records, FlashesCarryTheirRecordsSecondByte) {
+  plot::Record turned = plot::make_flash(17, 110, 220);
+  turned.byte3 = 3;
+  run({turned, plot::make_flash(18, 130, 240)});
+  EXPECT_EQ(out.calls, (Calls{"flash 1 17 10 20 3", "flash 1 18 30 40"}));
+}
+
 TEST_F(Records, ArcsAreTestedByTheirCentreAndCirclesAreAlwaysWhole) {
   window = {100, 200, 1000, 1000};
   run({plot::make_arc(8, 150, 250, 500, 30, 120),  // leaves the window, centre inside

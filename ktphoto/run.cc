@@ -86,7 +86,9 @@ class OutputPrimitives : public Primitives {
   void arc(int16_t colour, int16_t width, int32_t xc, int32_t yc, uint16_t r, uint16_t a0, uint16_t a1) override {
     out_.draw_arc(colour, width, xc, yc, r, a0, a1);
   }
-  void flash(int16_t colour, int16_t number, int16_t x, int16_t y) override { out_.flash(colour, number, x, y); }
+  void flash(int16_t colour, int16_t number, int16_t x, int16_t y, int16_t mode) override {
+    out_.flash(colour, number, x, y, mode);
+  }
 
  private:
   tape::Output& out_;

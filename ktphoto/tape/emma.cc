@@ -158,7 +158,7 @@ void EmmaWriter::blank_tape(int count) {
 }
 
 ktphoto::Error EmmaWriter::open() {
-  if (ktphoto::Error e = create_tape("Can't open PLO-File [%s]\n")) return e;
+  if (ktphoto::Error e = create_tape("PLO-File")) return e;
   shift_window();
   st_.cur_x = st_.cur_y = 0;
   check_output_unit(1000.0, "*** Рекомендуется Out_unit = 1000.00 т.к. отсчет в мм.\n"_cp866);

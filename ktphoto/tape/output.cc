@@ -5,7 +5,10 @@
 
 #include "dos/codepage.h"
 #include "dos/format.h"
+#include "ktphoto/tape/admap.h"
 #include "ktphoto/tape/emma.h"
+#include "ktphoto/tape/kpa.h"
+#include "ktphoto/tape/minsk.h"
 
 namespace tape {
 namespace {
@@ -23,7 +26,10 @@ std::unique_ptr<TapeWriter> make_writer(int16_t plotter_type, TapeState& state) 
     case ktphoto::kEmma2: return std::make_unique<EmmaWriter>(state, EmmaModel::emma2);
     case ktphoto::kE2: return std::make_unique<EmmaWriter>(state, EmmaModel::e2);
     case ktphoto::kE30: return std::make_unique<EmmaWriter>(state, EmmaModel::e30);
-    default: return nullptr;  // no device, or a machine whose writer this program does not have
+    case ktphoto::kKpa1200: return std::make_unique<KpaWriter>(state);
+    case ktphoto::kMinsk: return std::make_unique<MinskWriter>(state);
+    case ktphoto::kAdmap: return std::make_unique<AdmapWriter>(state);
+    default: return nullptr;  // no device
   }
 }
 
@@ -138,7 +144,7 @@ void Output::draw_arc(int16_t colour, int16_t width, int32_t xc, int32_t yc, uin
   }
 }
 
-void Output::flash(int16_t colour, int16_t number, int16_t x, int16_t y) {
+void Output::flash(int16_t colour, int16_t number, int16_t x, int16_t y, int16_t mode) {
   const ktphoto::FlashEntry found = ktphoto::find_flash_entry(state_.slide, number);
   if (!found.index) {
     log_printf(state_.log, "Apperture [%d] в слайде неопределена.\n"_cp866, number);
@@ -146,6 +152,7 @@ void Output::flash(int16_t colour, int16_t number, int16_t x, int16_t y) {
   }
   if (found.alternative)
     log_printf(state_.log, "Существует альтернативное описание для apperture [%d].\n"_cp866, number);
+  state_.flash_mode = mode;
   if (have_writer()) writer_->flash(colour, *found.index, number, x, y);
 }
 
@@ -153,7 +160,7 @@ ktphoto::Error Output::end_pass() {
   if (!have_writer()) return std::nullopt;
   writer_->close();
   if (state_.out.close()) return std::nullopt;
-  return "Can't write PLO-File [" + state_.output_name + "]\n";
+  return dos::format("Can't write %s [%s]\n", state_.file_label, state_.output_name.c_str());
 }
 
 }  // namespace tape

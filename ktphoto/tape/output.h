@@ -61,8 +61,9 @@ class Output {
   void draw_line(int16_t colour, int16_t width, int16_t x1, int16_t y1, int16_t x2, int16_t y2);
   // Angles in whole degrees counter-clockwise from +X; a0 = a1 = 0 is a full circle.
   void draw_arc(int16_t colour, int16_t width, int32_t xc, int32_t yc, uint16_t r, uint16_t a0, uint16_t a1);
-  // Flashes the slide aperture with this number (logged and skipped when the slide lacks it).
-  void flash(int16_t colour, int16_t number, int16_t x, int16_t y);
+  // Flashes the slide aperture with this number (logged and skipped when the slide lacks it); mode is the
+  // FLASH record's second byte, which some machines read as a rotation code.
+  void flash(int16_t colour, int16_t number, int16_t x, int16_t y, int16_t mode = 0);
   // Finishes the tape and closes it. The error reports a tape that could not be written completely.
   ktphoto::Error end_pass();
 

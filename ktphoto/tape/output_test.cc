@@ -161,6 +161,30 @@ TEST_F(OutputLayer, WithoutADeviceEveryStepIsLoggedAndNoTapeIsMade) {
   }
 }
 
+TEST_F(OutputLayer, EveryModelHasItsWriter) {
+  for (int16_t type = ktphoto::kEmma2; type <= ktphoto::kAdmap; ++type) {
+    log.text.clear();
+    open(type).draw_line(1, 10, 0, 0, 5, 5);
+    EXPECT_FALSE(close().empty()) << type;
+    EXPECT_EQ(log.text.find("Неопределен"_cp866), std::string::npos) << type;
+  }
+}
+
+// Only the КПА-1200 draws arcs itself; the others get the chords.
+TEST_F(OutputLayer, NativeArcsOnlyWhereTheMachineHasThem) {
+  for (int16_t type = ktphoto::kEmma2; type <= ktphoto::kAdmap; ++type) {
+    preview.calls.clear();
+    open(type).draw_arc(1, 10, 500, 500, 100, 0, 90);
+    close();
+    if (type == ktphoto::kKpa1200) {
+      EXPECT_EQ(preview.calls, (std::vector<std::string>{"begin 0 0 1000 1000", "arc 10 500 500 100 0 90", "end"}));
+    } else {
+      EXPECT_EQ(preview.calls[1].substr(0, 4), "line") << type;
+      EXPECT_GE(preview.calls.size(), 2u + 9u) << type;
+    }
+  }
+}
+
 TEST_F(OutputLayer, FlashesNeedTheirNumberInTheSlide) {
   slide[40].number = 17;  // a second pad entry for 17
   Output& out = open(ktphoto::kEmma2);

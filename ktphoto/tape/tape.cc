@@ -57,9 +57,10 @@ void TapeWriter::begin_layer(int16_t) {}
 
 double TapeWriter::coordinate_limit() const { return std::numeric_limits<int32_t>::max() / 1000.0; }
 
-ktphoto::Error TapeWriter::create_tape(const char* message_format) {
+ktphoto::Error TapeWriter::create_tape(const char* label) {
+  st_.file_label = label;
   if (st_.out.create(st_.tape_path, st_.output_name)) return std::nullopt;
-  return dos::format(message_format, st_.output_name.c_str());
+  return dos::format("Can't open %s [%s]\n", label, st_.output_name.c_str());
 }
 
 void TapeWriter::shift_window() {
@@ -96,6 +97,10 @@ void TapeWriter::preview_line(int16_t width, int16_t x1, int16_t y1, int16_t x2,
 
 void TapeWriter::preview_flash(int entry, int16_t x, int16_t y) {
   if (st_.preview) st_.preview->flash(entry, static_cast<uint16_t>(x), static_cast<uint16_t>(y));
+}
+
+void TapeWriter::preview_arc(int16_t width, int32_t xc, int32_t yc, uint16_t r, uint16_t a0, uint16_t a1) {
+  if (st_.preview) st_.preview->arc(width, xc, yc, r, a0, a1);
 }
 
 void TapeWriter::preview_end() {

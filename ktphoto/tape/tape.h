@@ -93,6 +93,8 @@ struct TapeState {
   Window window;                    // tape_open lowers the minima by the field shift
   double scale = 1.0;               // DBU → output units, before the writer's multiplier
   int16_t drill_layer = 0;          // primitives of this colour are never written
+  int16_t flash_mode = 0;           // second byte of the FLASH record being flashed (its rotation code)
+  const char* file_label = "PLO-File";  // how the messages about the tape name it
 
   TapeFile out;
   int32_t cur_x = 0, cur_y = 0;  // the tool position last written, in the writer's unit
@@ -127,8 +129,8 @@ class TapeWriter {
  protected:
   int16_t param(ktphoto::Param k) const { return st_.config.param(k); }
 
-  // Creates the tape file; on failure the error is message_format filled with the output name.
-  ktphoto::Error create_tape(const char* message_format);
+  // Creates the tape file; on failure the error is "Can't open <label> [<output name>]".
+  ktphoto::Error create_tape(const char* label);
   // Lowers the window minima by the field shift (16-bit arithmetic).
   void shift_window();
   // Writes `message` to the report log when output_unit is not the unit the tape counts in.
@@ -141,6 +143,7 @@ class TapeWriter {
   void begin_preview();
   void preview_line(int16_t width, int16_t x1, int16_t y1, int16_t x2, int16_t y2);
   void preview_flash(int entry, int16_t x, int16_t y);
+  void preview_arc(int16_t width, int32_t xc, int32_t yc, uint16_t r, uint16_t a0, uint16_t a1);
   void preview_end();
 
   TapeState& st_;
