@@ -181,7 +181,7 @@ void write_pen(plot::ByteSink& out, int pen, PenRecords& pr, const Ordering& ord
   out.put(static_cast<uint8_t>(pen));
   for (const uint64_t slot : order.visit_order) {
     plot::Record& r = pr.records[slot];
-    if (order.reversed[slot]) {  // the first end's X and Y trade places with the second end's
+    if (order.reversed[slot] && r.kind == plot::Kind::Line) {  // the ends' X and Y trade places
       std::swap(r.words[0], r.words[2]);
       std::swap(r.words[1], r.words[3]);
     }
