@@ -78,20 +78,32 @@ class TravelIndex {
   TravelIndex(std::span<const Primitive> table, bool reverses) : slots_(table.size() * 2, kNone) {
     points_.reserve(table.size() * (reverses ? 2 : 1));
     for (std::size_t r = 0; r < table.size(); ++r) {
-      points_.push_back({table[r].start, static_cast<Id>(r), static_cast<Id>(2 * r)});
-      if (reverses && table[r].line) points_.push_back({table[r].end, static_cast<Id>(r), static_cast<Id>(2 * r + 1)});
+      const Primitive& p = table[r];
+      points_.push_back({p.start, p.end, static_cast<Id>(r), static_cast<Id>(2 * r), kNone});
+      if (reverses && p.line) points_.push_back({p.end, p.start, static_cast<Id>(r), static_cast<Id>(2 * r + 1), kNone});
     }
     std::size_t depth = 0;
     for (std::size_t n = points_.size(); n > kLeafSize; n = (n + 1) / 2) ++depth;
     nodes_.resize((std::size_t{2} << depth) - 1);
     alive_.resize(nodes_.size());
     if (!points_.empty()) build(0, 0, points_.size());
+    for (TreePoint& t : points_) t.twin = slots_[2 * std::size_t{t.record} + 1 - (t.rank & 1)];
   }
 
-  // The record the scan takes from `from` and whether it is drawn reversed; `first` is the record at the
-  // first unplaced position i, the scan's starting candidate, and `first_rank` is 2 × i.
+  // The scan's choice: the record, where it stands in visit_order, and the point it is drawn from (its
+  // start, or its second end when reversed) to the other.
+  struct Choice {
+    std::size_t record;
+    uint64_t position;
+    bool reversed;
+    Point from, to;
+    Id slot;
+  };
+
+  // The record the scan takes from `from`; `first` is the record at the first unplaced position i, the
+  // scan's starting candidate, and `first_rank` is 2 × i.
   template <Measure M>
-  std::pair<std::size_t, bool> nearest(Point from, std::size_t first, uint64_t first_rank) {
+  Choice nearest(Point from, std::size_t first, uint64_t first_rank) {
     // The starting candidate's own key bounds the search from the outset: when every record lies at the
     // cap, nothing beats its position and the search ends at once.
     Id best_slot = slots_[2 * first];
@@ -137,18 +149,15 @@ class TravelIndex {
         stack[top++] = right;
       }
     }
-    return {points_[best_slot].record, (points_[best_slot].rank & 1) != 0};
+    const TreePoint& t = points_[best_slot];
+    return {t.record, t.rank >> 1, (t.rank & 1) != 0, t.p, t.to, best_slot};
   }
 
-  // The record is placed: its points leave play.
-  void remove(std::size_t record) {
-    for (std::size_t e = 0; e < 2; ++e) {
-      const Id s = slots_[2 * record + e];
-      if (s == kNone) continue;
-      points_[s].rank = kNone;
-      const std::size_t leaf = leaf_of(s);
-      if (--alive_[leaf] == 0) emptied(leaf);
-    }
+  // The chosen record is placed: its points leave play.
+  void remove(const Choice& c) {
+    const Id twin = points_[c.slot].twin;
+    leave(c.slot);
+    if (twin != kNone) leave(twin);
   }
   // The record now stands at `position` of visit_order.
   void moved(std::size_t record, uint64_t position) {
@@ -159,9 +168,17 @@ class TravelIndex {
  private:
   struct TreePoint {
     Point p;
+    Point to;  // where a drawing from p ends: the record's other end
     Id record;
     Id rank;  // 2 × position + end (0 start, 1 second end); kNone once placed
+    Id twin;  // the slot of the record's other point, if it has one
   };
+
+  void leave(Id s) {
+    points_[s].rank = kNone;
+    const std::size_t leaf = leaf_of(s);
+    if (--alive_[leaf] == 0) emptied(leaf);
+  }
 
   struct Node {
     int16_t x0, y0, x1, y1;  // a box around the points (empty: x0 > x1)
@@ -265,26 +282,23 @@ Ordering order(std::span<const Primitive> table, bool reverses, Point corner, Pe
   Ordering o;
   o.visit_order.resize(n);
   o.reversed.assign(n, 0);
-  std::vector<uint64_t> position(n);  // per slot: where it stands in visit_order
-  for (std::size_t k = 0; k < n; ++k) o.visit_order[k] = position[k] = k;
-  TravelIndex<Id> index(table, reverses);
+  for (std::size_t k = 0; k < n; ++k) o.visit_order[k] = k;
+  TravelIndex<Id> index(table, reverses);  // the index keeps every unplaced record's position
   s.last = corner;
   s.placed_count = 0;
   for (std::size_t i = 0; i < n; ++i) {
     if (i % 10 == 0 && progress) progress(s);
     const std::size_t first = o.visit_order[i];
-    const auto [chosen, reverse] = index.template nearest<M>(s.last, first, 2 * uint64_t{i});
-    index.remove(chosen);
-    if (chosen != first) {  // exchange, not shift: the first candidate takes the chosen one's place
-      const uint64_t at = position[chosen];
-      o.visit_order[i] = chosen, position[chosen] = i;
-      o.visit_order[at] = first, position[first] = at;
-      index.moved(first, at);
+    const auto c = index.template nearest<M>(s.last, first, 2 * uint64_t{i});
+    index.remove(c);
+    if (c.record != first) {  // exchange, not shift: the first candidate takes the chosen one's place
+      o.visit_order[i] = c.record;
+      o.visit_order[c.position] = first;
+      index.moved(first, c.position);
     }
-    o.reversed[chosen] = reverse;
-    const Primitive& p = table[chosen];
-    s.opt_travel += euclid_distance(s.last, reverse ? p.end : p.start);
-    s.last = reverse ? p.start : p.end;
+    o.reversed[c.record] = c.reversed;
+    s.opt_travel += euclid_distance(s.last, c.from);
+    s.last = c.to;
     s.placed_count += 1;
   }
   finish_stats(s, n);
