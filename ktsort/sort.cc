@@ -27,16 +27,18 @@ uint64_t square_distance(Point a, Point b) {
 // ---- The travel-point index ------------------------------------------------------------------------------
 //
 // Every record is one point (its start) or, for a LINE of a reversing algorithm, two (start and second
-// end). A candidate's key is (distance, rank) packed into one word, rank = 2 × position + end, so that
-// the smallest key is exactly the scan's choice: the smallest distance, then the earliest position, and
-// for one LINE its first end unless the second is strictly nearer. Leaves hold a few points; every node
-// keeps a box around its points and a rank that none of them is below, so a subtree is passed over when
-// nothing in it can have a smaller key. Both stay true as records are placed (a point leaves play) and
-// move (its rank only grows), so they are computed once; only a subtree whose points have all left play
-// is marked empty, which keeps the search from wandering through emptied regions late in the ordering.
-// The search also knows that no rank is below 2 × i.
-// Distances are compared before their truncation and cap ("raw": the squared distance, or |dx| + |dy|)
-// wherever that decides, which the measures allow since they never decrease as the raw distance grows.
+// end). A candidate is ranked by (distance, rank), rank = 2 × position + end, so that the smallest is
+// exactly the scan's choice: the smallest distance, then the earliest position, and for one LINE its first
+// end unless the second is strictly nearer.
+//
+// The points sit in a tree of four-way nodes over median splits; a leaf holds a few points, and a node
+// keeps, for each child, a box around its points and a rank that none of them is below (one cache line a
+// node), so a subtree is passed over when nothing in it can rank before the best candidate. Both stay true
+// as records are placed (a point leaves play) and move (its rank only grows), so they are computed once;
+// only a child whose points have all left play is marked empty, which keeps the search from wandering
+// through emptied regions late in the ordering. The search also knows that no rank is below 2 × i.
+// Distances are compared before their truncation and cap ("raw": the squared distance, or |dx| + |dy|),
+// which the measures allow since they never decrease as the raw distance grows.
 //
 // Record numbers, ranks and slots are of type Id: 32 bits while a pen has fewer than 2^31 records, which
 // halves the memory the search walks through, else 64 bits.
@@ -68,11 +70,20 @@ uint64_t raw_beyond(uint32_t d) {
   return d >= kManhattanCap ? kNever : uint64_t{d} + 1;
 }
 
+// The smallest raw distance whose measure is d.
+template <Measure M>
+uint64_t raw_first(uint32_t d) {
+  if constexpr (M == Measure::euclid) return uint64_t{d} * d;
+  return d;
+}
+
+// The largest measure there is.
+template <Measure M>
+constexpr uint32_t kMaxMeasure = M == Measure::euclid ? kEuclidCap : M == Measure::manhattan ? 2 * 65535 : kManhattanCap;
+
 template <typename Id>
 class TravelIndex {
  public:
-  // Ranks below 2^kRankBits; measures (at most 17 bits) above them in one 64-bit key.
-  static constexpr int kRankBits = sizeof(Id) == 4 ? 32 : 47;
   static constexpr Id kNone = std::numeric_limits<Id>::max();  // no slot; the rank of a placed point
 
   TravelIndex(std::span<const Primitive> table, bool reverses) : slots_(table.size() * 2, kNone) {
@@ -82,11 +93,18 @@ class TravelIndex {
       points_.push_back({p.start, p.end, static_cast<Id>(r), static_cast<Id>(2 * r), kNone});
       if (reverses && p.line) points_.push_back({p.end, p.start, static_cast<Id>(r), static_cast<Id>(2 * r + 1), kNone});
     }
-    std::size_t depth = 0;
-    for (std::size_t n = points_.size(); n > kLeafSize; n = (n + 1) / 2) ++depth;
-    nodes_.resize((std::size_t{2} << depth) - 1);
-    alive_.resize(nodes_.size());
-    if (!points_.empty()) build(0, 0, points_.size());
+    std::size_t levels = 0;  // of inner nodes
+    for (std::size_t n = points_.size(); n > kLeafSize; n = (n + 3) / 4) ++levels;
+    std::size_t ids = 1;  // inner nodes and leaves, counted in the tree's numbering
+    for (std::size_t l = 0; l < levels; ++l) ids = 4 * ids + 1;
+    nodes_.resize((ids - 1) / 4);
+    alive_.resize(ids);
+    if (points_.size() > kLeafSize) {
+      build(0, 0, points_.size());
+    } else {
+      for (std::size_t s = 0; s < points_.size(); ++s) slots_[2 * std::size_t{points_[s].record} + (points_[s].rank & 1)] = static_cast<Id>(s);
+      alive_[0] = static_cast<uint8_t>(points_.size());
+    }
     for (TreePoint& t : points_) t.twin = slots_[2 * std::size_t{t.record} + 1 - (t.rank & 1)];
   }
 
@@ -100,54 +118,61 @@ class TravelIndex {
     Id slot;
   };
 
-  // The record the scan takes from `from`; `first` is the record at the first unplaced position i, the
-  // scan's starting candidate, and `first_rank` is 2 × i.
+  // The record the scan takes from `from`; `first_rank` is 2 × i, i the first unplaced position.
+  //
+  // The best candidate so far is kept as its measure, its rank and two raw distances: the least with its
+  // measure and the least beyond it, so that deciding on a point or a box takes no square root. The
+  // search starts from a bound the scan's starting candidate (the record at position i, rank 2i or
+  // 2i + 1, at most the largest measure away) cannot miss, and finds that candidate unless something
+  // beats it.
   template <Measure M>
-  Choice nearest(Point from, std::size_t first, uint64_t first_rank) {
-    // The starting candidate's own key bounds the search from the outset: when every record lies at the
-    // cap, nothing beats its position and the search ends at once.
-    Id best_slot = slots_[2 * first];
-    uint64_t best = key<M>(best_slot, from);
-    if (const Id s = slots_[2 * first + 1]; s != kNone) {
-      if (const uint64_t k = key<M>(s, from); k < best) best = k, best_slot = s;
-    }
-    uint64_t beyond = raw_beyond<M>(static_cast<uint32_t>(best >> kRankBits));
-    struct Pending {
-      std::size_t node, lo, hi;  // the node and its points[lo, hi)
-      uint64_t bound;            // raw distance to the node's box
+  Choice nearest(Point from, uint64_t first_rank) {
+    uint32_t best_measure = kMaxMeasure<M>;
+    uint64_t best_rank = first_rank + 2;
+    Id best_slot = kNone;
+    uint64_t same = raw_first<M>(best_measure), beyond = raw_beyond<M>(best_measure);
+    const auto pruned = [&](uint64_t bound, uint64_t min_rank) {
+      return bound >= beyond || (bound >= same && std::max(min_rank, first_rank) >= best_rank);
     };
-    Pending stack[128];
+    struct Pending {
+      std::size_t id, lo, hi;  // a node or leaf and its points[lo, hi)
+      uint64_t bound;          // raw distance to its box
+      uint64_t min_rank;
+    };
+    Pending stack[256];
     std::size_t top = 0;
-    stack[top++] = {0, 0, points_.size(), bound<M>(nodes_[0], from)};
+    stack[top++] = {0, 0, points_.size(), 0, 0};
     while (top > 0) {
       const Pending at = stack[--top];
-      const Node& n = nodes_[at.node];
-      if (n.empty() || at.bound >= beyond || pack(measure_of<M>(at.bound), std::max<uint64_t>(n.min_rank, first_rank)) >= best)
-        continue;
+      if (pruned(at.bound, at.min_rank)) continue;
       if (at.hi - at.lo <= kLeafSize) {
         for (std::size_t s = at.lo; s < at.hi; ++s) {
           const TreePoint& t = points_[s];
           if (t.rank == kNone) continue;
           const uint64_t r = raw<M>(diff(t.p.x, from.x), diff(t.p.y, from.y));
-          if (r >= beyond) continue;
-          if (const uint64_t k = pack(measure_of<M>(r), t.rank); k < best) {
-            best = k, best_slot = static_cast<Id>(s);
-            beyond = raw_beyond<M>(static_cast<uint32_t>(best >> kRankBits));
+          if (r >= beyond || (r >= same && t.rank >= best_rank)) continue;
+          best_rank = t.rank, best_slot = static_cast<Id>(s);
+          if (r < same) {  // a smaller measure
+            best_measure = measure_of<M>(r);
+            same = raw_first<M>(best_measure), beyond = raw_beyond<M>(best_measure);
           }
         }
         continue;
       }
-      const std::size_t l = 2 * at.node + 1, r = l + 1, mid = at.lo + (at.hi - at.lo) / 2;
-      const Pending left{l, at.lo, mid, bound<M>(nodes_[l], from)};
-      const Pending right{r, mid, at.hi, bound<M>(nodes_[r], from)};
-      // The nearer child is searched first, so its finds prune the other.
-      if (left.bound <= right.bound) {
-        stack[top++] = right;
-        stack[top++] = left;
-      } else {
-        stack[top++] = left;
-        stack[top++] = right;
+      // The children nearest first: pushed farthest first.
+      const Node& n = nodes_[at.id];
+      const Quarters q = quarters(at.lo, at.hi);
+      Pending children[4];
+      std::size_t count = 0;
+      for (std::size_t c = 0; c < 4; ++c) {
+        if (n.x0[c] > n.x1[c]) continue;  // emptied
+        const Pending child{4 * at.id + 1 + c, q.at[c], q.at[c + 1], bound<M>(n, c, from), n.min_rank[c]};
+        if (pruned(child.bound, child.min_rank)) continue;
+        std::size_t k = count++;
+        for (; k > 0 && children[k - 1].bound < child.bound; --k) children[k] = children[k - 1];
+        children[k] = child;
       }
+      for (std::size_t k = 0; k < count; ++k) stack[top++] = children[k];
     }
     const TreePoint& t = points_[best_slot];
     return {t.record, t.rank >> 1, (t.rank & 1) != 0, t.p, t.to, best_slot};
@@ -174,106 +199,116 @@ class TravelIndex {
     Id twin;  // the slot of the record's other point, if it has one
   };
 
+  // An inner node: for each of its four children a box around its points (empty: x0 > x1) and a rank
+  // that no point of it in play is below; one cache line.
+  struct alignas(64) Node {
+    int16_t x0[4], y0[4], x1[4], y1[4];
+    Id min_rank[4];
+  };
+
+  // Node k covers a range of the points; its children 4k + 1 .. 4k + 4 the four quarters of it. A range
+  // of at most kLeafSize points is a leaf.
+  struct Quarters {
+    std::size_t at[5];
+  };
+  static Quarters quarters(std::size_t lo, std::size_t hi) {
+    const std::size_t mid = lo + (hi - lo) / 2;
+    return {{lo, lo + (mid - lo) / 2, mid, mid + (hi - mid) / 2, hi}};
+  }
+
+  template <Measure M>
+  static uint64_t bound(const Node& n, std::size_t c, Point q) {
+    const int32_t dx = std::max({diff(n.x0[c], q.x), diff(q.x, n.x1[c]), int32_t{0}});
+    const int32_t dy = std::max({diff(n.y0[c], q.y), diff(q.y, n.y1[c]), int32_t{0}});
+    return raw<M>(dx, dy);
+  }
+
   void leave(Id s) {
     points_[s].rank = kNone;
     const std::size_t leaf = leaf_of(s);
     if (--alive_[leaf] == 0) emptied(leaf);
   }
 
-  struct Node {
-    int16_t x0, y0, x1, y1;  // a box around the points (empty: x0 > x1)
-    Id min_rank;             // no rank in play is below it
-
-    bool empty() const { return x0 > x1; }
-    void make_empty() { x0 = y0 = std::numeric_limits<int16_t>::max(), x1 = y1 = std::numeric_limits<int16_t>::min(); }
-  };
-
-  static uint64_t pack(uint32_t d, uint64_t rank) { return uint64_t{d} << kRankBits | rank; }
-
-  template <Measure M>
-  uint64_t key(Id s, Point from) const {
-    const TreePoint& t = points_[s];
-    return pack(measure_of<M>(raw<M>(diff(t.p.x, from.x), diff(t.p.y, from.y))), t.rank);
-  }
-
-  template <Measure M>
-  static uint64_t bound(const Node& n, Point q) {
-    const int32_t dx = std::max({diff(n.x0, q.x), diff(q.x, n.x1), int32_t{0}});
-    const int32_t dy = std::max({diff(n.y0, q.y), diff(q.y, n.y1), int32_t{0}});
-    return raw<M>(dx, dy);
-  }
-
-  // The leaf that holds slot s: node k covers a range of the points, its children the two halves.
+  // The leaf that holds slot s.
   std::size_t leaf_of(std::size_t s) const {
-    std::size_t node = 0, lo = 0, hi = points_.size();
+    std::size_t id = 0, lo = 0, hi = points_.size();
     while (hi - lo > kLeafSize) {
-      const std::size_t mid = lo + (hi - lo) / 2;
-      if (s < mid) {
-        node = 2 * node + 1, hi = mid;
-      } else {
-        node = 2 * node + 2, lo = mid;
-      }
+      const Quarters q = quarters(lo, hi);
+      std::size_t c = 0;
+      while (s >= q.at[c + 1]) ++c;
+      id = 4 * id + 1 + c, lo = q.at[c], hi = q.at[c + 1];
     }
-    return node;
+    return id;
   }
 
-  void build(std::size_t node, std::size_t lo, std::size_t hi) {
-    if (hi - lo <= kLeafSize) {
-      Node& n = nodes_[node];
-      n.min_rank = kNone;
-      n.make_empty();
-      for (std::size_t s = lo; s < hi; ++s) {
-        const TreePoint& t = points_[s];
-        slots_[2 * std::size_t{t.record} + (t.rank & 1)] = static_cast<Id>(s);
-        n.min_rank = std::min(n.min_rank, t.rank);
-        n.x0 = std::min(n.x0, t.p.x), n.x1 = std::max(n.x1, t.p.x);
-        n.y0 = std::min(n.y0, t.p.y), n.y1 = std::max(n.y1, t.p.y);
-      }
-      alive_[node] = static_cast<uint8_t>(hi - lo);
-      return;
+  // The leaf's last point has left play: it is empty, and so is every node whose four children are.
+  void emptied(std::size_t id) {
+    while (id > 0) {
+      Node& parent = nodes_[(id - 1) / 4];
+      const std::size_t c = (id - 1) % 4;
+      parent.x0[c] = parent.y0[c] = std::numeric_limits<int16_t>::max();
+      parent.x1[c] = parent.y1[c] = std::numeric_limits<int16_t>::min();
+      for (std::size_t k = 0; k < 4; ++k)
+        if (parent.x0[k] <= parent.x1[k]) return;
+      id = (id - 1) / 4;
     }
+  }
+
+  // Splits points[lo, hi) at mid by the longer side of their box.
+  void split(std::size_t lo, std::size_t mid, std::size_t hi) {
     int16_t x0 = std::numeric_limits<int16_t>::max(), x1 = std::numeric_limits<int16_t>::min();
     int16_t y0 = x0, y1 = x1;
     for (std::size_t s = lo; s < hi; ++s) {
       const Point p = points_[s].p;
       x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
     }
-    const bool by_x = diff(x1, x0) >= diff(y1, y0);
-    const std::size_t mid = lo + (hi - lo) / 2;
     const auto at = [&](std::size_t k) { return points_.begin() + static_cast<std::ptrdiff_t>(k); };
-    if (by_x) {
+    if (diff(x1, x0) >= diff(y1, y0)) {
       std::nth_element(at(lo), at(mid), at(hi), [](const TreePoint& a, const TreePoint& b) { return a.p.x < b.p.x; });
     } else {
       std::nth_element(at(lo), at(mid), at(hi), [](const TreePoint& a, const TreePoint& b) { return a.p.y < b.p.y; });
     }
-    build(2 * node + 1, lo, mid);
-    build(2 * node + 2, mid, hi);
-    join(node);
   }
 
-  // An inner node from its two children.
-  void join(std::size_t node) {
-    Node& n = nodes_[node];
-    const Node& l = nodes_[2 * node + 1];
-    const Node& r = nodes_[2 * node + 2];
-    n.min_rank = std::min(l.min_rank, r.min_rank);
-    n.x0 = std::min(l.x0, r.x0), n.x1 = std::max(l.x1, r.x1);
-    n.y0 = std::min(l.y0, r.y0), n.y1 = std::max(l.y1, r.y1);
-  }
+  struct Summary {
+    int16_t x0, y0, x1, y1;
+    Id min_rank;
+  };
 
-  // The leaf's last point has left play: it is empty, and so is every parent whose other child is.
-  void emptied(std::size_t node) {
-    nodes_[node].make_empty();
-    while (node > 0 && nodes_[node % 2 == 1 ? node + 1 : node - 1].empty()) {
-      node = (node - 1) / 2;
-      nodes_[node].make_empty();
+  // Node `id` over points[lo, hi) (more than a leaf holds) and everything below it.
+  Summary build(std::size_t id, std::size_t lo, std::size_t hi) {
+    const Quarters q = quarters(lo, hi);
+    split(lo, q.at[2], hi);
+    split(lo, q.at[1], q.at[2]);
+    split(q.at[2], q.at[3], hi);
+    Summary all{std::numeric_limits<int16_t>::max(), std::numeric_limits<int16_t>::max(),
+                std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::min(), kNone};
+    for (std::size_t c = 0; c < 4; ++c) {
+      const std::size_t child = 4 * id + 1 + c, a = q.at[c], b = q.at[c + 1];
+      Summary s = all;
+      if (b - a > kLeafSize) {
+        s = build(child, a, b);
+      } else {
+        for (std::size_t k = a; k < b; ++k) {
+          const TreePoint& t = points_[k];
+          slots_[2 * std::size_t{t.record} + (t.rank & 1)] = static_cast<Id>(k);
+          s = {std::min(s.x0, t.p.x), std::min(s.y0, t.p.y), std::max(s.x1, t.p.x), std::max(s.y1, t.p.y),
+               std::min(s.min_rank, t.rank)};
+        }
+        alive_[child] = static_cast<uint8_t>(b - a);
+      }
+      Node& n = nodes_[id];
+      n.x0[c] = s.x0, n.y0[c] = s.y0, n.x1[c] = s.x1, n.y1[c] = s.y1, n.min_rank[c] = s.min_rank;
+      all = {std::min(all.x0, s.x0), std::min(all.y0, s.y0), std::max(all.x1, s.x1), std::max(all.y1, s.y1),
+             std::min(all.min_rank, s.min_rank)};
     }
+    return all;
   }
 
   std::vector<TreePoint> points_;
-  std::vector<Id> slots_;  // per record: the slots of its start and its second end
-  std::vector<Node> nodes_;
-  std::vector<uint8_t> alive_;  // per leaf: its points in play
+  std::vector<Id> slots_;       // per record: the slots of its start and its second end
+  std::vector<Node> nodes_;     // inner nodes
+  std::vector<uint8_t> alive_;  // per leaf (by its number in the tree): its points in play
 };
 
 template <Measure M, typename Id>
@@ -289,7 +324,7 @@ Ordering order(std::span<const Primitive> table, bool reverses, Point corner, Pe
   for (std::size_t i = 0; i < n; ++i) {
     if (i % 10 == 0 && progress) progress(s);
     const std::size_t first = o.visit_order[i];
-    const auto c = index.template nearest<M>(s.last, first, 2 * uint64_t{i});
+    const auto c = index.template nearest<M>(s.last, 2 * uint64_t{i});
     index.remove(c);
     if (c.record != first) {  // exchange, not shift: the first candidate takes the chosen one's place
       o.visit_order[i] = c.record;
