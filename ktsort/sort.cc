@@ -87,25 +87,28 @@ class TravelIndex {
   static constexpr Id kNone = std::numeric_limits<Id>::max();  // no slot; the rank of a placed point
 
   TravelIndex(std::span<const Primitive> table, bool reverses) : slots_(table.size() * 2, kNone) {
-    points_.reserve(table.size() * (reverses ? 2 : 1));
+    std::vector<Loose> points;
+    points.reserve(table.size() * (reverses ? 2 : 1));
     for (std::size_t r = 0; r < table.size(); ++r) {
       const Primitive& p = table[r];
-      points_.push_back({p.start, p.end, static_cast<Id>(r), static_cast<Id>(2 * r), kNone});
-      if (reverses && p.line) points_.push_back({p.end, p.start, static_cast<Id>(r), static_cast<Id>(2 * r + 1), kNone});
+      points.push_back({p.start, p.end, static_cast<Id>(r), static_cast<Id>(2 * r)});
+      if (reverses && p.line) points.push_back({p.end, p.start, static_cast<Id>(r), static_cast<Id>(2 * r + 1)});
     }
     std::size_t levels = 0;  // of inner nodes
-    for (std::size_t n = points_.size(); n > kLeafSize; n = (n + 3) / 4) ++levels;
+    for (std::size_t n = points.size(); n > kLeafSize; n = (n + 3) / 4) ++levels;
     std::size_t ids = 1;  // inner nodes and leaves, counted in the tree's numbering
     for (std::size_t l = 0; l < levels; ++l) ids = 4 * ids + 1;
     nodes_.resize((ids - 1) / 4);
-    alive_.resize(ids);
-    if (points_.size() > kLeafSize) {
-      build(0, 0, points_.size());
+    size_ = points.size();
+    if (size_ > kLeafSize) {
+      build(points, 0, 0, size_);
     } else {
-      for (std::size_t s = 0; s < points_.size(); ++s) slots_[2 * std::size_t{points_[s].record} + (points_[s].rank & 1)] = static_cast<Id>(s);
-      alive_[0] = static_cast<uint8_t>(points_.size());
+      add_leaf(points, 0, size_, 0);
     }
-    for (TreePoint& t : points_) t.twin = slots_[2 * std::size_t{t.record} + 1 - (t.rank & 1)];
+    for (std::size_t s = 0; s < cold_.size(); ++s) {
+      const Id rank = blocks_[s / kLeafSize].rank[s % kLeafSize];
+      if (rank != kNone) cold_[s].twin = slots_[2 * std::size_t{cold_[s].record} + 1 - (rank & 1)];
+    }
   }
 
   // The scan's choice: the record, where it stands in visit_order, and the point it is drawn from (its
@@ -129,29 +132,30 @@ class TravelIndex {
   Choice nearest(Point from, uint64_t first_rank) {
     uint32_t best_measure = kMaxMeasure<M>;
     uint64_t best_rank = first_rank + 2;
-    Id best_slot = kNone;
+    std::size_t best_slot = 0;
     uint64_t same = raw_first<M>(best_measure), beyond = raw_beyond<M>(best_measure);
     const auto pruned = [&](uint64_t bound, uint64_t min_rank) {
       return bound >= beyond || (bound >= same && std::max(min_rank, first_rank) >= best_rank);
     };
     struct Pending {
-      std::size_t id, lo, hi;  // a node or leaf and its points[lo, hi)
+      std::size_t id, lo, hi;  // a node or leaf, the range of the points it was built over
+      std::size_t block;       // a leaf's block
       uint64_t bound;          // raw distance to its box
       uint64_t min_rank;
     };
     Pending stack[256];
     std::size_t top = 0;
-    stack[top++] = {0, 0, points_.size(), 0, 0};
+    stack[top++] = {0, 0, size_, 0, 0, 0};
     while (top > 0) {
       const Pending at = stack[--top];
       if (pruned(at.bound, at.min_rank)) continue;
       if (at.hi - at.lo <= kLeafSize) {
-        for (std::size_t s = at.lo; s < at.hi; ++s) {
-          const TreePoint& t = points_[s];
-          if (t.rank == kNone) continue;
-          const uint64_t r = raw<M>(diff(t.p.x, from.x), diff(t.p.y, from.y));
-          if (r >= beyond || (r >= same && t.rank >= best_rank)) continue;
-          best_rank = t.rank, best_slot = static_cast<Id>(s);
+        const Block& b = blocks_[at.block];
+        for (std::size_t j = 0; j < kLeafSize; ++j) {
+          if (b.rank[j] == kNone) continue;
+          const uint64_t r = raw<M>(diff(b.p[j].x, from.x), diff(b.p[j].y, from.y));
+          if (r >= beyond || (r >= same && b.rank[j] >= best_rank)) continue;
+          best_rank = b.rank[j], best_slot = at.block * kLeafSize + j;
           if (r < same) {  // a smaller measure
             best_measure = measure_of<M>(r);
             same = raw_first<M>(best_measure), beyond = raw_beyond<M>(best_measure);
@@ -166,7 +170,7 @@ class TravelIndex {
       std::size_t count = 0;
       for (std::size_t c = 0; c < 4; ++c) {
         if (n.x0[c] > n.x1[c]) continue;  // emptied
-        const Pending child{4 * at.id + 1 + c, q.at[c], q.at[c + 1], bound<M>(n, c, from), n.min_rank[c]};
+        const Pending child{4 * at.id + 1 + c, q.at[c], q.at[c + 1], n.block[c], bound<M>(n, c, from), n.min_rank[c]};
         if (pruned(child.bound, child.min_rank)) continue;
         std::size_t k = count++;
         for (; k > 0 && children[k - 1].bound < child.bound; --k) children[k] = children[k - 1];
@@ -174,40 +178,57 @@ class TravelIndex {
       }
       for (std::size_t k = 0; k < count; ++k) stack[top++] = children[k];
     }
-    const TreePoint& t = points_[best_slot];
-    return {t.record, t.rank >> 1, (t.rank & 1) != 0, t.p, t.to, best_slot};
+    const Block& b = blocks_[best_slot / kLeafSize];
+    const Cold& c = cold_[best_slot];
+    const Id rank = b.rank[best_slot % kLeafSize];
+    return {c.record, rank >> 1, (rank & 1) != 0, b.p[best_slot % kLeafSize], c.to, static_cast<Id>(best_slot)};
   }
 
   // The chosen record is placed: its points leave play.
   void remove(const Choice& c) {
-    const Id twin = points_[c.slot].twin;
+    const Id twin = cold_[c.slot].twin;
     leave(c.slot);
     if (twin != kNone) leave(twin);
   }
   // The record now stands at `position` of visit_order.
   void moved(std::size_t record, uint64_t position) {
-    for (std::size_t e = 0; e < 2; ++e)
-      if (const Id s = slots_[2 * record + e]; s != kNone) points_[s].rank = static_cast<Id>(2 * position + e);
+    for (std::size_t e = 0; e < 2; ++e) {
+      const Id s = slots_[2 * record + e];
+      if (s != kNone) blocks_[s / kLeafSize].rank[s % kLeafSize] = static_cast<Id>(2 * position + e);
+    }
   }
 
  private:
-  struct TreePoint {
-    Point p;
-    Point to;  // where a drawing from p ends: the record's other end
-    Id record;
-    Id rank;  // 2 × position + end (0 start, 1 second end); kNone once placed
-    Id twin;  // the slot of the record's other point, if it has one
+  // A point while the tree is built.
+  struct Loose {
+    Point p, to;
+    Id record, rank;
   };
 
-  // An inner node: for each of its four children a box around its points (empty: x0 > x1) and a rank
-  // that no point of it in play is below; one cache line.
+  // A leaf's points where the search reads them, one cache line for 32-bit ids: each point and its rank,
+  // 2 × position + end (0 start, 1 second end), kNone once placed or for an unused place.
+  struct alignas(64) Block {
+    Point p[kLeafSize];
+    Id rank[kLeafSize];
+  };
+  // What only the chosen point needs: where a drawing from it ends (the record's other end), its record,
+  // and the slot (block × kLeafSize + place) of the record's other point, if it has one.
+  struct Cold {
+    Point to;
+    Id record = kNone;
+    Id twin = kNone;
+  };
+
+  // An inner node: for each of its four children a box around its points (empty: x0 > x1), a rank that
+  // no point of it in play is below, and for a leaf its block.
   struct alignas(64) Node {
     int16_t x0[4], y0[4], x1[4], y1[4];
     Id min_rank[4];
+    Id block[4];
   };
 
-  // Node k covers a range of the points; its children 4k + 1 .. 4k + 4 the four quarters of it. A range
-  // of at most kLeafSize points is a leaf.
+  // Node k was built over a range of the points; its children 4k + 1 .. 4k + 4 over the four quarters of
+  // it. A range of at most kLeafSize points is a leaf.
   struct Quarters {
     std::size_t at[5];
   };
@@ -224,21 +245,9 @@ class TravelIndex {
   }
 
   void leave(Id s) {
-    points_[s].rank = kNone;
-    const std::size_t leaf = leaf_of(s);
-    if (--alive_[leaf] == 0) emptied(leaf);
-  }
-
-  // The leaf that holds slot s.
-  std::size_t leaf_of(std::size_t s) const {
-    std::size_t id = 0, lo = 0, hi = points_.size();
-    while (hi - lo > kLeafSize) {
-      const Quarters q = quarters(lo, hi);
-      std::size_t c = 0;
-      while (s >= q.at[c + 1]) ++c;
-      id = 4 * id + 1 + c, lo = q.at[c], hi = q.at[c + 1];
-    }
-    return id;
+    const std::size_t block = s / kLeafSize;
+    blocks_[block].rank[s % kLeafSize] = kNone;
+    if (--alive_[block] == 0) emptied(leaf_id_[block]);
   }
 
   // The leaf's last point has left play: it is empty, and so is every node whose four children are.
@@ -255,18 +264,18 @@ class TravelIndex {
   }
 
   // Splits points[lo, hi) at mid by the longer side of their box.
-  void split(std::size_t lo, std::size_t mid, std::size_t hi) {
+  static void split(std::vector<Loose>& points, std::size_t lo, std::size_t mid, std::size_t hi) {
     int16_t x0 = std::numeric_limits<int16_t>::max(), x1 = std::numeric_limits<int16_t>::min();
     int16_t y0 = x0, y1 = x1;
     for (std::size_t s = lo; s < hi; ++s) {
-      const Point p = points_[s].p;
+      const Point p = points[s].p;
       x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
     }
-    const auto at = [&](std::size_t k) { return points_.begin() + static_cast<std::ptrdiff_t>(k); };
+    const auto at = [&](std::size_t k) { return points.begin() + static_cast<std::ptrdiff_t>(k); };
     if (diff(x1, x0) >= diff(y1, y0)) {
-      std::nth_element(at(lo), at(mid), at(hi), [](const TreePoint& a, const TreePoint& b) { return a.p.x < b.p.x; });
+      std::nth_element(at(lo), at(mid), at(hi), [](const Loose& a, const Loose& b) { return a.p.x < b.p.x; });
     } else {
-      std::nth_element(at(lo), at(mid), at(hi), [](const TreePoint& a, const TreePoint& b) { return a.p.y < b.p.y; });
+      std::nth_element(at(lo), at(mid), at(hi), [](const Loose& a, const Loose& b) { return a.p.y < b.p.y; });
     }
   }
 
@@ -274,41 +283,59 @@ class TravelIndex {
     int16_t x0, y0, x1, y1;
     Id min_rank;
   };
+  static constexpr Summary kNothing{std::numeric_limits<int16_t>::max(), std::numeric_limits<int16_t>::max(),
+                                    std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::min(), kNone};
+
+  // Leaf `id` over points[a, b): a block of its own.
+  Summary add_leaf(const std::vector<Loose>& points, std::size_t a, std::size_t b, std::size_t id) {
+    const std::size_t block = blocks_.size();
+    Block& k = blocks_.emplace_back();
+    cold_.resize(cold_.size() + kLeafSize);
+    Summary s = kNothing;
+    for (std::size_t j = 0; j < kLeafSize; ++j) {
+      k.rank[j] = kNone;
+      if (a + j >= b) continue;
+      const Loose& t = points[a + j];
+      const std::size_t slot = block * kLeafSize + j;
+      k.p[j] = t.p, k.rank[j] = t.rank;
+      cold_[slot].to = t.to, cold_[slot].record = t.record;
+      slots_[2 * std::size_t{t.record} + (t.rank & 1)] = static_cast<Id>(slot);
+      s = {std::min(s.x0, t.p.x), std::min(s.y0, t.p.y), std::max(s.x1, t.p.x), std::max(s.y1, t.p.y),
+           std::min(s.min_rank, t.rank)};
+    }
+    alive_.push_back(static_cast<uint8_t>(b - a));
+    leaf_id_.push_back(static_cast<Id>(id));
+    return s;
+  }
 
   // Node `id` over points[lo, hi) (more than a leaf holds) and everything below it.
-  Summary build(std::size_t id, std::size_t lo, std::size_t hi) {
+  Summary build(std::vector<Loose>& points, std::size_t id, std::size_t lo, std::size_t hi) {
     const Quarters q = quarters(lo, hi);
-    split(lo, q.at[2], hi);
-    split(lo, q.at[1], q.at[2]);
-    split(q.at[2], q.at[3], hi);
-    Summary all{std::numeric_limits<int16_t>::max(), std::numeric_limits<int16_t>::max(),
-                std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::min(), kNone};
+    split(points, lo, q.at[2], hi);
+    split(points, lo, q.at[1], q.at[2]);
+    split(points, q.at[2], q.at[3], hi);
+    Summary all = kNothing;
     for (std::size_t c = 0; c < 4; ++c) {
       const std::size_t child = 4 * id + 1 + c, a = q.at[c], b = q.at[c + 1];
-      Summary s = all;
-      if (b - a > kLeafSize) {
-        s = build(child, a, b);
-      } else {
-        for (std::size_t k = a; k < b; ++k) {
-          const TreePoint& t = points_[k];
-          slots_[2 * std::size_t{t.record} + (t.rank & 1)] = static_cast<Id>(k);
-          s = {std::min(s.x0, t.p.x), std::min(s.y0, t.p.y), std::max(s.x1, t.p.x), std::max(s.y1, t.p.y),
-               std::min(s.min_rank, t.rank)};
-        }
-        alive_[child] = static_cast<uint8_t>(b - a);
-      }
+      Id block = kNone;
+      if (b - a <= kLeafSize) block = static_cast<Id>(blocks_.size());
+      const Summary s = b - a > kLeafSize ? build(points, child, a, b) : add_leaf(points, a, b, child);
       Node& n = nodes_[id];
       n.x0[c] = s.x0, n.y0[c] = s.y0, n.x1[c] = s.x1, n.y1[c] = s.y1, n.min_rank[c] = s.min_rank;
+      n.block[c] = block;
       all = {std::min(all.x0, s.x0), std::min(all.y0, s.y0), std::max(all.x1, s.x1), std::max(all.y1, s.y1),
              std::min(all.min_rank, s.min_rank)};
     }
     return all;
   }
 
-  std::vector<TreePoint> points_;
-  std::vector<Id> slots_;       // per record: the slots of its start and its second end
-  std::vector<Node> nodes_;     // inner nodes
-  std::vector<uint8_t> alive_;  // per leaf (by its number in the tree): its points in play
+  std::size_t size_ = 0;         // points in the tree
+  std::vector<Node> nodes_;      // inner nodes
+  std::vector<Block> blocks_;    // leaves, left to right
+  std::vector<Cold> cold_;       // per slot
+  std::vector<Id> leaf_id_;      // per block: the leaf's number in the tree
+  std::vector<uint8_t> alive_;   // per block: its points in play
+  std::vector<Id> slots_;        // per record: the slots of its start and its second end
 };
 
 template <Measure M, typename Id>
