@@ -171,6 +171,11 @@ TEST_F(Program, AsksForTheNamesTheCommandLineDidNotGive) {
   r = ktsort({"-s", "SORT", "in.plt"}, " o.x\r");
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(read_file("O.X").substr(0, kHead.size()), kHead);
+  // Names from the command line are used as they stand, without ".PLT".
+  write_file("BOARD", kPlot);
+  ASSERT_EQ(ktsort({"-s", "SORT", "BOARD", "OUTFILE"}).status, 0);
+  EXPECT_TRUE(exists("OUTFILE"));
+  EXPECT_FALSE(exists("OUTFILE.PLT"));
 }
 
 TEST_F(Program, FatalStops) {

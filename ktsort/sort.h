@@ -5,9 +5,9 @@
 // The greedy rule: starting at the window's lower left corner, take the unplaced record nearest to
 // the travel position in the algorithm's measure (after its truncation and cap); among equals the
 // one that stands earliest in visit_order, where placing the k-th record exchanges it with the entry
-// at position k (the entries between do not move). sort_pen finds that record with a k-d tree over
-// the records' travel points, with deletion and each subtree's earliest position, so that it gives
-// the quadratic scan's order exactly at a fraction of its cost.
+// at position k (the entries between do not move). sort_pen finds that record through a tree over the
+// records' travel points that knows, for every subtree, a box around its points and how early in the
+// order they can stand, so that it gives the quadratic scan's order exactly at a fraction of its cost.
 #pragma once
 
 #include <array>
@@ -59,8 +59,8 @@ inline constexpr std::array<Algorithm, 6> kAlgorithms = {{
 // The index of the algorithm with exactly this name (case counts).
 std::optional<int> find_algorithm(std::string_view name);
 
-// Records a pen may hold unless -n says otherwise, and the most -n accepts (positions and ranks of
-// the ordering stay below 2^47 with it).
+// Records a pen may hold unless -n says otherwise, and the most -n accepts (far beyond what memory
+// holds, so that every count and position stays well inside 64 bits).
 inline constexpr uint64_t kDefaultMaxRecords = 6999;
 inline constexpr uint64_t kMaxRecordsLimit = uint64_t{1} << 40;
 
