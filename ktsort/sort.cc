@@ -188,7 +188,14 @@ class TravelIndex {
   void remove(const Choice& c) {
     const Id twin = cold_[c.slot].twin;
     leave(c.slot);
-    if (twin != kNone) leave(twin);
+    if (twin == kNone) return;
+    leave(twin);
+    // The next search starts at the twin, the end the drawing stops at, and goes down the path to its
+    // leaf first: fetch that path now, all of it at once, instead of one node after the other.
+    for (std::size_t id = leaf_id_[twin / kLeafSize]; id > 0;) {
+      id = (id - 1) / 4;
+      __builtin_prefetch(&nodes_[id]);
+    }
   }
   // The record now stands at `position` of visit_order.
   void moved(std::size_t record, uint64_t position) {
