@@ -99,6 +99,8 @@ class TravelIndex {
     std::size_t ids = 1;  // inner nodes and leaves, counted in the tree's numbering
     for (std::size_t l = 0; l < levels; ++l) ids = 4 * ids + 1;
     nodes_.resize((ids - 1) / 4);
+    const std::size_t leaves = ids - nodes_.size();  // at most
+    blocks_.reserve(leaves), cold_.reserve(leaves * kLeafSize), leaf_id_.reserve(leaves), alive_.reserve(leaves);
     size_ = points.size();
     if (size_ > kLeafSize) {
       build(points, 0, 0, size_);
@@ -138,14 +140,14 @@ class TravelIndex {
       return bound >= beyond || (bound >= same && std::max(min_rank, first_rank) >= best_rank);
     };
     struct Pending {
-      std::size_t id, lo, hi;  // a node or leaf, the range of the points it was built over
-      std::size_t block;       // a leaf's block
-      uint64_t bound;          // raw distance to its box
-      uint64_t min_rank;
+      Id id, lo, hi;  // a node or leaf, the range of the points it was built over
+      Id block;       // a leaf's block
+      Id min_rank;
+      uint64_t bound;  // raw distance to its box
     };
     Pending stack[256];
     std::size_t top = 0;
-    stack[top++] = {0, 0, size_, 0, 0, 0};
+    stack[top++] = {0, 0, static_cast<Id>(size_), 0, 0, 0};
     while (top > 0) {
       const Pending at = stack[--top];
       if (pruned(at.bound, at.min_rank)) continue;
@@ -163,20 +165,24 @@ class TravelIndex {
         }
         continue;
       }
-      // The children nearest first: pushed farthest first.
+      // The children nearest first: pushed farthest first, sorted as (bound, child) in one word.
       const Node& n = nodes_[at.id];
-      const Quarters q = quarters(at.lo, at.hi);
-      Pending children[4];
+      uint64_t order[4];
       std::size_t count = 0;
       for (std::size_t c = 0; c < 4; ++c) {
         if (n.x0[c] > n.x1[c]) continue;  // emptied
-        const Pending child{4 * at.id + 1 + c, q.at[c], q.at[c + 1], n.block[c], bound<M>(n, c, from), n.min_rank[c]};
-        if (pruned(child.bound, child.min_rank)) continue;
+        const uint64_t d = bound<M>(n, c, from);
+        if (pruned(d, n.min_rank[c])) continue;
         std::size_t k = count++;
-        for (; k > 0 && children[k - 1].bound < child.bound; --k) children[k] = children[k - 1];
-        children[k] = child;
+        for (; k > 0 && order[k - 1] < (d << 2 | c); --k) order[k] = order[k - 1];
+        order[k] = d << 2 | c;
       }
-      for (std::size_t k = 0; k < count; ++k) stack[top++] = children[k];
+      const Quarters q = quarters(at.lo, at.hi);
+      for (std::size_t k = 0; k < count; ++k) {
+        const std::size_t c = order[k] & 3;
+        stack[top++] = {static_cast<Id>(4 * at.id + 1 + c), static_cast<Id>(q.at[c]), static_cast<Id>(q.at[c + 1]),
+                        n.block[c], n.min_rank[c], order[k] >> 2};
+      }
     }
     const Block& b = blocks_[best_slot / kLeafSize];
     const Cold& c = cold_[best_slot];
