@@ -40,7 +40,7 @@ uint64_t square_distance(Point a, Point b) {
 // Distances are compared before their truncation and cap ("raw": the squared distance, or |dx| + |dy|),
 // which the measures allow since they never decrease as the raw distance grows.
 //
-// Record numbers, ranks and slots are of type Id: 32 bits while a pen has fewer than 2^31 records, which
+// Record numbers, ranks and slots are of type Id: 32 bits while a pen has fewer than 2^29 records, which
 // halves the memory the search walks through, else 64 bits.
 
 constexpr std::size_t kLeafSize = 8;
@@ -380,10 +380,14 @@ Ordering order(std::span<const Primitive> table, bool reverses, Point corner, Pe
   return o;
 }
 
-template <Measure M>
-Ordering order(std::span<const Primitive> table, bool reverses, Point corner, PenStats& s, const Progress& progress) {
-  if (table.size() < (std::size_t{1} << 31)) return order<M, uint32_t>(table, reverses, corner, s, progress);
-  return order<M, uint64_t>(table, reverses, corner, s, progress);
+template <typename Id>
+Ordering order(std::span<const Primitive> table, const Algorithm& a, Point corner, PenStats& s, const Progress& progress) {
+  switch (a.measure) {
+    case Measure::euclid: return order<Measure::euclid, Id>(table, a.reverses, corner, s, progress);
+    case Measure::manhattan: return order<Measure::manhattan, Id>(table, a.reverses, corner, s, progress);
+    case Measure::capped_manhattan: return order<Measure::capped_manhattan, Id>(table, a.reverses, corner, s, progress);
+  }
+  return {};
 }
 
 }  // namespace
@@ -432,12 +436,14 @@ void finish_stats(PenStats& s, std::size_t n) {
 
 Ordering sort_pen(std::span<const Primitive> table, const Algorithm& a, Point corner, PenStats& s,
                   const Progress& progress) {
-  switch (a.measure) {
-    case Measure::euclid: return order<Measure::euclid>(table, a.reverses, corner, s, progress);
-    case Measure::manhattan: return order<Measure::manhattan>(table, a.reverses, corner, s, progress);
-    case Measure::capped_manhattan: return order<Measure::capped_manhattan>(table, a.reverses, corner, s, progress);
-  }
-  return {};
+  // 32-bit ids while slots (leaves padded to kLeafSize) and ranks stay well below 2^32.
+  if (table.size() < (std::size_t{1} << 29)) return order<uint32_t>(table, a, corner, s, progress);
+  return order<uint64_t>(table, a, corner, s, progress);
+}
+
+Ordering detail::sort_pen_wide(std::span<const Primitive> table, const Algorithm& a, Point corner, PenStats& s,
+                               const Progress& progress) {
+  return order<uint64_t>(table, a, corner, s, progress);
 }
 
 }  // namespace ktsort

@@ -100,6 +100,12 @@ using Progress = std::function<void(const PenStats&)>;
 Ordering sort_pen(std::span<const Primitive> table, const Algorithm& algorithm, Point corner, PenStats& stats,
                   const Progress& progress = {});
 
+namespace detail {
+// sort_pen with the 64-bit record numbers it takes only for pens of 2^29 records or more, for the tests.
+Ordering sort_pen_wide(std::span<const Primitive> table, const Algorithm& algorithm, Point corner, PenStats& stats,
+                       const Progress& progress = {});
+}  // namespace detail
+
 // The end of a pen's ordering (shared with the reference scan of the tests): a single record keeps
 // the travel in file order, and the saving in percent, truncated toward zero (0 without travel).
 void finish_stats(PenStats& s, std::size_t n);

@@ -263,6 +263,21 @@ TEST(Exactness, TheIndexChoosesAsTheScanOnTiePronePens) {
   }
 }
 
+TEST(Exactness, WideRecordNumbersChooseAlike) {
+  std::mt19937 rng(29);
+  for (int style = 0; style < 4; ++style) {
+    const std::vector<Primitive> table = tie_prone_pen(rng, 500, style);
+    for (const Algorithm& a : kAlgorithms) {
+      PenStats narrow, wide;
+      const Ordering n = sort_pen(table, a, {0, 0}, narrow);
+      const Ordering w = detail::sort_pen_wide(table, a, {0, 0}, wide);
+      EXPECT_EQ(n.visit_order, w.visit_order) << a.name << " style " << style;
+      EXPECT_EQ(n.reversed, w.reversed) << a.name << " style " << style;
+      EXPECT_EQ(narrow.opt_travel, wide.opt_travel) << a.name << " style " << style;
+    }
+  }
+}
+
 TEST(Exactness, TheIndexChoosesAsTheScanAtTheLimitOf6999Records) {
   std::mt19937 rng(6999);
   for (std::size_t k = 0; k < kAlgorithms.size(); ++k) {
