@@ -81,9 +81,6 @@ Error read_error(const plot::ReadStatus& s) {
     case plot::ReadCode::TruncatedRecord:
       return format("Input file ends inside a record TIP[X%x] at offset %llu\n", s.type,
                     static_cast<unsigned long long>(s.offset));
-    case plot::ReadCode::AreaTooLong:  // only past the limit of what memory can hold
-      return format("Input file: record TIP[X%x] at offset %llu too long\n", s.type,
-                    static_cast<unsigned long long>(s.offset));
     default:
       return std::string("Read error in the input file\n");
   }
