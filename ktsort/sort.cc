@@ -179,9 +179,15 @@ class TravelIndex {
       }
       const Quarters q = quarters(at.lo, at.hi);
       for (std::size_t k = 0; k < count; ++k) {
-        const std::size_t c = order[k] & 3;
-        stack[top++] = {static_cast<Id>(4 * at.id + 1 + c), static_cast<Id>(q.at[c]), static_cast<Id>(q.at[c + 1]),
-                        n.block[c], n.min_rank[c], order[k] >> 2};
+        const std::size_t c = order[k] & 3, id = 4 * at.id + 1 + c;
+        stack[top++] = {static_cast<Id>(id), static_cast<Id>(q.at[c]), static_cast<Id>(q.at[c + 1]), n.block[c],
+                        n.min_rank[c], order[k] >> 2};
+        // Whatever of them is searched, its line is wanted soon: fetch them all at once.
+        if (q.at[c + 1] - q.at[c] <= kLeafSize) {
+          __builtin_prefetch(&blocks_[n.block[c]]);
+        } else {
+          __builtin_prefetch(&nodes_[id]);
+        }
       }
     }
     const Block& b = blocks_[best_slot / kLeafSize];
