@@ -158,6 +158,7 @@ class TravelIndex {
           const uint64_t r = raw<M>(diff(b.p[j].x, from.x), diff(b.p[j].y, from.y));
           if (r >= beyond || (r >= same && b.rank[j] >= best_rank)) continue;
           best_rank = b.rank[j], best_slot = at.block * kLeafSize + j;
+          __builtin_prefetch(&cold_[best_slot]);  // read once the search ends
           if (r < same) {  // a smaller measure
             best_measure = measure_of<M>(r);
             same = raw_first<M>(best_measure), beyond = raw_beyond<M>(best_measure);
