@@ -1,0 +1,189 @@
+#include "ktsort/pass.h"
+
+#include <limits>
+#include <new>
+#include <utility>
+
+#include "dos/codepage.h"
+#include "dos/format.h"
+
+namespace ktsort {
+
+namespace {
+
+using namespace dos::literals;
+using dos::format;
+
+constexpr const char* kNotPlot = "Input file is not PLT-file\n";
+
+// The first entry of a POLY entry list (the list holds at least its end entry).
+Point first_entry(const plot::Record& r) {
+  const auto word = [&](std::size_t at) {
+    return static_cast<int16_t>(static_cast<uint16_t>(r.area[at] | r.area[at + 1] << 8));
+  };
+  return {word(0), word(2)};
+}
+
+// The travel points of a record and the points tested against the window.
+struct Points {
+  Primitive travel;
+  Point checked[2];
+  int checked_count = 1;
+};
+
+Points points_of(const plot::Record& r) {
+  Points p;
+  const Point first{r.words[0], r.words[1]};
+  const Point second{r.words[2], r.words[3]};
+  switch (r.kind) {
+    case plot::Kind::Line:
+      p.travel = {first, second, true};
+      p.checked[0] = first, p.checked[1] = second, p.checked_count = 2;
+      return p;
+    case plot::Kind::Rect:
+    case plot::Kind::Frec:
+      p.travel = {first, first, false};
+      p.checked[0] = first, p.checked[1] = second, p.checked_count = 2;
+      return p;
+    case plot::Kind::Text: {
+      const Point at{r.x, r.y};
+      p.travel = {at, at, false};
+      p.checked[0] = at;
+      return p;
+    }
+    case plot::Kind::Poly: {
+      const Point at = first_entry(r);
+      p.travel = {at, at, false};
+      p.checked[0] = at;
+      return p;
+    }
+    default:  // ARC, CIRC, ARCP by their centre, FLASH by its point
+      p.travel = {first, first, false};
+      p.checked[0] = first;
+      return p;
+  }
+}
+
+bool inside(const plot::PltHeader& h, Point p) {
+  return h.xmin <= p.x && p.x <= h.xmax && h.ymin <= p.y && p.y <= h.ymax;
+}
+
+bool inside(const plot::PltHeader& h, const Points& p) {
+  for (int k = 0; k < p.checked_count; ++k)
+    if (!inside(h, p.checked[k])) return false;
+  return true;
+}
+
+Error read_error(const plot::ReadStatus& s) {
+  switch (s.code) {
+    case plot::ReadCode::UnknownType:
+      return format("Данный тип в программе неопределен TIP[X%x]\n"_cp866, s.type);
+    case plot::ReadCode::TruncatedRecord:
+      return format("Input file ends inside a record TIP[X%x] at offset %llu\n", s.type,
+                    static_cast<unsigned long long>(s.offset));
+    default:
+      return std::string("Read error in the input file\n");
+  }
+}
+
+// A record of the stream as a pass sees it: its pen (0 before the first PEN record) and whether it
+// takes part at all; calls `take` (pen, record, points) for every record that does. PEN and empty
+// records never reach it. `left` (the counting pass only) counts the others by reason.
+template <typename Take>
+Error read_records(plot::ByteSource& in, const PlotHead& head, LeftOut* left, Take&& take) {
+  // No limit but memory: a long TEXT string or POLY list is a record like any other.
+  plot::Reader reader(in, plot::ReaderOptions{std::numeric_limits<std::size_t>::max()});
+  plot::Record r;
+  int pen = 0;
+  for (;;) {
+    const plot::ReadStatus s = reader.next(r);
+    if (s.code == plot::ReadCode::End) return std::nullopt;
+    if (!s.ok()) return read_error(s);
+    if (r.kind == plot::Kind::Pen) {
+      pen = r.byte3;
+      continue;
+    }
+    if (r.kind == plot::Kind::Empty) continue;
+    const Points p = points_of(r);
+    uint64_t LeftOut::*reason = nullptr;
+    if (!inside(head.header, p)) {
+      reason = &LeftOut::outside_window;
+    } else if (pen == 0) {
+      reason = &LeftOut::no_pen;
+    } else if (pen >= kPens) {
+      reason = &LeftOut::pen_above_16;
+    } else if (!head.pen_used[static_cast<std::size_t>(pen)]) {
+      reason = &LeftOut::unnamed_pen;
+    } else if (Error e = take(pen, r, p.travel)) {
+      return e;
+    }
+    if (reason && left) ++(left->*reason);
+  }
+}
+
+}  // namespace
+
+std::string too_many_records(int pen) {
+  return format("Карандаш [%d]. Превышено максимальное число примитивов.\n"_cp866, pen);
+}
+
+std::string out_of_memory(int pen) { return format("Карандаш [%d]. Кончилась память.\n"_cp866, pen); }
+
+Error read_head(plot::ByteSource& in, PlotHead& head) {
+  plot::Reader reader(in);
+  const plot::ReadStatus s = reader.read_header(head.header, head.layers);
+  switch (s.code) {
+    case plot::ReadCode::Ok: break;
+    case plot::ReadCode::BadVersion: return std::string("Illegal vers. ZAVR [1.31, 2.0, 3.0, 4.5]\n");
+    case plot::ReadCode::IoError: return std::string("Read error in the input file\n");
+    default: return std::string(kNotPlot);  // a foreign file, or one cut off inside its header
+  }
+  head.pen_used = {};
+  for (const plot::PltLayer& l : head.layers)
+    if (l.pen < kPens) head.pen_used[l.pen] = true;
+  return std::nullopt;
+}
+
+void write_head(plot::ByteSink& out, const PlotHead& head) { plot::write_header(out, head.header, head.layers); }
+
+Counting start_counting(const PlotHead& head) {
+  Counting c;
+  for (PenStats& s : c.stats) s.last = head.corner();
+  return c;
+}
+
+Error count_pass(plot::ByteSource& in, const PlotHead& head, uint64_t limit, Counting& c) {
+  return read_records(in, head, &c.left_out, [&](int pen, const plot::Record&, const Primitive& p) -> Error {
+    if (!count_primitive(c.stats[static_cast<std::size_t>(pen)], p, limit)) return too_many_records(pen);
+    return std::nullopt;
+  });
+}
+
+Error store_pass(plot::ByteSource& in, const PlotHead& head, int pen, PenRecords& out) {
+  try {
+    return read_records(in, head, nullptr, [&](int p, const plot::Record& r, const Primitive& t) -> Error {
+      if (p != pen) return std::nullopt;
+      out.records.push_back(r);
+      out.table.push_back(t);
+      return std::nullopt;
+    });
+  } catch (const std::bad_alloc&) {
+    return out_of_memory(pen);
+  }
+}
+
+void write_pen(plot::ByteSink& out, int pen, PenRecords& pr, const Ordering& order) {
+  out.put_word(plot::kTypePen);
+  out.put(0);
+  out.put(static_cast<uint8_t>(pen));
+  for (const uint64_t slot : order.visit_order) {
+    plot::Record& r = pr.records[slot];
+    if (order.reversed[slot] && r.kind == plot::Kind::Line) {  // the ends' X and Y trade places
+      std::swap(r.words[0], r.words[2]);
+      std::swap(r.words[1], r.words[3]);
+    }
+    plot::write_record(out, r);
+  }
+}
+
+}  // namespace ktsort

@@ -1,0 +1,213 @@
+#include "ktsort/run.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "dos/codepage.h"
+#include "dos/testing_tempdir.h"
+#include "ktsort/plot_testing.h"
+#include "machine/frontend/test_run.h"
+
+namespace ktsort {
+namespace {
+
+using namespace ktsort::testing;
+using namespace dos::literals;
+
+// ---- The command line --------------------------------------------------------------------------------
+
+CommandLine parse(std::vector<std::string> args, RunState& st) {
+  args.insert(args.begin(), "ktsort");
+  return parse_command_line(args, st);
+}
+
+const std::string kHelp =
+    "-s\tИмя алгоритма [SORT-C, SORT, Bubble, Bub-C, U_Bub, U_BubC]\n-n\tЧисло примитивов карандаша [6999]\n"_cp866;
+const std::string kUsageLine = "V4.504 Usage: ktsort [[-h][-s Algor] Inp.plt Out.plt]\n";
+
+TEST(CommandLine, NamesAndOptions) {
+  const struct {
+    std::vector<std::string> args;
+    int given;
+    std::string input, output;
+    int algorithm;
+    bool algorithm_given;
+    uint64_t max_records;
+  } cases[] = {
+      {{}, 0, "", "", 0, false, 6999},
+      {{"a.plt"}, 1, "a.plt", "", 0, false, 6999},
+      {{"a.plt", "b"}, 2, "a.plt", "b", 0, false, 6999},
+      {{"a", "b", "c", "-x", "-s"}, 2, "a", "b", 0, false, 6999},  // after the output name nothing counts
+      {{"-s", "U_BubC", "a"}, 1, "a", "", 5, true, 6999},
+      {{"-sfoo", "Bub-C", "-n", "1000000", "x", "-h"}, 2, "x", "-h", 3, true, 1000000},  // "-s..." is -s
+      {{"-s", "SORT", "-s", "Bubble"}, 0, "", "", 2, true, 6999},
+  };
+  for (const auto& c : cases) {
+    RunState st;
+    const CommandLine cl = parse(c.args, st);
+    EXPECT_EQ(cl.exit_status, std::nullopt) << c.args.size();
+    EXPECT_EQ(st.names.given, c.given);
+    EXPECT_EQ(st.names.input, c.input);
+    EXPECT_EQ(st.names.output, c.output);
+    EXPECT_EQ(st.algorithm, c.algorithm);
+    EXPECT_EQ(st.algorithm_given, c.algorithm_given);
+    EXPECT_EQ(st.max_records, c.max_records);
+  }
+}
+
+TEST(CommandLine, HelpAndRefusals) {
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string output;
+  } cases[] = {
+      {{"-h"}, 0, kHelp},
+      {{"-hilfe", "a", "b"}, 0, kHelp},
+      {{"-s", "sort"}, 1, kHelp},  // names count case
+      {{"-s"}, 1, kHelp},          // the name missing
+      {{"a.plt", "-s"}, 0, ""},    // a name first: no option any more
+      {{"-x"}, 1, "Illegal switch [-x]\n" + kUsageLine},
+      {{"-"}, 1, "Illegal switch [-]\n" + kUsageLine},
+      {{"-n", "0"}, 1, kUsageLine},
+      {{"-n", "12x"}, 1, kUsageLine},
+      {{"-n"}, 1, kUsageLine},
+      {{"-n", "99999999999999"}, 1, kUsageLine},
+  };
+  for (const auto& c : cases) {
+    RunState st;
+    const CommandLine cl = parse(c.args, st);
+    EXPECT_EQ(cl.exit_status.value_or(0), c.status) << c.args[0];
+    EXPECT_EQ(cl.output, c.output) << c.args[0];
+  }
+}
+
+// ---- The program ---------------------------------------------------------------------------------------
+
+// Each test runs in a fresh current directory; the clock stands still.
+class Program : public dos::testing::TempDirTest {
+ protected:
+  frontend::RunResult ktsort(std::vector<std::string> args, const std::string& keys = "") {
+    args.insert(args.begin(), KTSORT_PROGRAM);
+    return frontend::run_program(args, keys,
+                                 {"ZAVR_HEADLESS=1", "ZAVR_NO_TITLE_WAIT=1", "ZAVR_ROOT=" + std::string(ZAVR_DATA_DIR),
+                                  "ZAVR_FAKE_TIME=2026-12-25 05:30:00"});
+  }
+};
+
+const std::string kTime = "Время: Fri Dec 25 05:30:00 2026\r\n\r\n"_cp866;
+const std::string kTableHead =
+    " " + std::string(kReportHeader) + "\r\n" + " " + std::string(kReportRule) + "\r\n";
+const std::string kBounds = "        Формируем граничные параметры для сортировки образов.\r\n"_cp866;
+const std::string kWriting = "                            Запись в файл.\r\n"_cp866;
+// A pen's row by the report's format.
+std::string row(int pen, int ndot, int placed, int run, int opt, int percent) {
+  char line[128];
+  std::snprintf(line, sizeof line, "            %3d  %5d   %6d %10d   %10d    %4d\r\n", pen, ndot, placed, run, opt,
+                percent);
+  return line;
+}
+std::string zero_rows(int from, int to) {
+  std::string s;
+  for (int p = from; p <= to; ++p) s += row(p, 0, 0, 0, 0, 0);
+  return s;
+}
+
+// Window (0,0)-(100,100), pens 1 to 3 named; the pens come in the order 3, 1, 3, 2.
+const std::string kHead = header(0, 0, 100, 100, 3) + layer("TOP", 1, 1) + layer("BOT", 2, 2) + layer("SILK", 3, 3);
+const std::string kPlot = kHead + flash(50, 50) +                                          // before any PEN
+                          pen(3) + line(10, 10, 0, 0) +                                    //
+                          pen(1) + flash(30, 0) + flash(10, 0) +                           //
+                          pen(3) + text(0, 5, std::string("AB\0\x55", 4)) + line(200, 0, 0, 0) +  // padding; outside
+                          pen(2) + line(100, 100, 0, 0);
+
+TEST_F(Program, SortsEveryPenAndReportsItInTheLog) {
+  write_file("BOARD.PLT", kPlot);
+  const frontend::RunResult r = ktsort({"-s", "SORT-C", "BOARD.PLT", "SORTED.PLT"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  // Pen 1: (10,0) first, then (30,0): 10 + 20 against 30 + 20 in file order. Pen 2: its LINE is drawn from
+  // its second end, on the corner; one record keeps its run travel of 141. Pen 3: the LINE's second end
+  // lies on the corner (reversed), then the TEXT at (0,5) 11 away from (10,10); in file order 14 + 5.
+  EXPECT_EQ(read_file("SORTED.PLT"), kHead + pen(1) + flash(10, 0) + flash(30, 0) + pen(2) + line(0, 0, 100, 100) +
+                                         pen(3) + line(0, 0, 10, 10) + text(0, 5, std::string("AB\0\x55", 4)));
+  EXPECT_EQ(read_file("KTSORT.LOG"),
+            kTime + kTableHead + kBounds + row(1, 2, 0, 50, 0, 0) + row(2, 1, 0, 141, 0, 0) + row(3, 2, 0, 19, 0, 0) +
+                zero_rows(4, 16) + "Пропущено записей: 1 (вне окна чертежа).\r\n"_cp866 +
+                "Пропущено записей: 1 (до первой записи PEN или на карандаше 0).\r\n"_cp866 + kTableHead +
+                row(1, 2, 2, 50, 30, 40) + kWriting + row(2, 1, 1, 141, 141, 0) + kWriting + row(3, 2, 2, 19, 11, 42) +
+                kWriting + kTime);
+  EXPECT_EQ(r.out, "");
+}
+
+TEST_F(Program, RecordsAllOutsideTheWindowLeaveTheHeaderAlone) {
+  const std::string head = header(0, 0, 10, 10, 1) + layer("A", 1, 0);
+  write_file("OUT.PLT", head + pen(1) + flash(11, 0) + line(0, 0, 0, -1));
+  ASSERT_EQ(ktsort({"-s", "Bubble", "OUT.PLT", "NEW.PLT"}).status, 0);
+  EXPECT_EQ(read_file("NEW.PLT"), head);
+  EXPECT_EQ(read_file("KTSORT.LOG"), kTime + kTableHead + kBounds + zero_rows(1, 16) +
+                                         "Пропущено записей: 2 (вне окна чертежа).\r\n"_cp866 + kTableHead + kTime);
+}
+
+TEST_F(Program, PenSixteenIsSortedLikeAnyOther) {
+  const std::string head = header(0, 0, 100, 100, 1) + layer("DRILL", 16, 0);
+  write_file("P.PLT", head + pen(16) + flash(9, 0) + flash(3, 4) + pen(5) + flash(1, 1));
+  ASSERT_EQ(ktsort({"-s", "U_Bub", "P.PLT", "Q.PLT"}).status, 0);
+  EXPECT_EQ(read_file("Q.PLT"), head + pen(16) + flash(3, 4) + flash(9, 0));
+  EXPECT_EQ(read_file("KTSORT.LOG"),
+            kTime + kTableHead + kBounds + zero_rows(1, 15) + row(16, 2, 0, 9 + 7, 0, 0) +
+                "Пропущено записей: 1 (на карандаше, не названном ни одним слоем).\r\n"_cp866 + kTableHead +
+                row(16, 2, 2, 16, 5 + 7, 25) + kWriting + kTime);
+}
+
+TEST_F(Program, AsksForTheNamesTheCommandLineDidNotGive) {
+  write_file("in.plt", kPlot);
+  // The title page takes the first key. Typed names are upper-cased and get ".PLT"; the chooser takes the
+  // algorithm shown at the end of the input (Esc), and so does the end pause.
+  frontend::RunResult r = ktsort({}, " in\rsorted\r");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_TRUE(exists("SORTED.PLT"));
+  // One name given: only the output is asked for, a name with a dot is kept.
+  r = ktsort({"-s", "SORT", "in.plt"}, " o.x\r");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(read_file("O.X").substr(0, kHead.size()), kHead);
+  // Names from the command line are used as they stand, without ".PLT".
+  write_file("BOARD", kPlot);
+  ASSERT_EQ(ktsort({"-s", "SORT", "BOARD", "OUTFILE"}).status, 0);
+  EXPECT_TRUE(exists("OUTFILE"));
+  EXPECT_FALSE(exists("OUTFILE.PLT"));
+}
+
+TEST_F(Program, FatalStops) {
+  write_file("A.PLT", kPlot);
+  write_file("CUT.PLT", kHead + pen(1) + flash(1, 1).substr(0, 5));
+  write_file("MANY.PLT", kHead + pen(2) + flash(1, 1) + flash(2, 2) + flash(3, 3));
+  const struct {
+    std::vector<std::string> args;
+    std::string log_tail;  // the message (its own line end) and the line end the stop adds
+  } cases[] = {
+      {{"-s", "SORT", "A.PLT", "./a.plt"}, "Input and output are the same file [./a.plt]\r\n\r\n"},
+      {{"-s", "SORT", "NONE.PLT", "B.PLT"}, "Can't open [NONE.PLT]\r\n\r\n"},
+      {{"-s", "SORT", "A.PLT", "NODIR/B.PLT"}, "Can't open [NODIR/B.PLT]\r\n\r\n"},
+      {{"-s", "SORT", "CUT.PLT", "B.PLT"}, "Input file ends inside a record TIP[X80a1] at offset 48\r\n\r\n"},
+      {{"-s", "SORT", "-n", "2", "MANY.PLT", "B.PLT"}, "Карандаш [2]. Превышено максимальное число примитивов.\r\n\r\n"_cp866},
+      {{"-s", "SORT", "A.PLT", "/dev/full"}, "Can't write [/dev/full]\r\n\r\n"},
+  };
+  for (const auto& c : cases) {
+    const frontend::RunResult r = ktsort(c.args);
+    EXPECT_EQ(r.status, 1) << c.log_tail;
+    const std::string log = read_file("KTSORT.LOG");
+    EXPECT_TRUE(log.ends_with(c.log_tail)) << dos::cp866_to_utf8(log);
+  }
+  EXPECT_EQ(read_file("A.PLT"), kPlot);  // never truncated as its own output
+}
+
+TEST_F(Program, EscAtTheInputNameEndsTheRunBeforeTheLog) {
+  const frontend::RunResult r = ktsort({});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "\a\aДо свидания!\n");
+  EXPECT_FALSE(exists("KTSORT.LOG"));
+}
+
+}  // namespace
+}  // namespace ktsort

@@ -1,0 +1,456 @@
+#include "ktsort/sort.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+namespace ktsort {
+
+namespace {
+
+constexpr uint32_t kEuclidCap = 65535;
+constexpr uint32_t kManhattanCap = 64000;
+
+int32_t diff(int16_t a, int16_t b) { return int32_t{a} - int32_t{b}; }
+
+uint32_t euclid_of_square(uint64_t d2) {
+  if (d2 >= uint64_t{kEuclidCap} * kEuclidCap) return kEuclidCap;
+  return static_cast<uint32_t>(std::sqrt(static_cast<double>(d2)));
+}
+
+uint64_t square_distance(Point a, Point b) {
+  const int64_t dx = diff(b.x, a.x), dy = diff(b.y, a.y);
+  return static_cast<uint64_t>(dx * dx + dy * dy);
+}
+
+// ---- The travel-point index ------------------------------------------------------------------------------
+//
+// Every record is one point (its start) or, for a LINE of a reversing algorithm, two (start and second
+// end). A candidate is ranked by (distance, rank), rank = 2 × position + end, so that the smallest is
+// exactly the scan's choice: the smallest distance, then the earliest position, and for one LINE its first
+// end unless the second is strictly nearer.
+//
+// The points sit in a tree of four-way nodes over median splits; a leaf holds a few points, and a node
+// keeps, for each child, a box around its points and a rank that none of them is below (one cache line a
+// node), so a subtree is passed over when nothing in it can rank before the best candidate. Both stay true
+// as records are placed (a point leaves play) and move (its rank only grows), so they are computed once;
+// only a child whose points have all left play is marked empty, which keeps the search from wandering
+// through emptied regions late in the ordering. The search also knows that no rank is below 2 × i.
+// Distances are compared before their truncation and cap ("raw": the squared distance, or |dx| + |dy|),
+// which the measures allow since they never decrease as the raw distance grows.
+//
+// Record numbers, ranks and slots are of type Id: 32 bits while a pen has fewer than 2^29 records, which
+// halves the memory the search walks through, else 64 bits.
+
+constexpr std::size_t kLeafSize = 8;
+constexpr uint64_t kNever = std::numeric_limits<uint64_t>::max();
+
+template <Measure M>
+uint64_t raw(int32_t dx, int32_t dy) {
+  if constexpr (M == Measure::euclid) {
+    return static_cast<uint64_t>(int64_t{dx} * dx + int64_t{dy} * dy);
+  } else {
+    return static_cast<uint64_t>(std::abs(dx) + std::abs(dy));
+  }
+}
+
+template <Measure M>
+uint32_t measure_of(uint64_t r) {
+  if constexpr (M == Measure::euclid) return euclid_of_square(r);
+  if constexpr (M == Measure::manhattan) return static_cast<uint32_t>(r);
+  return static_cast<uint32_t>(std::min<uint64_t>(r, kManhattanCap));
+}
+
+// The smallest raw distance whose measure is above d; none once d is the cap.
+template <Measure M>
+uint64_t raw_beyond(uint32_t d) {
+  if constexpr (M == Measure::euclid) return d >= kEuclidCap ? kNever : (uint64_t{d} + 1) * (uint64_t{d} + 1);
+  if constexpr (M == Measure::manhattan) return uint64_t{d} + 1;
+  return d >= kManhattanCap ? kNever : uint64_t{d} + 1;
+}
+
+// The smallest raw distance whose measure is d.
+template <Measure M>
+uint64_t raw_first(uint32_t d) {
+  if constexpr (M == Measure::euclid) return uint64_t{d} * d;
+  return d;
+}
+
+// The largest measure there is.
+template <Measure M>
+constexpr uint32_t kMaxMeasure = M == Measure::euclid ? kEuclidCap : M == Measure::manhattan ? 2 * 65535 : kManhattanCap;
+
+template <typename Id>
+class TravelIndex {
+ public:
+  static constexpr Id kNone = std::numeric_limits<Id>::max();  // no slot; the rank of a placed point
+
+  TravelIndex(std::span<const Primitive> table, bool reverses) : slots_(table.size() * 2, kNone) {
+    std::vector<Loose> points;
+    points.reserve(table.size() * (reverses ? 2 : 1));
+    for (std::size_t r = 0; r < table.size(); ++r) {
+      const Primitive& p = table[r];
+      points.push_back({p.start, p.end, static_cast<Id>(r), static_cast<Id>(2 * r)});
+      if (reverses && p.line) points.push_back({p.end, p.start, static_cast<Id>(r), static_cast<Id>(2 * r + 1)});
+    }
+    std::size_t levels = 0;  // of inner nodes
+    for (std::size_t n = points.size(); n > kLeafSize; n = (n + 3) / 4) ++levels;
+    std::size_t ids = 1;  // inner nodes and leaves, counted in the tree's numbering
+    for (std::size_t l = 0; l < levels; ++l) ids = 4 * ids + 1;
+    nodes_.resize((ids - 1) / 4);
+    const std::size_t leaves = ids - nodes_.size();  // at most
+    blocks_.reserve(leaves), cold_.reserve(leaves * kLeafSize), leaf_id_.reserve(leaves), alive_.reserve(leaves);
+    size_ = points.size();
+    if (size_ > kLeafSize) {
+      build(points, 0, 0, size_);
+    } else {
+      add_leaf(points, 0, size_, 0);
+    }
+    for (std::size_t s = 0; s < cold_.size(); ++s) {
+      const Id rank = blocks_[s / kLeafSize].rank[s % kLeafSize];
+      if (rank != kNone) cold_[s].twin = slots_[2 * std::size_t{cold_[s].record} + 1 - (rank & 1)];
+    }
+  }
+
+  // The scan's choice: the record, where it stands in visit_order, and the point it is drawn from (its
+  // start, or its second end when reversed) to the other.
+  struct Choice {
+    std::size_t record;
+    uint64_t position;
+    bool reversed;
+    Point from, to;
+    Id slot;
+  };
+
+  // The record the scan takes from `from`; `first_rank` is 2 × i, i the first unplaced position.
+  //
+  // The best candidate so far is kept as its measure, its rank and two raw distances: the least with its
+  // measure and the least beyond it, so that deciding on a point or a box takes no square root. The
+  // search starts from a bound the scan's starting candidate (the record at position i, rank 2i or
+  // 2i + 1, at most the largest measure away) cannot miss, and finds that candidate unless something
+  // beats it.
+  template <Measure M>
+  Choice nearest(Point from, uint64_t first_rank) {
+    uint32_t best_measure = kMaxMeasure<M>;
+    uint64_t best_rank = first_rank + 2;
+    std::size_t best_slot = 0;
+    uint64_t same = raw_first<M>(best_measure), beyond = raw_beyond<M>(best_measure);
+    const auto pruned = [&](uint64_t bound, uint64_t min_rank) {
+      return bound >= beyond || (bound >= same && std::max(min_rank, first_rank) >= best_rank);
+    };
+    struct Pending {
+      Id id, lo, hi;  // a node or leaf, the range of the points it was built over
+      Id block;       // a leaf's block
+      Id min_rank;
+      uint64_t bound;  // raw distance to its box
+    };
+    Pending stack[256];
+    std::size_t top = 0;
+    stack[top++] = {0, 0, static_cast<Id>(size_), 0, 0, 0};
+    while (top > 0) {
+      const Pending at = stack[--top];
+      if (pruned(at.bound, at.min_rank)) continue;
+      if (at.hi - at.lo <= kLeafSize) {
+        const Block& b = blocks_[at.block];
+        for (std::size_t j = 0; j < kLeafSize; ++j) {
+          if (b.rank[j] == kNone) continue;
+          const uint64_t r = raw<M>(diff(b.p[j].x, from.x), diff(b.p[j].y, from.y));
+          if (r >= beyond || (r >= same && b.rank[j] >= best_rank)) continue;
+          best_rank = b.rank[j], best_slot = at.block * kLeafSize + j;
+          __builtin_prefetch(&cold_[best_slot]);  // read once the search ends
+          if (r < same) {  // a smaller measure
+            best_measure = measure_of<M>(r);
+            same = raw_first<M>(best_measure), beyond = raw_beyond<M>(best_measure);
+          }
+        }
+        continue;
+      }
+      // The children nearest first: pushed farthest first, sorted as (bound, child) in one word.
+      const Node& n = nodes_[at.id];
+      uint64_t order[4];
+      std::size_t count = 0;
+      for (std::size_t c = 0; c < 4; ++c) {
+        if (n.x0[c] > n.x1[c]) continue;  // emptied
+        const uint64_t d = bound<M>(n, c, from);
+        if (pruned(d, n.min_rank[c])) continue;
+        std::size_t k = count++;
+        for (; k > 0 && order[k - 1] < (d << 2 | c); --k) order[k] = order[k - 1];
+        order[k] = d << 2 | c;
+      }
+      const Quarters q = quarters(at.lo, at.hi);
+      for (std::size_t k = 0; k < count; ++k) {
+        const std::size_t c = order[k] & 3, id = 4 * at.id + 1 + c;
+        stack[top++] = {static_cast<Id>(id), static_cast<Id>(q.at[c]), static_cast<Id>(q.at[c + 1]), n.block[c],
+                        n.min_rank[c], order[k] >> 2};
+        // Whatever of them is searched, its line is wanted soon: fetch them all at once.
+        if (q.at[c + 1] - q.at[c] <= kLeafSize) {
+          __builtin_prefetch(&blocks_[n.block[c]]);
+        } else {
+          __builtin_prefetch(&nodes_[id]);
+        }
+      }
+    }
+    const Block& b = blocks_[best_slot / kLeafSize];
+    const Cold& c = cold_[best_slot];
+    const Id rank = b.rank[best_slot % kLeafSize];
+    return {c.record, rank >> 1, (rank & 1) != 0, b.p[best_slot % kLeafSize], c.to, static_cast<Id>(best_slot)};
+  }
+
+  // The chosen record is placed: its points leave play.
+  void remove(const Choice& c) {
+    const Id twin = cold_[c.slot].twin;
+    leave(c.slot);
+    if (twin == kNone) return;
+    leave(twin);
+    // The next search starts at the twin, the end the drawing stops at, and goes down the path to its
+    // leaf first: fetch that path now, all of it at once, instead of one node after the other.
+    for (std::size_t id = leaf_id_[twin / kLeafSize]; id > 0;) {
+      id = (id - 1) / 4;
+      __builtin_prefetch(&nodes_[id]);
+    }
+  }
+  // The record now stands at `position` of visit_order.
+  void moved(std::size_t record, uint64_t position) {
+    for (std::size_t e = 0; e < 2; ++e) {
+      const Id s = slots_[2 * record + e];
+      if (s != kNone) blocks_[s / kLeafSize].rank[s % kLeafSize] = static_cast<Id>(2 * position + e);
+    }
+  }
+
+ private:
+  // A point while the tree is built.
+  struct Loose {
+    Point p, to;
+    Id record, rank;
+  };
+
+  // A leaf's points where the search reads them, one cache line for 32-bit ids: each point and its rank,
+  // 2 × position + end (0 start, 1 second end), kNone once placed or for an unused place.
+  struct alignas(64) Block {
+    Point p[kLeafSize];
+    Id rank[kLeafSize];
+  };
+  // What only the chosen point needs: where a drawing from it ends (the record's other end), its record,
+  // and the slot (block × kLeafSize + place) of the record's other point, if it has one.
+  struct Cold {
+    Point to;
+    Id record = kNone;
+    Id twin = kNone;
+  };
+
+  // An inner node: for each of its four children a box around its points (empty: x0 > x1), a rank that
+  // no point of it in play is below, and for a leaf its block.
+  struct alignas(64) Node {
+    int16_t x0[4], y0[4], x1[4], y1[4];
+    Id min_rank[4];
+    Id block[4];
+  };
+
+  // Node k was built over a range of the points; its children 4k + 1 .. 4k + 4 over the four quarters of
+  // it. A range of at most kLeafSize points is a leaf.
+  struct Quarters {
+    std::size_t at[5];
+  };
+  static Quarters quarters(std::size_t lo, std::size_t hi) {
+    const std::size_t mid = lo + (hi - lo) / 2;
+    return {{lo, lo + (mid - lo) / 2, mid, mid + (hi - mid) / 2, hi}};
+  }
+
+  template <Measure M>
+  static uint64_t bound(const Node& n, std::size_t c, Point q) {
+    const int32_t dx = std::max({diff(n.x0[c], q.x), diff(q.x, n.x1[c]), int32_t{0}});
+    const int32_t dy = std::max({diff(n.y0[c], q.y), diff(q.y, n.y1[c]), int32_t{0}});
+    return raw<M>(dx, dy);
+  }
+
+  void leave(Id s) {
+    const std::size_t block = s / kLeafSize;
+    blocks_[block].rank[s % kLeafSize] = kNone;
+    if (--alive_[block] == 0) emptied(leaf_id_[block]);
+  }
+
+  // The leaf's last point has left play: it is empty, and so is every node whose four children are.
+  void emptied(std::size_t id) {
+    while (id > 0) {
+      Node& parent = nodes_[(id - 1) / 4];
+      const std::size_t c = (id - 1) % 4;
+      parent.x0[c] = parent.y0[c] = std::numeric_limits<int16_t>::max();
+      parent.x1[c] = parent.y1[c] = std::numeric_limits<int16_t>::min();
+      for (std::size_t k = 0; k < 4; ++k)
+        if (parent.x0[k] <= parent.x1[k]) return;
+      id = (id - 1) / 4;
+    }
+  }
+
+  // Splits points[lo, hi) at mid by the longer side of their box.
+  static void split(std::vector<Loose>& points, std::size_t lo, std::size_t mid, std::size_t hi) {
+    int16_t x0 = std::numeric_limits<int16_t>::max(), x1 = std::numeric_limits<int16_t>::min();
+    int16_t y0 = x0, y1 = x1;
+    for (std::size_t s = lo; s < hi; ++s) {
+      const Point p = points[s].p;
+      x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+    }
+    const auto at = [&](std::size_t k) { return points.begin() + static_cast<std::ptrdiff_t>(k); };
+    if (diff(x1, x0) >= diff(y1, y0)) {
+      std::nth_element(at(lo), at(mid), at(hi), [](const Loose& a, const Loose& b) { return a.p.x < b.p.x; });
+    } else {
+      std::nth_element(at(lo), at(mid), at(hi), [](const Loose& a, const Loose& b) { return a.p.y < b.p.y; });
+    }
+  }
+
+  struct Summary {
+    int16_t x0, y0, x1, y1;
+    Id min_rank;
+  };
+  static constexpr Summary kNothing{std::numeric_limits<int16_t>::max(), std::numeric_limits<int16_t>::max(),
+                                    std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::min(), kNone};
+
+  // Leaf `id` over points[a, b): a block of its own.
+  Summary add_leaf(const std::vector<Loose>& points, std::size_t a, std::size_t b, std::size_t id) {
+    const std::size_t block = blocks_.size();
+    Block& k = blocks_.emplace_back();
+    cold_.resize(cold_.size() + kLeafSize);
+    Summary s = kNothing;
+    for (std::size_t j = 0; j < kLeafSize; ++j) {
+      k.rank[j] = kNone;
+      if (a + j >= b) continue;
+      const Loose& t = points[a + j];
+      const std::size_t slot = block * kLeafSize + j;
+      k.p[j] = t.p, k.rank[j] = t.rank;
+      cold_[slot].to = t.to, cold_[slot].record = t.record;
+      slots_[2 * std::size_t{t.record} + (t.rank & 1)] = static_cast<Id>(slot);
+      s = {std::min(s.x0, t.p.x), std::min(s.y0, t.p.y), std::max(s.x1, t.p.x), std::max(s.y1, t.p.y),
+           std::min(s.min_rank, t.rank)};
+    }
+    alive_.push_back(static_cast<uint8_t>(b - a));
+    leaf_id_.push_back(static_cast<Id>(id));
+    return s;
+  }
+
+  // Node `id` over points[lo, hi) (more than a leaf holds) and everything below it.
+  Summary build(std::vector<Loose>& points, std::size_t id, std::size_t lo, std::size_t hi) {
+    const Quarters q = quarters(lo, hi);
+    split(points, lo, q.at[2], hi);
+    split(points, lo, q.at[1], q.at[2]);
+    split(points, q.at[2], q.at[3], hi);
+    Summary all = kNothing;
+    for (std::size_t c = 0; c < 4; ++c) {
+      const std::size_t child = 4 * id + 1 + c, a = q.at[c], b = q.at[c + 1];
+      Id block = kNone;
+      if (b - a <= kLeafSize) block = static_cast<Id>(blocks_.size());
+      const Summary s = b - a > kLeafSize ? build(points, child, a, b) : add_leaf(points, a, b, child);
+      Node& n = nodes_[id];
+      n.x0[c] = s.x0, n.y0[c] = s.y0, n.x1[c] = s.x1, n.y1[c] = s.y1, n.min_rank[c] = s.min_rank;
+      n.block[c] = block;
+      all = {std::min(all.x0, s.x0), std::min(all.y0, s.y0), std::max(all.x1, s.x1), std::max(all.y1, s.y1),
+             std::min(all.min_rank, s.min_rank)};
+    }
+    return all;
+  }
+
+  std::size_t size_ = 0;         // points in the tree
+  std::vector<Node> nodes_;      // inner nodes
+  std::vector<Block> blocks_;    // leaves, left to right
+  std::vector<Cold> cold_;       // per slot
+  std::vector<Id> leaf_id_;      // per block: the leaf's number in the tree
+  std::vector<uint8_t> alive_;   // per block: its points in play
+  std::vector<Id> slots_;        // per record: the slots of its start and its second end
+};
+
+template <Measure M, typename Id>
+Ordering order(std::span<const Primitive> table, bool reverses, Point corner, PenStats& s, const Progress& progress) {
+  const std::size_t n = table.size();
+  Ordering o;
+  o.visit_order.resize(n);
+  o.reversed.assign(n, 0);
+  for (std::size_t k = 0; k < n; ++k) o.visit_order[k] = k;
+  TravelIndex<Id> index(table, reverses);  // the index keeps every unplaced record's position
+  s.last = corner;
+  s.placed_count = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i % 10 == 0 && progress) progress(s);
+    const std::size_t first = o.visit_order[i];
+    const auto c = index.template nearest<M>(s.last, 2 * uint64_t{i});
+    index.remove(c);
+    if (c.record != first) {  // exchange, not shift: the first candidate takes the chosen one's place
+      o.visit_order[i] = c.record;
+      o.visit_order[c.position] = first;
+      index.moved(first, c.position);
+    }
+    o.reversed[c.record] = c.reversed;
+    s.opt_travel += euclid_distance(s.last, c.from);
+    s.last = c.to;
+    s.placed_count += 1;
+  }
+  finish_stats(s, n);
+  return o;
+}
+
+template <typename Id>
+Ordering order(std::span<const Primitive> table, const Algorithm& a, Point corner, PenStats& s, const Progress& progress) {
+  switch (a.measure) {
+    case Measure::euclid: return order<Measure::euclid, Id>(table, a.reverses, corner, s, progress);
+    case Measure::manhattan: return order<Measure::manhattan, Id>(table, a.reverses, corner, s, progress);
+    case Measure::capped_manhattan: return order<Measure::capped_manhattan, Id>(table, a.reverses, corner, s, progress);
+  }
+  return {};
+}
+
+}  // namespace
+
+uint16_t euclid_distance(Point from, Point to) {
+  return static_cast<uint16_t>(euclid_of_square(square_distance(from, to)));
+}
+
+int32_t manhattan_distance(Point from, Point to) {
+  return std::abs(diff(to.x, from.x)) + std::abs(diff(to.y, from.y));
+}
+
+uint16_t capped_manhattan_distance(Point from, Point to) {
+  return static_cast<uint16_t>(std::min<int32_t>(manhattan_distance(from, to), kManhattanCap));
+}
+
+uint32_t distance(Measure m, Point from, Point to) {
+  switch (m) {
+    case Measure::euclid: return euclid_distance(from, to);
+    case Measure::manhattan: return static_cast<uint32_t>(manhattan_distance(from, to));
+    case Measure::capped_manhattan: return capped_manhattan_distance(from, to);
+  }
+  return 0;
+}
+
+std::optional<int> find_algorithm(std::string_view name) {
+  for (std::size_t k = 0; k < kAlgorithms.size(); ++k)
+    if (kAlgorithms[k].name == name) return static_cast<int>(k);
+  return std::nullopt;
+}
+
+bool count_primitive(PenStats& s, const Primitive& p, uint64_t limit) {
+  if (s.primitive_count >= limit) return false;
+  s.primitive_count += 1;
+  s.run_travel += euclid_distance(s.last, p.start);
+  s.last = p.end;
+  return true;
+}
+
+void finish_stats(PenStats& s, std::size_t n) {
+  if (n == 1) s.opt_travel = s.run_travel;
+  s.saving_percent = s.run_travel == 0 ? 0
+                                       : (static_cast<int64_t>(s.run_travel) - static_cast<int64_t>(s.opt_travel)) *
+                                             100 / static_cast<int64_t>(s.run_travel);
+}
+
+Ordering sort_pen(std::span<const Primitive> table, const Algorithm& a, Point corner, PenStats& s,
+                  const Progress& progress) {
+  // 32-bit ids while slots (leaves padded to kLeafSize) and ranks stay well below 2^32.
+  if (table.size() < (std::size_t{1} << 29)) return order<uint32_t>(table, a, corner, s, progress);
+  return order<uint64_t>(table, a, corner, s, progress);
+}
+
+Ordering detail::sort_pen_wide(std::span<const Primitive> table, const Algorithm& a, Point corner, PenStats& s,
+                               const Progress& progress) {
+  return order<uint64_t>(table, a, corner, s, progress);
+}
+
+}  // namespace ktsort
