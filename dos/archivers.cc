@@ -228,13 +228,18 @@ int unpack(Archiver a, const std::vector<std::string>& words) {
   return extract(a, archive.path, target, std::vector<std::string>(words.begin() + static_cast<long>(i), words.end()));
 }
 
-// The host paths of the files to pack; a name that does not resolve is passed as typed for the
-// tool to report.
-void append_files(std::vector<std::string>& args, const std::vector<std::string>& words, std::size_t from) {
+// The host paths of the files to pack. A name that reaches no file is refused before the tool runs:
+// zip and arc only warn about it and end with status 0, so the missing file would pass as packed.
+bool append_files(std::vector<std::string>& args, const std::vector<std::string>& words, std::size_t from) {
   for (std::size_t i = from; i < words.size(); ++i) {
     const HostPath f = resolve_existing(words[i]);
-    args.push_back(tool_arg(f ? f.path : words[i]));
+    if (!f) {
+      report_path_error(words[i], f.error);
+      return false;
+    }
+    args.push_back(tool_arg(f.path));
   }
+  return true;
 }
 
 // PKZIP [-a|-u|-f|-m] archive files...
@@ -265,7 +270,7 @@ int zip_add(const std::vector<std::string>& words) {
   std::vector<std::string> args = {"zip", "-j", "-nw"};
   if (!action.empty()) args.push_back(action);
   args.push_back(tool_arg(archive.path));
-  append_files(args, words, i + 1);
+  if (!append_files(args, words, i + 1)) return kCommandError;
   SpawnOptions opt;
   opt.null_stdin = true;
   return run_program(args, opt);
@@ -293,7 +298,7 @@ int arc_add(const std::vector<std::string>& words) {
     return kCommandError;
   }
   std::vector<std::string> args = {"arc", cmd, tool_arg(archive.path)};
-  append_files(args, words, 3);
+  if (!append_files(args, words, 3)) return kCommandError;
   SpawnOptions opt;
   opt.null_stdin = true;
   return run_program(args, opt);

@@ -303,6 +303,16 @@ TEST_F(CommandTest, ArcArchiveNamesThatArcWouldCutAreRefused) {
   EXPECT_TRUE(exists("LIBRARY2.ARC"));
 }
 
+TEST_F(CommandTest, PackRefusesAMissingFile) {
+  write_file("P4011", "part");
+  for (const char* pack : {"pkzip -a CMOS P4011 S4011", "pkarc a CMOS P4011 S4011"}) {
+    err_.clear();
+    EXPECT_EQ(run_command_line(pack), kCommandError) << pack;
+    EXPECT_EQ(err_, "File not found - S4011\n") << pack;
+    EXPECT_FALSE(exists("CMOS.ZIP") || exists("CMOS.ARC")) << pack;
+  }
+}
+
 TEST_F(CommandTest, ShellMetacharactersAreJustCharacters) {
   const std::vector<std::string> names = {"a;rm -rf x", "$(touch pwned)", "with space", "-d", "`id`|&>", "[x]*?"};
   write_file("x/precious", "keep");

@@ -1,0 +1,3 @@
+#include "ktarc/run.h"
+
+int main(int argc, char** argv) { return ktarc::run_ktarc(argc, argv); }

@@ -1,0 +1,305 @@
+#include "ktarc/run.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "dos/codepage.h"
+#include "dos/command.h"
+#include "dos/console.h"
+#include "dos/format.h"
+#include "dos/path.h"
+#include "dos/samefile.h"
+#include "drvclient/loader.h"
+#include "drvclient/thunks.h"
+#include "ktarc/form.h"
+#include "machine/frontend/frontend.h"
+#include "machine/vga/vga.h"
+#include "strokefont/strokefont.h"
+
+namespace ktarc {
+namespace {
+
+using dos::format;
+using namespace dos::literals;
+
+constexpr std::string_view kTitle = "KTARC";
+constexpr std::string_view kCredit1 = "Component library archiver";
+constexpr std::string_view kCredit2 = "Parts and symbols in and out of the library archives";
+constexpr std::string_view kYear = "1992";
+
+struct PrefixRange {
+  int first, last;
+  const char* prefix;
+  const char* comment;
+};
+constexpr PrefixRange kPrefixRanges[] = {
+    {10000, 11099, "D", "DIPs"},        {11100, 11199, "R", "Resistors"},
+    {11200, 11299, "C", "Capacitiors"}, {11300, 11399, "L", "Inductors"},
+    {11400, 11499, "VT", "Transistors"}, {11500, 11999, "X", "Other Discretes"},
+    {12000, 12999, "S", "Connectors"},  {13000, 13999, "X", "Miscellaneous"},
+};
+
+void write_prefix_header(dos::TextFile& fil) {
+  const std::string rule = "%" + std::string(65, '-') + "\n";
+  fil.write(rule + "%\n% KTARC Release " + std::string(kRelease) + "\n%\n" + rule);
+  fil.write("% Reference Designator Prefix Defaults For USSR\n$PREFIX\n[\n");
+  for (const PrefixRange& r : kPrefixRanges)
+    fil.write(format(" %d : %d = %-5s%% %s\n", r.first, r.last, r.prefix, r.comment));
+  fil.write("]\n");
+}
+
+std::string failed_archiver(const Archiver& a, const Component& c, int status, const char* outcome) {
+  return format("Component [%s]: %.*s ended with status %d%s\n", c.rek_name.c_str(), static_cast<int>(a.program.size()),
+                a.program.data(), status, outcome);
+}
+
+int extract_mode(const RunState& st, const std::string& lib_dir, const std::string& table_name, dos::ReportLog& log) {
+  dos::TextFile input = dos::TextFile::open(st.input_name, dos::TextMode::read);
+  if (!input) {
+    log.printf("Can't open Input_file [%s]\n", st.input_name.c_str());
+    return 1;
+  }
+  dos::TextFile table = dos::TextFile::open(table_name, dos::TextMode::read);
+  if (!table) {
+    log.printf("Can't open Spec_file [%s]\n", table_name.c_str());
+    return 1;
+  }
+  // Creating the FIL file would empty an input it stands for.
+  if (dos::same_file(st.fil_name, st.input_name) || dos::same_file(st.fil_name, table_name)) {
+    log.printf("FIL_file [%s] is one of the input files; not written\n", st.fil_name.c_str());
+    return 1;
+  }
+  dos::TextFile fil = dos::TextFile::open(st.fil_name, dos::TextMode::write);
+  if (!fil) {
+    log.printf("Can't open FIL_file [%s]\n", st.fil_name.c_str());
+    return 1;
+  }
+  Index index;
+  switch (load_index(table, table_name, index, log)) {
+    case LoadEnd::ok: break;
+    case LoadEnd::too_many:
+      log.printf("Load_REK: Превышен размер компонентов в ARC-файле [%d]\n"_cp866, static_cast<int>(kIndexSlots));
+      return 1;
+    case LoadEnd::read_error:
+      log.printf("Can't read Spec_file [%s]\n", table_name.c_str());
+      return 1;
+  }
+  write_prefix_header(fil);
+
+  bool failed = false;
+  LineReader names(input);
+  std::string name;
+  for (;;) {
+    const LineReader::Status s = names.next(name);
+    if (s == LineReader::Status::end) break;
+    if (s == LineReader::Status::error) {
+      log.printf("Can't read Input_file [%s]\n", st.input_name.c_str());
+      failed = true;
+      break;
+    }
+    if (s == LineReader::Status::too_long) {
+      log_skipped_line(log, st.input_name, names.number(), format("longer than %zu characters", kLineChars));
+      failed = true;
+      continue;
+    }
+    const Lookup found = find_component(table, index, name);
+    if (found.status == Lookup::Status::missing) {
+      fil.write("*** Can't find " + name + "\n");
+      continue;
+    }
+    if (found.status == Lookup::Status::read_error) {
+      log.printf("Can't read Spec_file [%s]\n", table_name.c_str());
+      failed = true;
+      continue;
+    }
+    fil.write(fil_line(found.found.line));
+    const Component& c = found.found.component;
+    if (const std::optional<std::string> refused = extract_refusal(c)) {
+      log.write(*refused);
+      failed = true;
+      continue;
+    }
+    const Command cmd = archiver_command(st.unpack, lib_dir, c);
+    dos::con_write(cmd.text + "\n");
+    if (const int status = dos::run_command(cmd.words); status != dos::kCommandOk) {
+      log.write(failed_archiver(st.unpack, c, status, ""));
+      failed = true;
+    }
+  }
+  if (!fil.close()) {
+    log.printf("Can't write FIL_file [%s]\n", st.fil_name.c_str());
+    failed = true;
+  }
+  return failed ? 1 : 0;
+}
+
+int add_mode(drvclient::Kit& kit, const RunState& st, const std::string& lib_dir, const std::string& table_name,
+             dos::ReportLog& log) {
+  // Appending puts the new lines in the place of an end mark.
+  dos::TextFile table = dos::TextFile::open(table_name, dos::TextMode::read_append);
+  if (!table) {
+    log.printf("Can't open Spec_file [%s]\n", table_name.c_str());
+    return 1;
+  }
+  dos::TextFile inp;
+  if (st.input_given) {
+    inp = dos::TextFile::open(st.input_name, dos::TextMode::read);
+    if (!inp) {
+      log.printf("Can't open Inp_fil_file [%s]\n", st.input_name.c_str());
+      return 1;
+    }
+  }
+  LineReader lines(inp);
+  bool failed = false;
+  Component form;  // the form's fields keep their texts from one component to the next
+  for (;;) {
+    Component c;
+    if (!st.input_given) {
+      if (read_form_row(kit, form) == FormEnd::quit) {
+        table.write("\x1A");
+        break;
+      }
+      c = form;
+    } else {
+      std::string line;
+      const LineReader::Status s = lines.next(line);
+      if (s == LineReader::Status::end) break;
+      if (s == LineReader::Status::error) {
+        log.printf("Can't read Inp_fil_file [%s]\n", st.input_name.c_str());
+        failed = true;
+        break;
+      }
+      const std::vector<std::string_view> w = words(line);
+      if (s == LineReader::Status::line && w.empty()) continue;  // a blank line adds nothing
+      if (s == LineReader::Status::too_long || !words_fit(w)) {
+        log_skipped_line(log, st.input_name, lines.number(),
+                         s == LineReader::Status::too_long ? format("longer than %zu characters", kLineChars)
+                                                           : format("a word longer than %zu characters", kFieldChars));
+        failed = true;
+        continue;
+      }
+      c = component_from_words(w);
+    }
+
+    std::string message;
+    bool stop = false;
+    if (std::optional<std::string> refused = add_refusal(c)) {
+      message = std::move(*refused);
+    } else {
+      const Command cmd = archiver_command(st.pack, lib_dir, c);
+      show_text(kit, kCommandRow, 0, cmd.text);
+      if (const int status = dos::run_command(cmd.words); status != dos::kCommandOk) {
+        message = failed_archiver(st.pack, c, status, "; not added");
+      } else if (!table.write(table_line(c) + "\n") || !table.flush()) {
+        message = format("Can't write Spec_file [%s]\n", table_name.c_str());
+        stop = true;
+      }
+    }
+    drvclient::ts_init(kit.d);
+    if (!message.empty()) {
+      log.write(message);
+      log.flush();
+      failed = true;
+      // It stays on the screen while the next component is typed.
+      show_text(kit, kMessageRow, 0, std::string_view(message).substr(0, std::min<std::size_t>(message.size() - 1, 79)));
+    }
+    if (stop) break;
+  }
+  if (!table.close()) {
+    log.printf("Can't write Spec_file [%s]\n", table_name.c_str());
+    failed = true;
+  }
+  return failed ? 1 : 0;
+}
+
+class Program {
+ public:
+  Program() : front_(frontend::open(m_, &board_)), d_(m_), kit_(d_) {}
+
+  int run(const RunState& st, dos::ReportLog& log) {
+    drvclient::ui_graph_mode(kit_, 16);
+    drvclient::ui_title_box(kit_, kTitle, kRelease, kCredit1, kCredit2, kYear);
+    drvclient::ts_init(d_);
+    const int status = run_modes(kit_, st, log);
+    drvclient::ui_graph_mode(kit_, -1);
+    return status;
+  }
+
+ private:
+  machine::Machine m_;
+  vga::Vga board_{m_, vga::Board::for_program()};
+  std::unique_ptr<frontend::FrontEnd> front_;
+  drvclient::Drivers d_;
+  drvclient::Kit kit_;
+};
+
+}  // namespace
+
+CommandLine parse_command_line(const std::vector<std::string>& args, RunState& st) {
+  std::size_t i = 1;
+  for (; i < args.size() && args[i].starts_with("-"); ++i) {
+    const std::string& a = args[i];
+    if (a == "-pkarc") {
+      st.unpack = kPkxarc;
+      st.pack = kPkarc;
+    } else if (a == "-a") {
+      st.add_mode = true;
+    } else if (a == "-h") {
+      return {0, std::string("-pkarc\t\t\tБерется компрессор PKARC (поумлчанию PKZIP);\n"
+                             "-a\t\t\tРежим добавления библиотеки;\n"_cp866) +
+                     kUsage};
+    } else {
+      return {1, format("Illegal switch [%s]\n", a.c_str()) + kUsage};
+    }
+  }
+  for (std::string* name : {&st.input_name, &st.fil_name}) {
+    if (i >= args.size()) break;
+    if (args[i].size() > kFileNameChars)
+      return {1, format("Name too long [%s]: at most %zu characters\n", args[i].c_str(), kFileNameChars) + kUsage};
+    *name = args[i++];
+    if (name == &st.input_name) st.input_given = true;
+  }
+  return {};
+}
+
+int run_modes(drvclient::Kit& kit, const RunState& st, dos::ReportLog& log) {
+  const std::optional<std::string> system_file = dos::read_file(drvclient::kSystemFile, dos::kDriverSystemFileLimit);
+  if (!system_file) {
+    log.write("Не найден файл [ZAVRDRV.SYS]\n"_cp866);
+    return 1;
+  }
+  const std::optional<std::string> lib_dir =
+      strokefont::lookup_key("LIB", [&](std::string_view, std::size_t) { return system_file; });
+  if (!lib_dir) {
+    log.write("В файле 'ZAVRDRV.SYS' нет ключевого слова 'LIB'\n"_cp866);
+    return 1;
+  }
+  const std::string table_name = *lib_dir + std::string(kTableName);
+  return st.add_mode ? add_mode(kit, st, *lib_dir, table_name, log) : extract_mode(st, *lib_dir, table_name, log);
+}
+
+int run_ktarc(int argc, char** argv) {
+  const std::vector<std::string> args(argv, argv + argc);  // names are used as they stand
+  RunState st;
+  const CommandLine cl = parse_command_line(args, st);
+  if (cl.exit_status) {
+    dos::con_write(cl.output);
+    dos::con_flush();
+    return *cl.exit_status;
+  }
+  dos::ReportLog log;
+  if (!log.open("KTARC.LOG")) {
+    dos::con_write("Can't open Error File [KTARC.ERR]\n");
+    dos::con_flush();
+    return 1;
+  }
+  int status = std::make_unique<Program>()->run(st, log);
+  if (!log.close()) {
+    dos::con_write("Can't write Error File [KTARC.LOG]\n");
+    status = 1;
+  }
+  dos::con_flush();
+  return status;
+}
+
+}  // namespace ktarc
