@@ -19,25 +19,11 @@ Point Arc::at(double degrees) const {
 }
 
 std::optional<Settings> find_settings(std::string* error) {
+  (void)error;
   Settings s;
   const ktphoto::Places places;
-  const std::string report = "KTPHOTO";
-  // Only a file that is there but cannot be used is an error; a missing one leaves the defaults.
-  for (const char* ext : {"CFP", "SLD"}) {
-    errno = 0;
-    const std::optional<std::string> bytes = ktphoto::read_own_file(places, report, ext);
-    if (!bytes && errno != 0 && errno != ENOENT && errno != ENOTDIR && errno != ENXIO) {
-      *error = report + "." + ext + ": " + dos::describe_error(report + "." + ext, errno);
-      return std::nullopt;
-    }
-    if (!bytes) continue;
-    if (std::string_view(ext) == "CFP")
-      ktphoto::parse_config(*bytes, s.config);
-    else {
-      ktphoto::parse_slide(*bytes, s.slide);
-      ktphoto::sort_slide(s.slide);
-    }
-  }
+  ktphoto::read_config(s.config, "KTPHOTO", places, std::nullopt);
+  ktphoto::read_slide(s.slide, "KTPHOTO", places);
   strokefont::load_font(s.glyphs);
   strokefont::load_width_table(s.widths);
   return s;
@@ -329,7 +315,11 @@ std::optional<Board> read_board(plot::ByteSource& in, const Settings& settings, 
     const plot::ReadStatus s = reader.next(r);
     if (s.code == plot::ReadCode::End) break;
     if (!s.ok()) {
-      *error = dos::format("the plot cannot be read past byte %llu", static_cast<unsigned long long>(in.offset()));
+      const auto at = static_cast<unsigned long long>(s.offset);
+      *error = s.code == plot::ReadCode::TruncatedRecord ? dos::format("the plot ends inside the record at byte %llu", at)
+               : s.code == plot::ReadCode::UnknownType
+                   ? dos::format("an unknown record type 0x%04X at byte %llu", s.type, at)
+                   : dos::format("the plot cannot be read past byte %llu", at);
       return std::nullopt;
     }
     Items it;

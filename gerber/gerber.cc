@@ -121,9 +121,10 @@ std::string arc_statements(const artwork::Arc& a) {
 std::string file_function(const artwork::Layer& layer) {
   std::string upper = layer.name;
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  if (name_has(upper, {"SILK", "LEGEND"})) return name_has(upper, {"BOT", "SOLD"}) ? "Legend,Bot" : "Legend,Top";
+  // Latin names, and the Cyrillic МАРК(ИРОВКА) and МАСК(А) in code page 866.
+  if (name_has(upper, {"SILK", "LEGEND", "\x8C\x80\x90\x8A"})) return name_has(upper, {"BOT", "SOLD"}) ? "Legend,Bot" : "Legend,Top";
   if (name_has(upper, {"PASTE"})) return name_has(upper, {"BOT", "SOLD"}) ? "Paste,Bot" : "Paste,Top";
-  if (name_has(upper, {"MASK"})) return name_has(upper, {"BOT", "SOLD"}) ? "Soldermask,Bot" : "Soldermask,Top";
+  if (name_has(upper, {"MASK", "\x8C\x80\x91\x8A"})) return name_has(upper, {"BOT", "SOLD"}) ? "Soldermask,Bot" : "Soldermask,Top";
   if (name_has(upper, {"COMP", "TOP"})) return "Copper,L1,Top";
   if (name_has(upper, {"SOLD", "BOT"})) return "Copper,L2,Bot";
   return "Other," + attribute_text(layer.name.empty() ? std::string("layer") : layer.name);
