@@ -77,8 +77,8 @@ bool StreamKeys::key_ready() {
 FrontEndKind choose_front_end() {
   const char* forced = std::getenv("ZAVR_HEADLESS");
   if (forced && *forced && std::strcmp(forced, "0") != 0) return FrontEndKind::headless;
-  return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO) ? FrontEndKind::terminal
-                                                       : FrontEndKind::headless;
+  // The keys decide: a terminal's keys are read as a terminal sends them, wherever the output goes.
+  return isatty(STDIN_FILENO) ? FrontEndKind::terminal : FrontEndKind::headless;
 }
 
 }  // namespace dos

@@ -81,8 +81,9 @@ class StreamKeys : public Keyboard {
 // Which front-end a program shows its screen through.
 enum class FrontEndKind { terminal, headless };
 
-// The terminal when standard input and standard output are both terminals, else headless; env
-// ZAVR_HEADLESS set to anything but "" or "0" forces headless.
+// The terminal when standard input is a terminal (standard output may be a file or a pipe: the
+// screen then goes to the controlling terminal), else headless; env ZAVR_HEADLESS set to anything
+// but "" or "0" forces headless.
 FrontEndKind choose_front_end();
 
 }  // namespace dos

@@ -111,10 +111,10 @@ TEST(Keyboard, InstalledKeyboardAnswersUntilReplaced) {
   EXPECT_EQ(set_keyboard(before), &other);
 }
 
-// Standard input and output on a pseudo-terminal for one test.
+// Standard input (and unless told otherwise standard output) on a pseudo-terminal for one test.
 class OnTerminal {
  public:
-  OnTerminal() {
+  explicit OnTerminal(bool output_too = true) {
     master_ = posix_openpt(O_RDWR | O_NOCTTY);
     EXPECT_GE(master_, 0);
     EXPECT_EQ(grantpt(master_), 0);
@@ -124,7 +124,7 @@ class OnTerminal {
     saved_in_ = dup(STDIN_FILENO);
     saved_out_ = dup(STDOUT_FILENO);
     dup2(slave_, STDIN_FILENO);
-    dup2(slave_, STDOUT_FILENO);
+    if (output_too) dup2(slave_, STDOUT_FILENO);
   }
   ~OnTerminal() {
     dup2(saved_in_, STDIN_FILENO);
@@ -136,7 +136,7 @@ class OnTerminal {
   int master_ = -1, slave_ = -1, saved_in_ = -1, saved_out_ = -1;
 };
 
-TEST(ChooseFrontEnd, TerminalOnlyWhenBothEndsAreTerminalsAndNotForced) {
+TEST(ChooseFrontEnd, TerminalWhenTheKeysComeFromATerminalAndNotForced) {
   const char* old = getenv("ZAVR_HEADLESS");
   const std::string saved = old ? old : "";
   struct {
@@ -157,6 +157,12 @@ TEST(ChooseFrontEnd, TerminalOnlyWhenBothEndsAreTerminalsAndNotForced) {
     {
       OnTerminal tty;
       EXPECT_EQ(choose_front_end(), c.on_terminal) << (c.headless_env ? c.headless_env : "unset");
+    }
+    {
+      OnTerminal keys_only(false);  // standard output a file or pipe, as in `ktphoto -l | tee LOG`
+      if (!isatty(STDOUT_FILENO)) {
+        EXPECT_EQ(choose_front_end(), c.on_terminal) << (c.headless_env ? c.headless_env : "unset");
+      }
     }
     // The tests' own standard input is no terminal: always headless.
     if (!isatty(STDIN_FILENO)) {

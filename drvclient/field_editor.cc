@@ -45,6 +45,7 @@ bool takes(int key, FieldRules::Accept accept) {
 
 FieldEdit edit_field(Kit& kit, std::string& buffer, int max_length, const FieldRules& rules) {
   const std::array<int, 2> start = ui_where(kit);
+  const size_t shown = buffer.size();  // the value the caller shows at the cursor
   if (rules.start_empty) buffer.clear();
   FieldEdit e;
   size_t i = 0;
@@ -70,6 +71,11 @@ FieldEdit edit_field(Kit& kit, std::string& buffer, int max_length, const FieldR
       ui_goto(kit, at[0], at[1] - 1);
       buffer.resize(--i);
       --e.count;
+      if (i == 0 && shown > 0) {
+        // The field is empty now: what is left of the value it showed goes too.
+        ui_puts(kit, std::string(shown, ' '));
+        ui_goto(kit, start[0], start[1]);
+      }
       continue;
     }
     // Extended keys that end nothing are no characters (their codes would not fit a text byte).

@@ -5,6 +5,8 @@
 // - an edit ended without typing leaves the buffer as it was; Del ends the edit and cuts the buffer at the
 //   typing position (so Del as the first key empties it);
 // - Backspace blanks the character left of the cursor and takes it back; at the start it rings the bell;
+//   taking back the last typed character empties the field, and the rest of the value it showed is
+//   blanked too;
 // - a refused key (a full field, a character the mode does not take, an extended key that ends nothing)
 //   rings the bell and changes nothing;
 // - at the end the cursor goes back to where the edit started.

@@ -57,5 +57,21 @@ TEST_F(FieldEditorTest, RulesThatTellTheEditorsApart) {
   }
 }
 
+TEST_F(FieldEditorTest, BackspacingToTheStartClearsTheFieldOnTheScreen) {
+  ui_goto(kit, 5, 10);
+  ui_puts(kit, "ONE.PLT");
+  ui_goto(kit, 5, 10);
+  ScriptedKeys script(m);
+  script.type({'a', 'b', dos::kKeyBackspace, dos::kKeyBackspace, dos::kKeyEnter});
+  std::string buffer = "ONE.PLT";
+  run_with(script, [&] { edit_field(kit, buffer, 12, FieldRules{}); });
+  // Typed over the value, one character taken back: the rest of the old value still shows after it.
+  EXPECT_EQ(script.waits.at(3).line(5), row({{10, "A E.PLT"}}));
+  // The last one taken back: the field is empty, and so is its place on the screen.
+  EXPECT_EQ(script.waits.at(4).line(5), kBlankLine);
+  EXPECT_EQ(script.waits.at(4).cursor_column, 10);
+  EXPECT_EQ(buffer, "");
+}
+
 }  // namespace
 }  // namespace drvclient::testing

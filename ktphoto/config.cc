@@ -110,10 +110,8 @@ void update_visibility(PhotoConfig& config, bool full_report) {
       config.params[static_cast<int>(Param::contour_mask)].visible = true;
     }
   }
-  if (full_report) {
-    config.params[static_cast<int>(Param::view_conversion)].visible = false;
-    config.param(Param::view_conversion) = 0;
-  }
+  // Its value stays: the file keeps it for runs without -l.
+  if (full_report) config.params[static_cast<int>(Param::view_conversion)].visible = false;
 }
 
 std::vector<std::string> parse_config(std::string_view bytes, PhotoConfig& config) {
@@ -150,9 +148,9 @@ std::string format_config(const PhotoConfig& config) {
 }
 
 std::vector<std::string> read_config(PhotoConfig& config, const std::string& report_name, const Places& places,
-                                     const std::optional<FieldShift>& command_line_shift) {
+                                     const std::optional<FieldShift>& command_line_shift, Error* refused) {
   std::vector<std::string> report;
-  if (const std::optional<std::string> bytes = read_own_file(places, report_name, "CFP"))
+  if (const std::optional<std::string> bytes = read_own_file(places, report_name, "CFP", refused))
     report = parse_config(*bytes, config);
   set_units_from_texts(config);
   if (command_line_shift) {

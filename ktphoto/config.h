@@ -74,7 +74,7 @@ std::string_view selected_text(const PhotoConfig& config, Setting row);
 void set_units_from_texts(PhotoConfig& config);
 
 // Which parameters the sub-screen shows for the configured plotter and plot style. With the full report in
-// force, view_conversion is hidden and switched off.
+// force, view_conversion is hidden (the run leaves the preview off; the value is kept for the file).
 void update_visibility(PhotoConfig& config, bool full_report);
 
 // Takes the CFP tokens of `bytes` over into `config` (a missing token leaves its field as it is) and sets the
@@ -91,8 +91,9 @@ struct FieldShift {
 // read_config: loads "<report>.CFP" from the first place that has it (nothing found: the values stay), sets
 // the units, and replaces the field shift by the command line's -_sm values when given. Returns the
 // report-log lines of parse_config.
+// A file that is there but refused (read_own_file) sets `refused` and leaves the values as they are.
 std::vector<std::string> read_config(PhotoConfig& config, const std::string& report_name, const Places& places,
-                                     const std::optional<FieldShift>& command_line_shift);
+                                     const std::optional<FieldShift>& command_line_shift, Error* refused = nullptr);
 
 // write_config: "<report>.CFP" in the current directory. The error names the file.
 Error write_config(const PhotoConfig& config, const std::string& report_name, const Places& places);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <utility>
 
 #include "dos/codepage.h"
 #include "dos/format.h"
@@ -42,7 +43,8 @@ int last_row(const PhotoConfig& config) {
 void take_over_unit(Screen& s, PhotoConfig& config, int row, int typed_count, const std::string& typed) {
   const bool input = row == static_cast<int>(Setting::input_unit_choice);
   double& unit = input ? config.input_unit : config.output_unit;
-  if (typed_count > 0) unit = text_to_double(typed);
+  // Typed, the number; otherwise the text the row shows (Left and Right offer 25.4 and 25.0).
+  unit = text_to_double(typed_count > 0 ? std::string_view(typed) : selected_text(config, static_cast<Setting>(row)));
   (input ? config.input_unit_text : config.output_unit_text) =
       dos::format("%-10.10s", dos::format("%3.3f", unit).c_str());
   config.settings[static_cast<size_t>(row)] = 0;
@@ -62,8 +64,8 @@ std::string value_text(const PhotoConfig& config, int k) {
   return dos::format("%7s", inner.c_str());
 }
 
-// Takes a typed value over; false (after the report-log message) when it is refused.
-bool take_over_param(ConfigScreen& c, int k, const std::string& typed) {
+// Takes a typed value over; the refusal's report-log message when it is refused.
+Error take_over_param(ConfigScreen& c, int k, const std::string& typed) {
   int16_t& value = c.config.params[static_cast<size_t>(k)].value;
   switch (static_cast<Param>(k)) {
     case Param::field_shift_x:
@@ -72,21 +74,10 @@ bool take_over_param(ConfigScreen& c, int k, const std::string& typed) {
       const int16_t window_min = k == static_cast<int>(Param::field_shift_x) ? c.window_xmin : c.window_ymin;
       // The value is kept in 16 bits: a shift outside them (or no number at all, with a zero unit)
       // is refused like one that takes the window below the plot field.
-      if (window_min - v < -30000.0 || !(v >= INT16_MIN && v <= INT16_MAX)) {
-        tape::log_printf(c.log, "Вышли за диапазон со смещением[%f].\n"_cp866, v);
-        return false;
-      }
+      if (window_min - v < -30000.0 || !(v >= INT16_MIN && v <= INT16_MAX))
+        return dos::format("Вышли за диапазон со смещением[%f].\n"_cp866, v);
       value = static_cast<int16_t>(v);
-      return true;
-    }
-    case Param::drawing_speed: {
-      const int16_t speed = text_to_int16(typed);
-      if (speed != 1 && speed != 2 && speed != 4) {
-        c.log.write("Попытка ввести несанкционированную скорость.\n"_cp866);
-        return false;
-      }
-      value = speed;
-      return true;
+      return std::nullopt;
     }
     case Param::post_filter:
       if (typed.starts_with("NO")) {
@@ -96,11 +87,18 @@ bool take_over_param(ConfigScreen& c, int k, const std::string& typed) {
         value = 1;
         c.config.post_filter_command = typed;
       }
-      return true;
+      return std::nullopt;
     default:
-      value = text_to_int16(typed);
-      return true;
+      break;
   }
+  // A number beyond 16 bits would be stored as another one.
+  bool fits = false;
+  const int16_t number = text_to_int16(typed, &fits);
+  if (!fits) return dos::format("Число [%s] вне диапазона -32768..32767.\n"_cp866, typed.c_str());
+  if (k == static_cast<int>(Param::drawing_speed) && number != 1 && number != 2 && number != 4)
+    return std::string("Попытка ввести несанкционированную скорость.\n"_cp866);
+  value = number;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -176,6 +174,7 @@ void edit_parameters(Screen& s, ConfigScreen& c) {
   }
 
   size_t j = 0;
+  bool refusal_shown = false;
   for (;;) {
     const int k = shown[j];
     const int line = c.config.params[static_cast<size_t>(k)].screen_row;
@@ -191,9 +190,16 @@ void edit_parameters(Screen& s, ConfigScreen& c) {
       bell(s);
       continue;
     }
-    if (count > 0 && !take_over_param(c, k, typed)) {
-      bell(s);
-      continue;
+    if (count > 0) {
+      // A refusal goes to the report log and, while the parameter is edited again, on line 25.
+      if (Error refused = take_over_param(c, k, typed)) {
+        c.log.write(*refused);
+        put_text(s, kLogHintColour, 25, 1, dos::format("%-79.79s", refused->substr(0, refused->find('\n')).c_str()));
+        refusal_shown = true;
+        bell(s);
+        continue;
+      }
+      if (std::exchange(refusal_shown, false)) put_text(s, kNormal, 25, 1, std::string(79, ' '));
     }
     put_value(s, kNormal, line, value_text(c.config, k));
     if (key == dos::kKeyEsc) return;
@@ -209,18 +215,20 @@ Error save_config(Screen& s, const PhotoConfig& config, const std::string& repor
   return write_config(config, report_name, places);
 }
 
-void load_config(Screen& s, PhotoConfig& config, tape::ReportLog& log, const std::string& report_name,
-                 const Places& places, const std::optional<FieldShift>& command_line_shift) {
+Error load_config(Screen& s, PhotoConfig& config, tape::ReportLog& log, const std::string& report_name,
+                  const Places& places, const std::optional<FieldShift>& command_line_shift) {
   show_status_line(s, kStatusReadingConfig);
-  for (const std::string& line : read_config(config, report_name, places, command_line_shift)) log.write(line);
+  Error refused;
+  for (const std::string& line : read_config(config, report_name, places, command_line_shift, &refused))
+    log.write(line);
+  return refused;
 }
 
 Error configure(Screen& s, ConfigScreen& c, const std::string& report_name, const Places& places,
                 const std::optional<FieldShift>& command_line_shift) {
   edit_config(s, c);
   if (Error e = save_config(s, c.config, report_name, places)) return e;
-  load_config(s, c.config, c.log, report_name, places, command_line_shift);
-  return std::nullopt;
+  return load_config(s, c.config, c.log, report_name, places, command_line_shift);
 }
 
 }  // namespace ktphoto

@@ -33,8 +33,9 @@ void edit_parameters(Screen& s, ConfigScreen& c);
 // write_config after status message 6; the error is the fatal message.
 Error save_config(Screen& s, const PhotoConfig& config, const std::string& report_name, const Places& places);
 // read_config after status message 8; its report-log lines go to the log.
-void load_config(Screen& s, PhotoConfig& config, tape::ReportLog& log, const std::string& report_name,
-                 const Places& places, const std::optional<FieldShift>& command_line_shift);
+// A configuration file that is there but cannot be used is the returned fatal message.
+Error load_config(Screen& s, PhotoConfig& config, tape::ReportLog& log, const std::string& report_name,
+                  const Places& places, const std::optional<FieldShift>& command_line_shift);
 
 // The menu's "Configure KT-PHOTO": edit_config, save_config, load_config. A failed save returns its
 // fatal message at once.

@@ -129,12 +129,12 @@ TEST_F(ConfigScreenTest, UnitsAreTakenOverOnEnterAndEsc) {
   EXPECT_EQ(after_enter.line(12), entry("Input unit (mkm) ..................................", "25.400"));
   EXPECT_EQ(after_enter.attr(12), runs({{0x07, 80}}));
   EXPECT_EQ(highlighted_line(after_enter), 13);
-  // The output row showed its alternative 25.4; Enter without typing keeps the unit and shows slot 0.
+  // The output row showed its alternative 25.4; Enter without typing takes the unit shown into slot 0.
   EXPECT_EQ(keys.waits.at(10).line(13), entry("Output unit (mkm) .................................", "25.4"));
-  EXPECT_EQ(keys.waits.at(11).line(13), entry("Output unit (mkm) .................................", "25.000"));
+  EXPECT_EQ(keys.waits.at(11).line(13), entry("Output unit (mkm) .................................", "25.400"));
   EXPECT_EQ(highlighted_line(keys.waits.at(11)), 14);
-  EXPECT_EQ(config.output_unit, 25.0);
-  EXPECT_EQ(config.output_unit_text, "25.000    ");
+  EXPECT_EQ(config.output_unit, 25.4);
+  EXPECT_EQ(config.output_unit_text, "25.400    ");
   EXPECT_EQ(config.setting(Setting::output_unit_choice), 0);
   // Back on the input row, 10 typed and left with Esc.
   EXPECT_EQ(config.input_unit, 10.0);
@@ -197,7 +197,7 @@ TEST_F(ConfigScreenTest, SubScreenFollowsPlotterStyleAndFullReport) {
   config.param(Param::view_conversion) = 1;
   cs.full_report = true;
   edit_params({kKeyUp, kKeyDown, kKeyEsc});
-  EXPECT_EQ(config.param(Param::view_conversion), 0);
+  EXPECT_EQ(config.param(Param::view_conversion), 1);  // hidden, not changed
   const Shot& s = keys.waits.at(0);
   // Twelve parameters: 0, 1, 2, 3, 4, 8, 9, 10, 12, 13, 14, 16.
   EXPECT_EQ(s.line(10), row({{5, "-----------------------------------------"}}));
@@ -225,6 +225,50 @@ TEST_F(ConfigScreenTest, DrawingSpeedOtherThanOneTwoOrFourIsRefused) {
   EXPECT_EQ(keys.waits.at(6).line(21), entry("Скорость вычерчивания [1, 2, 4] ...................", "      2"));
   EXPECT_EQ(highlighted_line(keys.waits.at(8)), 22);
   EXPECT_EQ(keys.waits.at(8).line(21), entry("Скорость вычерчивания [1, 2, 4] ...................", "      4"));
+}
+
+TEST_F(ConfigScreenTest, NumbersBeyondSixteenBitsAreRefused) {
+  const struct {
+    std::string typed;
+    bool speed;  // typed for the drawing speed, else for the pad and drill shift
+    int16_t value;
+    const char* message;
+  } cases[] = {
+      {"999999", false, 16, "Число [999999] вне диапазона -32768..32767.\n"},
+      {"32768", false, 16, "Число [32768] вне диапазона -32768..32767.\n"},
+      {"32767", false, 32767, ""},
+      {"65537", true, 2, "Число [65537] вне диапазона -32768..32767.\n"},  // not speed 1
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    PhotoConfig fresh;
+    tape::test::StringLog lines;
+    ConfigScreen here{fresh, lines};
+    ScriptedKeys script(m);
+    script.type(c.speed ? std::initializer_list<int>{kKeyDown, kKeyDown, kKeyDown, kKeyDown}
+                        : std::initializer_list<int>{kKeyDown, kKeyDown});
+    script.type(c.typed);
+    script.type({kKeyEnter, kKeyEsc});
+    console.clear();
+    run_with(script, [&] { edit_parameters(screen, here); });
+    EXPECT_EQ(fresh.param(c.speed ? Param::drawing_speed : Param::pad_drill_shift), c.value);
+    EXPECT_EQ(lines.text, dos::utf8_to_cp866(c.message));
+    EXPECT_EQ(bells(), *c.message ? 1 : 0);
+    // While the value is edited again, line 25 says why it was refused.
+    const std::string said = c.message;
+    EXPECT_EQ(script.waits.back().line(25), *c.message ? row({{1, said.substr(0, said.size() - 1)}}) : kBlankLine);
+  }
+}
+
+TEST_F(ConfigScreenTest, ConfigureUnderTheFullReportKeepsTheHiddenPreviewInTheFile) {
+  config.param(Param::view_conversion) = 1;
+  cs.full_report = true;
+  keys.type({kKeyEsc, kKeyEsc});
+  run([&] { EXPECT_EQ(configure(screen, cs, "KTPHOTO", places, std::nullopt), std::nullopt); });
+  const std::string file = read_file(cwd / "KTPHOTO.CFP");
+  // Lines 15 to 31 are the parameters: view_conversion is line 30.
+  EXPECT_NE(file.find("\r\n0\r\n1\r\n0\r\nNO"), std::string::npos) << file;
+  EXPECT_EQ(config.param(Param::view_conversion), 1);
 }
 
 TEST_F(ConfigScreenTest, FieldShiftMayNotLeaveTheField) {

@@ -80,6 +80,17 @@ TEST(ConfigText, NumbersAreTakenAsTheDosRuntimeTakesThem) {
   EXPECT_EQ(text_to_int16("-7"), -7);
   EXPECT_EQ(text_to_int16("x"), 0);
   EXPECT_EQ(text_to_int16("70000"), 4464);  // a 16-bit int wraps
+  // Whether the number fits the 16 bits it is kept in.
+  const struct {
+    const char* text;
+    bool fits;
+  } cases[] = {{"32767", true}, {"32768", false}, {"-32768", true}, {"-32769", false},
+               {"70000", false}, {"99999999999999999999", false}, {"0007", true}, {"x", true}};
+  for (const auto& c : cases) {
+    bool fits = !c.fits;
+    text_to_int16(c.text, &fits);
+    EXPECT_EQ(fits, c.fits) << c.text;
+  }
 }
 
 TEST(ConfigText, ChoiceTexts) {
@@ -133,12 +144,12 @@ TEST(ConfigVisibility, FollowsPlotterAndStyle) {
   }
 }
 
-TEST(ConfigVisibility, FullReportHidesAndClearsThePreview) {
+TEST(ConfigVisibility, FullReportHidesThePreviewAndKeepsItsValue) {
   PhotoConfig config;
   config.param(Param::view_conversion) = 1;
   update_visibility(config, true);
   EXPECT_FALSE(config.params[static_cast<int>(Param::view_conversion)].visible);
-  EXPECT_EQ(config.param(Param::view_conversion), 0);
+  EXPECT_EQ(config.param(Param::view_conversion), 1);
 }
 
 class ConfigPlaces : public test::TempDirs {};

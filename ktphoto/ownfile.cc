@@ -1,5 +1,10 @@
 #include "ktphoto/ownfile.h"
+#include "dos/format.h"
+#include "dos/codepage.h"
 
+#include <cerrno>
+
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 
@@ -33,14 +38,19 @@ double text_to_double(std::string_view text) {
   return result.ec == std::errc() ? value : 0.0;
 }
 
-int16_t text_to_int16(std::string_view text) {
+int16_t text_to_int16(std::string_view text, bool* fits) {
   size_t i = 0;
   while (i < text.size() && is_space(text[i])) ++i;
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
   uint16_t value = 0;  // a 16-bit int: digits beyond its range wrap
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
-    value = static_cast<uint16_t>(value * 10u + static_cast<unsigned>(text[i] - '0'));
+  uint32_t magnitude = 0;  // the number itself, held only as far as 32768 + 1
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    const auto digit = static_cast<unsigned>(text[i] - '0');
+    value = static_cast<uint16_t>(value * 10u + digit);
+    magnitude = std::min<uint32_t>(magnitude * 10u + digit, 32769u);
+  }
+  if (fits) *fits = magnitude <= (negative ? 32768u : 32767u);
   if (negative) value = static_cast<uint16_t>(0u - value);
   return static_cast<int16_t>(value);
 }
@@ -52,14 +62,32 @@ bool write_dos_file(std::string_view dos_name, const std::string& bytes) {
   return f.close() && written;
 }
 
-std::optional<std::string> read_own_file(const Places& places, const std::string& report_name,
-                                         const std::string& ext) {
-  const std::string local = report_name + "." + ext;
-  if (auto bytes = places.read(local, kOwnTextFileLimit)) return bytes;
-  const std::optional<std::string> exe4 = strokefont::lookup_key("EXE4", places.read);
-  if (!exe4) return std::nullopt;
+std::vector<std::string> own_file_names(const Places& places, const std::string& report_name,
+                                        const std::string& ext) {
+  std::vector<std::string> names = {report_name + "." + ext};
   // The EXE4 value is a prefix ending with a backslash; it is joined without a separator.
-  return places.read(*exe4 + local, kOwnTextFileLimit);
+  if (const std::optional<std::string> exe4 = strokefont::lookup_key("EXE4", places.read))
+    names.push_back(*exe4 + names.front());
+  return names;
+}
+
+std::optional<std::string> read_own_file(const Places& places, const std::string& report_name,
+                                         const std::string& ext, Error* refused) {
+  // Only a name that reaches no file moves on; a reader that says nothing counts as "not there".
+  const auto read = [&](const std::string& name) -> std::optional<std::string> {
+    errno = 0;
+    std::optional<std::string> bytes = places.read(name, kOwnTextFileLimit);
+    const int error = errno;
+    if (!bytes && error != 0 && error != ENOENT && error != ENOTDIR && error != ENXIO && refused)
+      *refused = dos::format("Can't read %s-File [%s]: %s\n", ext.c_str(), name.c_str(),
+                             dos::utf8_to_cp866(dos::describe_error(name, error)).c_str());
+    return bytes;
+  };
+  if (auto bytes = read(report_name + "." + ext)) return bytes;
+  if (refused && *refused) return std::nullopt;
+  const std::vector<std::string> names = own_file_names(places, report_name, ext);
+  if (names.size() < 2) return std::nullopt;
+  return read(names[1]);
 }
 
 Error write_own_file(const Places& places, const std::string& report_name, const std::string& ext,

@@ -90,7 +90,8 @@ ReadResult read_polygon(LayerPass& p, plot::ByteSource& in, Polygon& poly) {
     if (xw < 0 || yw < 0) return ReadResult::skipped;  // the file ends inside the record: nothing drawn
     const bool marker = yw == 0 && (xw == plot::kContourBreak || xw == plot::kCircleMark || xw == plot::kPolyEnd);
     if (marker) {
-      if (outer && !open) return refuse("");  // no outer contour: nothing to draw
+      if (outer && !open)  // no outer contour: nothing to draw
+        return refuse(p.on_layer() ? "POLY:Полигон без внешнего контура пропущен.\n"_cp866 : "");
       close_contour();
       if (xw == plot::kPolyEnd) return ReadResult::ok;
       if (xw == plot::kCircleMark) {
@@ -125,6 +126,13 @@ ReadResult read_polygon(LayerPass& p, plot::ByteSource& in, Polygon& poly) {
   }
 }
 
+// Twice the area a closed run of edges encloses, positive when it runs counter-clockwise (Y up).
+int64_t twice_signed_area(std::span<const PolyEdge> edges) {
+  int64_t sum = 0;
+  for (const PolyEdge& e : edges) sum += int64_t{e.x1} * e.y2 - int64_t{e.x2} * e.y1;
+  return sum;
+}
+
 void prepare(Polygon& poly) {
   const auto outer = std::span(poly.edges).first(static_cast<size_t>(poly.outer_edges));
   poly.xmin = poly.xmax = outer[0].x1;
@@ -136,13 +144,20 @@ void prepare(Polygon& poly) {
     poly.ymax = std::max({poly.ymax, e.y1, e.y2});
   }
   poly.orientation = (poly.xmax - poly.xmin) >= (poly.ymax - poly.ymin) ? 0 : 1;
-  for (size_t i = 0; i < poly.edges.size(); ++i) {
-    PolyEdge& e = poly.edges[i];
-    int16_t w;
-    if (poly.orientation == 0) w = e.y2 > e.y1 ? -2 : e.y2 < e.y1 ? 2 : (e.x1 < e.x2 ? 2 : -2);
-    else w = e.x2 > e.x1 ? 2 : e.x2 < e.x1 ? -2 : (e.y1 < e.y2 ? -2 : 2);
-    e.weight = static_cast<int16_t>(static_cast<int>(i) < poly.outer_edges ? w : -w);
-  }
+  // The weights make a clockwise contour's inside negative. A contour's sense is taken from its signed
+  // area, so that the outer contour adds and every cut-out subtracts whichever way it was written.
+  const auto weigh = [&poly](size_t first, size_t last, bool cutout) {
+    const auto edges = std::span(poly.edges).subspan(first, last - first + 1);
+    const bool clockwise = twice_signed_area(edges) <= 0;  // a contour without area counts as clockwise
+    for (PolyEdge& e : edges) {
+      int16_t w;
+      if (poly.orientation == 0) w = e.y2 > e.y1 ? -2 : e.y2 < e.y1 ? 2 : (e.x1 < e.x2 ? 2 : -2);
+      else w = e.x2 > e.x1 ? 2 : e.x2 < e.x1 ? -2 : (e.y1 < e.y2 ? -2 : 2);
+      e.weight = static_cast<int16_t>(clockwise != cutout ? w : -w);
+    }
+  };
+  weigh(0, static_cast<size_t>(poly.outer_edges) - 1, false);
+  for (const auto& [first, last] : poly.cutouts) weigh(static_cast<size_t>(first), static_cast<size_t>(last), true);
 }
 
 void trace_polygon(LayerPass& p, const Polygon& poly) {
@@ -168,6 +183,7 @@ class Scanner {
   Scanner(LayerPass& pass, const Polygon& poly) : p_(pass), poly_(poly), orientation_(poly.orientation) {}
 
   void set_orientation(int o) { orientation_ = o; }
+  int strokes() const { return strokes_; }
 
   // The scan line at `across` (Y for orientation 0, X for 1) over the bounding box: its inside spans,
   // pulled in by half the aperture `a`; drawn with `a` when `draw` is set. The spans stay until the next scan.
@@ -239,6 +255,7 @@ class Scanner {
   }
 
   void draw_span(const Span& span, int32_t across, int32_t a) {
+    ++strokes_;
     const auto w = static_cast<int16_t>(a);
     if (orientation_ == 0)
       p_.out.line(p_.current_colour, w, static_cast<int16_t>(span.from), static_cast<int16_t>(across),
@@ -252,22 +269,25 @@ class Scanner {
   const Polygon& poly_;
   int orientation_;
   int scan_count_ = 0;
+  int strokes_ = 0;  // spans drawn
   std::vector<Crossing> cross_;  // kept from one scan line to the next: no allocation per line
   std::vector<Span> spans_;
 };
 
-void draw_outline(LayerPass& p, const Polygon& poly) {
+// Each returns the number of strokes it drew.
+int draw_outline(LayerPass& p, const Polygon& poly) {
   const auto mask = p.config.param(Param::contour_mask);
   for (const PolyEdge& e : poly.edges)
     p.out.line(p.current_colour, mask, static_cast<int16_t>(e.x1), static_cast<int16_t>(e.y1),
                static_cast<int16_t>(e.x2), static_cast<int16_t>(e.y2));
   for (const PolyCircle& c : poly.circles)
     p.out.arc(p.current_colour, mask, c.cx, c.cy, static_cast<uint16_t>(c.r), 0, 0);
+  return static_cast<int>(poly.edges.size() + poly.circles.size());
 }
 
-void draw_lattice(LayerPass& p, const Polygon& poly) {
+int draw_lattice(LayerPass& p, const Polygon& poly) {
   const int32_t a = p.config.param(Param::lattice_mask), step = p.config.param(Param::lattice_step);
-  if (step <= 0) return;  // no pitch, no lattice (the outline stays)
+  if (step <= 0) return 0;  // no pitch, no lattice (the outline stays)
   Scanner scanner(p, poly);
   for (int set = 0; set < 2; ++set) {
     const int o = set == 0 ? poly.orientation : 1 - poly.orientation;
@@ -275,9 +295,11 @@ void draw_lattice(LayerPass& p, const Polygon& poly) {
     const int32_t low = o == 1 ? poly.xmin : poly.ymin, high = o == 1 ? poly.xmax : poly.ymax;
     for (int32_t at = low + step; at < high; at += step) scanner.scan(at, a, true);
   }
+  return scanner.strokes();
 }
 
-void band_fill(LayerPass& p, const Polygon& poly) {
+// A band that no aperture fits ends the fill with its own message; `given_up` tells of it.
+int band_fill(LayerPass& p, const Polygon& poly, bool& given_up) {
   const bool across_y = poly.orientation == 0;
   std::vector<int32_t> bounds;
   for (const PolyEdge& e : poly.edges) {
@@ -312,7 +334,8 @@ void band_fill(LayerPass& p, const Polygon& poly) {
     }
     if (a == 0) {
       p.log.write("POLY:Пропущен.\n"_cp866);
-      return;
+      given_up = true;
+      return scanner.strokes();
     }
     const int32_t n = d / a + 1;
     const int32_t step = n > 1 ? a - (n * a - d) / (n - 1) : 0;
@@ -321,6 +344,7 @@ void band_fill(LayerPass& p, const Polygon& poly) {
     for (int32_t i = 0; i < n; ++i, at += step) scanner.scan(at, a, true);
     p.slide.polygon_mode = false;
   }
+  return scanner.strokes();
 }
 
 }  // namespace
@@ -330,16 +354,24 @@ void convert_polygon(LayerPass& p, plot::ByteSource& in) {
   if (read_polygon(p, in, poly) != ReadResult::ok) return;
   prepare(poly);
   trace_polygon(p, poly);
+  int strokes = 0;
+  bool given_up = false;
   switch (p.config.setting(Setting::plot_style) % 3) {
     case 1:
-      draw_outline(p, poly);
-      band_fill(p, poly);
+      strokes = draw_outline(p, poly);
+      strokes += band_fill(p, poly, given_up);
       break;
     case 2:
-      draw_outline(p, poly);
-      draw_lattice(p, poly);
+      strokes = draw_outline(p, poly);
+      strokes += draw_lattice(p, poly);
       break;
-    default: band_fill(p, poly); break;
+    default: strokes = band_fill(p, poly, given_up); break;
+  }
+  // An area that leaves nothing on the tape is said so, not lost silently.
+  if (strokes == 0 && !given_up) {
+    const PolyEdge& first = poly.edges.front();
+    tape::log_printf(p.log, "POLY:Полигон не дал ни одного штриха [%ld]/[%ld].\n"_cp866,
+                     long{first.x1 + p.window.xmin}, long{first.y1 + p.window.ymin});
   }
 }
 

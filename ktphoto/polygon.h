@@ -3,8 +3,9 @@
 // square aperture and pitch are chosen band by band so that each band is covered exactly.
 //
 // Scan lines run along the longer side of the polygon's bounding box. Every edge carries a weight of ±2
-// (a cut-out edge the opposite of an outer one, a vertex hit counts half); walking the crossings of a
-// scan line, the points with a negative running sum are inside.
+// (a vertex hit counts half), set from its contour's sense (the sign of its area) so that the outer
+// contour adds and cut-outs subtract whichever way they run; walking the crossings of a scan line, the
+// points with a negative running sum are inside. A polygon that leaves no stroke is logged.
 #pragma once
 
 #include <cstdint>

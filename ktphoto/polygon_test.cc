@@ -45,6 +45,39 @@ TEST_F(Polygons, ACutOutMakesThreeBandsAndSplitsTheMiddleOne) {
                               "line 1 3 0 0 10 0"}));
 }
 
+TEST_F(Polygons, EveryContourFillsWhicheverWayItRuns) {
+  // The cut-out test's polygon with each contour written either way: the outer contour always adds and
+  // the cut-out always subtracts, so the strokes are those of the clockwise file.
+  const Calls clockwise = {"band 1 56 272 28 28 28", "band 1 56 28 72 272 72",
+                           "band 1 56 28 128 72 128", "band 1 56 228 128 272 128",
+                           "band 1 56 272 172 228 172", "band 1 56 72 172 28 172",
+                           "band 1 56 272 228 28 228", "band 1 56 28 272 272 272",
+                           "line 1 3 0 0 10 0"};
+  const auto counter_clockwise = [this](int16_t x0, int16_t y0, int16_t x1, int16_t y1) -> plot::PolyBuilder& {
+    v(x0, y0), v(x1, y0), v(x1, y1);
+    return v(x0, y1);
+  };
+  for (int outer_cw = 0; outer_cw < 2; ++outer_cw) {
+    for (int cut_cw = 0; cut_cw < 2; ++cut_cw) {
+      poly = {};
+      out.calls.clear();
+      (outer_cw ? square(0, 0, 300, 300) : counter_clockwise(0, 0, 300, 300)).contour_break();
+      if (cut_cw) square(100, 100, 200, 200);
+      else counter_clockwise(100, 100, 200, 200);
+      draw();
+      EXPECT_EQ(out.calls, clockwise) << outer_cw << cut_cw;
+    }
+  }
+  EXPECT_EQ(log.text, "");
+}
+
+TEST_F(Polygons, APolygonWithoutAnyStrokeIsReported) {
+  v(0, 0), v(100, 0), v(50, 0);  // no area: no band between its boundaries
+  draw();
+  EXPECT_EQ(out.calls, Calls{"line 1 3 0 0 10 0"});
+  EXPECT_EQ(log.text, "POLY:Полигон не дал ни одного штриха [100]/[200].\n"_cp866);
+}
+
 TEST_F(Polygons, ACircularCutOutSplitsTheScanLinesThatMeetIt) {
   square(0, 0, 300, 300);
   circle(150, 150, 50);
@@ -145,6 +178,9 @@ TEST_F(Polygons, RecordsThatCannotBeDrawnAreSkippedWhole) {
       {"a vertex outside the window", [](Polygons& t) { t.v(0, 0), t.v(0, 100), t.v(-1, 100); }, 1,
        "Полигон не влез в окно\n"_cp866},
       {"outside, on another layer", [](Polygons& t) { t.v(0, 0), t.v(0, 100), t.v(-1, 100); }, 2, ""},
+      {"no outer contour", [](Polygons& t) { t.circle(50, 50, 10); }, 1,
+       "POLY:Полигон без внешнего контура пропущен.\n"_cp866},
+      {"no outer contour, on another layer", [](Polygons& t) { t.circle(50, 50, 10); }, 2, ""},
       {"127 edges",
        [](Polygons& t) {
          for (int16_t i = 0; i < 127; ++i) t.v(i, int16_t(i % 2));

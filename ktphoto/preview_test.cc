@@ -110,10 +110,11 @@ TEST_F(Preview, TheEndClearsTheStripWaitsAndLeavesGraphics) {
 
 // ---- The preview on the machine's board: a headless run with -r leaves its picture as a PNG ------------
 
-TEST(PreviewPicture, TheSampleConversionIsLeftInTheSnapshotFolder) {
-  namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() / ("zavr_preview_" + std::to_string(getpid()));
-  fs::remove_all(dir);
+namespace fs = std::filesystem;
+
+// A headless "ktphoto -r -s 1" of the sample board in `dir` with the EMMA-2 configuration below, on the
+// drive root `root` and the board `board`; the number of snapshots it left in dir/snap.
+size_t run_preview(const fs::path& dir, const fs::path& root, const std::string& board) {
   fs::create_directories(dir / "snap");
   fs::copy_file(fs::path(ZAVR_DATA_DIR) / "SAMPLES" / "BOARD.PLT", dir / "BOARD.PLT");
   // EMMA-2, 25 µm per DBU, 1000 µm per step; parameter 15 (view_conversion) is 1.
@@ -127,16 +128,32 @@ TEST(PreviewPicture, TheSampleConversionIsLeftInTheSnapshotFolder) {
   fs::current_path(dir);
   const frontend::RunResult r = frontend::run_program(
       {KTPHOTO_PROGRAM, "-r", "-s", "1", "BOARD.PLT", "BOARD.PLO"}, "",
-      {"ZAVR_HEADLESS=1", "ZAVR_NO_TITLE_WAIT=1", "ZAVR_ROOT=" + std::string(ZAVR_DATA_DIR),
-       "ZAVR_BOARD=video7", "ZAVR_SNAPSHOT_DIR=" + (dir / "snap").string()});
+      {"ZAVR_HEADLESS=1", "ZAVR_NO_TITLE_WAIT=1", "ZAVR_ROOT=" + root.string(), "ZAVR_BOARD=" + board,
+       "ZAVR_SNAPSHOT_DIR=" + (dir / "snap").string()});
   fs::current_path(previous);
   EXPECT_EQ(r.status, 0) << r.err;
-
-  // One picture: the graphics screen the drivers' start shows for a moment is blank and not kept.
+  EXPECT_TRUE(fs::exists(dir / "BOARD.PLO"));
   size_t files = 0;
   for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir / "snap")) ++files;
-  EXPECT_EQ(files, 1u);
-  const picture::Image img = frontend::read_png((dir / "snap" / "screen-0001.png").string());
+  return files;
+}
+
+// The run's only picture: the graphics screen the drivers' start shows for a moment is blank and not kept.
+picture::Image preview_snapshot(const fs::path& dir, const fs::path& root, const std::string& board) {
+  EXPECT_EQ(run_preview(dir, root, board), 1u);
+  return frontend::read_png((dir / "snap" / "screen-0001.png").string());
+}
+
+fs::path fresh_dir(const std::string& name) {
+  const fs::path dir = fs::temp_directory_path() / ("zavr_preview_" + name + "_" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+TEST(PreviewPicture, TheSampleConversionIsLeftInTheSnapshotFolder) {
+  const fs::path dir = fresh_dir("v7");
+  const picture::Image img = preview_snapshot(dir, ZAVR_DATA_DIR, "video7");
   fs::remove_all(dir);
   ASSERT_EQ(img.width, 1024);
   ASSERT_EQ(img.height, 768);
@@ -160,10 +177,65 @@ TEST(PreviewPicture, TheSampleConversionIsLeftInTheSnapshotFolder) {
       if (img.at(x, y) == kDrawn) ++(x >= left && x <= right && y >= top && y <= bottom ? inside : outside);
   EXPECT_GT(inside, 1000u);
   EXPECT_EQ(outside, 0u);
+  // The ground pour of the bottom side fills its area: DBU x 1000..3000, y 1500..2900 (screen columns
+  // 64..191, lines 747 - 185 .. 747 - 96) hold nothing else, and its strokes cover most of it.
+  size_t poured = 0, cells = 0;
+  for (int y = 562; y <= 651; ++y)
+    for (int x = 64; x <= 191; ++x, ++cells) poured += img.at(x, y) == kDrawn;
+  EXPECT_GT(poured * 2, cells) << poured << " of " << cells;
   // The end message's full stop (see above) at y = 3 and 4: lines 764 and 763.
   for (const auto& [x, y] : {std::pair{389, 764}, {389, 763}, {390, 763}, {390, 764}})
     EXPECT_EQ(img.at(x, y), kFrame) << x << "," << y;
   EXPECT_EQ(img.at(391, 764), kBlack);
+}
+
+// A drive root like the installation's whose ZAVRDRV.SYS names CLIPPER.EXE as the display driver.
+fs::path clipper_root(const fs::path& dir) {
+  const fs::path root = dir / "root";
+  fs::create_directories(root);
+  for (const char* d : {"DRIVERS", "EXE4", "LIB"}) fs::create_directory_symlink(fs::path(ZAVR_DATA_DIR) / d, root / d);
+  std::ofstream(root / "ZAVRDRV.SYS", std::ios::binary)
+      << "SYSTEM  \\DRIVERS\\SERIAL.EXE\r\nDISPLAY \\DRIVERS\\CLIPPER.EXE\r\nINPUT   \\DRIVERS\\GINULL.EXE\r\n"
+         "EXE4    \\EXE4\\\r\nLIB     \\LIB\\\r\n";
+  return root;
+}
+
+// Through CLIPPER.EXE on a PC without the board: the driver's waits are counted and an empty port reads
+// FFFFh, so the conversion runs to its end; there is no board display to take a picture of.
+TEST(PreviewPicture, WithoutTheClipperBoardTheRunEndsNormally) {
+  const fs::path dir = fresh_dir("no_clipper");
+  EXPECT_EQ(run_preview(dir / "run", clipper_root(dir), "vga"), 0u);
+  fs::remove_all(dir);
+}
+
+// The installation with CLIPPER.EXE as its display driver, on a PC with the Clipper board beside a plain
+// VGA: the preview is drawn by the board, 1280 x 1024, and the snapshot is the board's display.
+TEST(PreviewPicture, TheClipperBoardShowsTheSampleConversion) {
+  const fs::path dir = fresh_dir("clipper");
+  const picture::Image img = preview_snapshot(dir / "run", clipper_root(dir), "clipper");
+  fs::remove_all(dir);
+  ASSERT_EQ(img.width, 1280);
+  ASSERT_EQ(img.height, 1024);
+
+  // The Clipper palette: colour 9 is 4B4h, colour 1 0F0h, each 4-bit component times 17.
+  constexpr uint32_t kFrame = 0x44BB44, kDrawn = 0x00FF00, kBlack = 0;
+  // scale min(1279 / 16000, 1003 / 10000) = 0.0799375: Xe = 1279, Ye = 799 + 20 = 819; the board's
+  // y = 20 is picture line 1003, y = 819 line 204. The frame's style starts every side with a dash.
+  const int left = 0, right = 1279, top = 204, bottom = 1003;
+  for (const auto& [x, y] : {std::pair{left, top}, {right, top}, {left, bottom}, {right, bottom}})
+    EXPECT_EQ(img.at(x, y), kFrame) << x << "," << y;
+  EXPECT_EQ(img.at(left, top - 1), kBlack);
+  EXPECT_EQ(img.at(left, bottom + 1), kBlack);
+  size_t inside = 0, outside = 0;
+  for (int y = 0; y < img.height; ++y)
+    for (int x = 0; x < img.width; ++x)
+      if (img.at(x, y) == kDrawn) ++(y >= top && y <= bottom ? inside : outside);
+  EXPECT_GT(inside, 1000u);
+  EXPECT_EQ(outside, 0u);
+  // The end message's full stop at (389, 3) to (390, 4): lines 1020 and 1019.
+  for (const auto& [x, y] : {std::pair{389, 1020}, {389, 1019}, {390, 1019}, {390, 1020}})
+    EXPECT_EQ(img.at(x, y), kFrame) << x << "," << y;
+  EXPECT_EQ(img.at(391, 1020), kBlack);
 }
 
 }  // namespace

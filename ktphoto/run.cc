@@ -12,6 +12,8 @@
 #include "dos/format.h"
 #include "dos/keyboard.h"
 #include "dos/path.h"
+#include "dos/report_log.h"
+#include "dos/samefile.h"
 #include "dos/textfile.h"
 #include "drvclient/screen.h"
 #include "drvclient/thunks.h"
@@ -42,21 +44,36 @@ std::optional<int16_t> parse_int16(const std::string& s) {
   return static_cast<int16_t>(v);
 }
 
-// The report log: "<report>.LOG", a text file replaced at every opening.
+// The report log, "<report>.LOG", for the steps that write to it.
 class ReportFile : public tape::ReportLog {
  public:
-  bool open(const std::string& name) {
-    file_ = dos::TextFile::open(name, dos::TextMode::write);
-    return file_.is_open();
-  }
-  void write(std::string_view text) override {
-    if (file_.is_open()) file_.write(text);
-  }
-  bool holds_something() { return file_.is_open() && file_.tell() > 0; }
-  void close() { file_.close(); }
+  bool open(const std::string& name) { return log_.open(name); }
+  void write(std::string_view text) override { log_.write(text); }
+  bool holds_something() const { return log_.holds_something(); }
+  void flush() { log_.flush(); }
+  bool close() { return log_.close(); }  // false when anything could not be written
 
  private:
-  dos::TextFile file_;
+  dos::ReportLog log_;
+};
+
+// The keys the program waits for: the report log is put on the disk first, so that the user can look
+// at it while the program waits.
+class LogFlushingKeys : public dos::Keyboard {
+ public:
+  explicit LogFlushingKeys(ReportFile& log) : log_(log), keys_(dos::set_keyboard(this)) {}
+  LogFlushingKeys(const LogFlushingKeys&) = delete;
+  LogFlushingKeys& operator=(const LogFlushingKeys&) = delete;
+  ~LogFlushingKeys() override { dos::set_keyboard(keys_); }
+  int get_key() override {
+    log_.flush();
+    return keys_->get_key();
+  }
+  bool key_ready() override { return keys_->key_ready(); }
+
+ private:
+  ReportFile& log_;
+  dos::Keyboard* keys_;  // the front-end's
 };
 
 // The record conversion draws straight into the output layer.
@@ -80,6 +97,17 @@ void trace(std::string_view cp866) { dos::con_write(cp866); }
 // Paper sheets (width × height, the sheet's millimetres × 25): A4, A3, A2, A1, A0.
 constexpr double kSheets[5][2] = {{5250, 7425}, {10500, 7425}, {14850, 10500}, {21025, 14850}, {29725, 21025}};
 
+// The name prompts show these until a name is typed; they are no names.
+constexpr std::string_view kInputPlaceholder = "Input  File";
+constexpr std::string_view kOutputPlaceholder = "Output File";
+
+// A message line without its line end, for the screen.
+std::string one_line(std::string_view text) {
+  std::string line(text.substr(0, text.find('\n')));
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
 class Program {
  public:
   explicit Program(RunState state)
@@ -88,15 +116,21 @@ class Program {
   }
 
   [[noreturn]] void run() {
-    strokefont::load_font(glyphs_);
-    strokefont::load_width_table(widths_);
+    std::string refused;
+    strokefont::load_font(glyphs_, dos::read_file, &refused);
+    strokefont::load_width_table(widths_, dos::read_file, &refused);
+    if (!refused.empty()) {  // before the screen and the report log: the reason goes to standard output
+      dos::con_write(refused);
+      dos::con_flush();
+      std::exit(1);
+    }
     drvclient::ui_graph_mode(kit_, 16);
     drvclient::ui_title_box(kit_, kProgramTitle, "4.507", "Photoplotter tape converter",
                             "PLT files to photoplotter control tapes", "1992");
     if (st_.no_menu) {
       open_report();
       convert();
-      finish(false, 0);
+      finish(false, status_);
     }
     MenuActions a;
     a.report_name = [this] { return st_.report_name; };
@@ -121,23 +155,56 @@ class Program {
     return FieldShift{st_.shift_x, st_.shift_y};
   }
 
+  // The files of the run that an output must not be: the configuration and the slide wherever they may
+  // be read from, the plot once it is named, and the report log once it is open.
+  std::vector<std::string> files_read(bool plot_named) const {
+    std::vector<std::string> names;
+    for (const char* ext : {"CFP", "SLD"})
+      for (std::string& n : own_file_names(places_, st_.report_name, ext)) names.push_back(std::move(n));
+    if (plot_named) names.push_back(st_.input_name);
+    if (report_open_) names.push_back(st_.report_name + ".LOG");
+    return names;
+  }
+
+  // The message for an output `what` named `name` that is one of `others` (by file identity, so that
+  // another spelling or a link is caught too), or none.
+  static Error same_file_error(const char* what, const std::string& name, const std::vector<std::string>& others) {
+    const std::optional<dos::FileId> id = dos::file_id(name);
+    if (!id) return std::nullopt;  // a file still to be made is none of them
+    for (const std::string& other : others)
+      if (dos::file_id(other) == id)
+        return format("%s [%s] is the same file as [%s]\n", what, name.c_str(), other.c_str());
+    return std::nullopt;
+  }
+
   void open_report() {
     if (report_open_) return;
     const std::string name = st_.report_name + ".LOG";
+    // Opening the log (or, with both names given, the tape later) would destroy an input: refused
+    // before anything is written.
+    std::vector<std::string> inputs = files_read(st_.names_given >= 1);
+    Error clash = same_file_error("Report-File", name, inputs);
+    if (!clash && st_.names_given >= 2) clash = same_file_error("PLO-File", st_.output_name, inputs);
+    if (!clash && st_.names_given >= 2) clash = same_file_error("Report-File", name, {st_.output_name});
+    if (clash) stop_without_log(*clash);
     log_.close();
-    if (!log_.open(name)) {
-      drvclient::ui_graph_mode(kit_, -1);
-      dos::con_printf("Can't open Report-File [%s]\n", name.c_str());
-      end(1);
-    }
+    if (!log_.open(name)) stop_without_log(format("Can't open Report-File [%s]\n", name.c_str()));
     report_open_ = true;
-    load_slide(s_, slide_, log_, st_.report_name, places_);
-    load_config(s_, config_, log_, st_.report_name, places_, command_line_shift());
+    if (Error e = load_slide(s_, slide_, log_, st_.report_name, places_)) fatal(*e);
+    if (Error e = load_config(s_, config_, log_, st_.report_name, places_, command_line_shift())) fatal(*e);
+  }
+
+  [[noreturn]] void stop_without_log(const std::string& message) {
+    drvclient::ui_graph_mode(kit_, -1);
+    dos::con_write(message);
+    end(1);
   }
 
   void configure() {
     ConfigScreen c{config_, log_, st_.full_report, st_.window.xmin, st_.window.ymin};
     if (Error e = ktphoto::configure(s_, c, st_.report_name, places_, command_line_shift())) fatal(*e);
+    // The sub-screen hid the preview under -l: it stays off for this run, the file keeps its setting.
+    if (st_.full_report) preview_off_ = true;
   }
 
   // Name prompts, the plot header and the layer table; false when the user cancelled.
@@ -155,25 +222,32 @@ class Program {
     st_.names_given = 0;
     read_plot_header();
     put_text(s_, 2, 25, 6, format("                     Протокол работы в %s.LOG."_cp866, st_.report_name.c_str()));
+    log_.flush();
     return true;
   }
 
   bool prompt_names() {
     for (;;) {
-      put_text(s_, 11, 23, 5, "Имя PLT файла:"_cp866);
-      put_text(s_, -1, 23, 19, st_.input_name);
-      drvclient::ui_goto(kit_, 23, 19);
-      edit_field(s_, st_.input_name, 12, EditMode::any_text);
-      if (s_.last_key == 27) return false;
+      if (!prompt_name(5, "Имя PLT файла:"_cp866, 19, st_.input_name, kInputPlaceholder)) return false;
       if (st_.input_name.find('.') == std::string::npos) st_.input_name += ".PLT";
       put_text(s_, -1, 23, 19, format("%-12.12s", st_.input_name.c_str()));
-      put_text(s_, 11, 23, 48, "Имя PLO файла:"_cp866);
-      put_text(s_, -1, 23, 62, st_.output_name);
-      drvclient::ui_goto(kit_, 23, 62);
-      edit_field(s_, st_.output_name, 12, EditMode::any_text);
+      if (prompt_name(48, "Имя PLO файла:"_cp866, 62, st_.output_name, kOutputPlaceholder)) return true;
+    }
+  }
+
+  // One name prompt on line 23; false on Esc. The placeholder (or nothing) is no name: the bell, and
+  // the prompt again.
+  bool prompt_name(int column, std::string_view label, int field, std::string& name, std::string_view placeholder) {
+    for (;;) {
+      put_text(s_, 11, 23, column, label);
+      put_text(s_, -1, 23, field, name);
+      drvclient::ui_goto(kit_, 23, field);
+      edit_field(s_, name, 12, EditMode::any_text);
       // typed over a longer text, the field would still show that text's tail
-      put_text(s_, -1, 23, 62, format("%-12.12s", st_.output_name.c_str()));
-      if (s_.last_key != 27) return true;
+      put_text(s_, -1, 23, field, format("%-12.12s", name.c_str()));
+      if (s_.last_key == 27) return false;
+      if (!name.empty() && name != placeholder) return true;
+      bell(s_);
     }
   }
 
@@ -214,12 +288,13 @@ class Program {
     const int sheet = paper < 0 ? 0 : paper;
     for (;;) {
       if (!st_.scale_given) {
-        const double proposal = std::min(kSheets[sheet][0] / w, kSheets[sheet][1] / h);
-        put_text(s_, 7, 23, 31, format("Scale:%-10.10s", format("%2.3f", proposal).c_str()));
+        const std::string proposal = format("%2.3f", std::min(kSheets[sheet][0] / w, kSheets[sheet][1] / h));
+        put_text(s_, 7, 23, 31, format("Scale:%-10.10s", proposal.c_str()));
         put_text(s_, 11, 23, 31, "Scale:");
         std::string typed;
-        edit_field(s_, typed, 7, EditMode::number);
-        st_.scale = text_to_double(typed);
+        // Enter without typing takes the proposal as shown.
+        const int count = edit_field(s_, typed, 7, EditMode::number);
+        st_.scale = text_to_double(count > 0 ? typed : proposal);
         if (st_.scale != 1.0) tape::log_printf(log_, "*** Масштаб [%3.3f]\n"_cp866, st_.scale);
       }
       put_text(s_, 7, 23, 31, format("Scale:%-10s", format("%2.3f", st_.scale).c_str()));
@@ -228,20 +303,54 @@ class Program {
     }
   }
 
+  // Says on the screen (line 22, colour 4) what stopped or failed, and keeps it for the end of a run
+  // without menu, which ends with status 1 and the messages on standard output.
+  void report_failure(const std::string& message) {
+    log_.write(message);
+    put_text(s_, kLogHintColour, 22, 1, one_line(message).substr(0, 79));
+    log_.flush();
+    failures_ += message;
+    status_ = 1;
+  }
+
   void convert() {
     if (!select_plot()) return;
+    if (Error e = same_file_error("PLO-File", st_.output_name, files_read(true))) fatal(*e);
     if (st_.layers_done == 0) propose_scale();
+    const bool preview_on = config_.param(Param::view_conversion) == 1 && !preview_off_;
+    switch (write_tape(preview_on)) {
+      case PassEnd::unknown_kind: {
+        if (kit_.text_mode_flag == 0) KitCanvas(kit_, {}).leave_graphics();  // a preview stopped half-way
+        // An unfinished tape must not reach a plotter.
+        const dos::HostPath tape = dos::resolve_existing(st_.output_name);
+        if (tape) std::remove(tape.path.c_str());
+        report_failure(format("Unknown record kind in [%s]: PLO-File [%s] removed\n", st_.input_name.c_str(),
+                              st_.output_name.c_str()));
+        end_pause(s_, st_.no_menu);
+        return;
+      }
+      case PassEnd::end_of_file: break;
+    }
+    const size_t failures_before = failures_.size();
+    post_process();
+    // The preview has paused already, before a failure of the post-processing was shown.
+    if (!preview_on || failures_.size() > failures_before) end_pause(s_, st_.no_menu);
+  }
+
+  // The passes over the plot into the tape; the tape is closed on return.
+  PassEnd write_tape(bool preview_on) {
     KitCanvas canvas(kit_, [this] { front_->progress(); });
     ScreenPreview preview(canvas, slide_, [this] {
       if (!st_.no_menu) dos::get_key();
     });
-    tape::Output out(config_, slide_, log_, config_.param(Param::view_conversion) == 1 ? &preview : nullptr,
+    tape::Output out(config_, slide_, log_, preview_on ? &preview : nullptr,
                      [](const std::vector<std::string>& w) { return dos::run_command(w); });
     tape::Conversion conv;
     conv.output_name = st_.output_name;
     conv.window = st_.window;
     conv.scale = st_.scale;
     conv.drill_layer = st_.drill_layer;
+    if (Error e = out.check_range(conv)) fatal(*e);
     if (Error e = out.open_output(conv)) fatal(*e);
 
     OutputPrimitives prims(out);
@@ -256,28 +365,47 @@ class Program {
       out.begin_layer(p);
       st_.layers_done += 1;
       LayerPass pass{config_, slide_, prims, log_, trace, glyphs_, widths_, st_.window, p, st_.full_report};
-      // An unknown record kind ends the run; the input and the unfinished tape are closed on the way out.
-      if (convert_records(pass, in) == PassEnd::unknown_kind) return;
+      // An unknown record kind ends the run.
+      if (convert_records(pass, in) == PassEnd::unknown_kind) return PassEnd::unknown_kind;
     }
     if (Error e = out.end_pass()) fatal(*e);
-    post_process();
-    if (config_.param(Param::view_conversion) == 0) end_pause(s_, st_.no_menu);
+    return PassEnd::end_of_file;
   }
 
-  void run_logged(const std::string& text, const std::vector<std::string>& words) {
+  // Runs one command of the post-processing, logged and shown at line 24. What it prints is caught:
+  // when it fails, its last words are the reason reported. False when it failed.
+  bool run_logged(const std::string& text, const std::vector<std::string>& words) {
     log_.write(text + "\n");
     put_text(s_, 2, 24, 1, text);
-    dos::run_command(words);
+    log_.flush();
+    std::string said;
+    dos::ConsoleSink previous =
+        dos::set_console_sink([&said](dos::ConStream, std::string_view t) { said.append(t); });
+    const int status = dos::run_command(words);
+    dos::set_console_sink(std::move(previous));
+    if (status == dos::kCommandOk) {
+      dos::con_write(said);
+      return true;
+    }
+    while (!said.empty() && (said.back() == '\n' || said.back() == '\r')) said.pop_back();
+    const std::string reason = said.empty() ? format("exit status %d", status) : said.substr(said.rfind('\n') + 1);
+    report_failure(format("Command failed [%s]: %s\n", text.c_str(), reason.c_str()));
+    return false;
   }
 
   void post_process() {
     const std::string tmp = st_.report_name + ".TMP";
     if (config_.param(Param::post_filter) == 1 && config_.post_filter_command.find("NO") == std::string::npos) {
-      run_logged(format("copy %s %s.TMP /b", st_.output_name.c_str(), st_.report_name.c_str()),
-                 {"copy", st_.output_name, tmp, "/b"});
-      run_logged(format("%s %s.TMP %s", config_.post_filter_command.c_str(), st_.report_name.c_str(),
-                        st_.output_name.c_str()),
-                 {config_.post_filter_command, tmp, st_.output_name});
+      bool ok = run_logged(format("copy %s %s.TMP /b", st_.output_name.c_str(), st_.report_name.c_str()),
+                           {"copy", st_.output_name, tmp, "/b"});
+      if (ok && !(ok = run_logged(format("%s %s.TMP %s", config_.post_filter_command.c_str(),
+                                         st_.report_name.c_str(), st_.output_name.c_str()),
+                                  {config_.post_filter_command, tmp, st_.output_name}))) {
+        // The filter may have cut the tape before it failed: the tape as converted comes back.
+        const dos::HostPath from = dos::resolve_existing(tmp), to = dos::resolve_create(st_.output_name);
+        if (from && to) std::rename(from.path.c_str(), to.path.c_str());
+      }
+      if (const dos::HostPath left = dos::resolve_existing(tmp); !ok && left) std::remove(left.path.c_str());
     }
     if (config_.setting(Setting::output_device) % 2 == 1) {
       const std::string port(selected_text(config_, Setting::port));
@@ -286,18 +414,26 @@ class Program {
   }
 
   [[noreturn]] void fatal(const std::string& message) {
-    log_.write(message.substr(0, 79) + "\n");
+    const std::string text = message.substr(0, 79);
+    log_.write(text + "\n");
+    failures_ += text.ends_with('\n') ? text : text + "\n";
     finish(true, 1);
   }
 
+  // The end: the bell, the screen given back, then what stopped the run on standard output (the
+  // screen is gone, the report log may not be looked at).
   [[noreturn]] void finish(bool bell_first, int status) {
     if (bell_first) dos::con_write("\a");
     drvclient::ui_graph_mode(kit_, -1);
+    if (st_.no_menu || status != 0) dos::con_write(failures_);
     end(status);
   }
 
   [[noreturn]] void end(int status) {
-    log_.close();
+    if (!log_.close()) {
+      dos::con_printf("Can't write Report-File [%s.LOG]\n", st_.report_name.c_str());
+      status = 1;
+    }
     dos::con_flush();
     std::exit(status);
   }
@@ -314,7 +450,11 @@ class Program {
   strokefont::GlyphTable glyphs_ = strokefont::builtin_glyphs();
   strokefont::WidthTable widths_ = strokefont::builtin_width_table();
   ReportFile log_;
+  LogFlushingKeys keys_{log_};
   bool report_open_ = false;
+  bool preview_off_ = false;  // Configure hid the preview under -l
+  std::string failures_;      // what failed or stopped, for standard output at the end
+  int status_ = 0;            // 1 once something failed
   Places places_;
 };
 

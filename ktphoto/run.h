@@ -4,8 +4,11 @@
 //
 //   ktphoto [-h] [-l] [-r] [-s Scale] [-c Report] [-_sm X Y] [File.plt [File.plo]]
 //
-// Every normal end has exit status 0; a command-line error, a report log that cannot be created and a
-// fatal error during the run end with 1.
+// Every normal end has exit status 0; a command-line error, a report log that cannot be created or
+// written, an output (tape or report log) that is a file the run reads, and a fatal error during the run
+// end with 1, and so does a run without menu (-r) whose post-filter or port copy failed or whose plot
+// holds an unknown record kind. Whatever stopped or failed is printed on standard output once the
+// screen is given back.
 #pragma once
 
 #include <array>

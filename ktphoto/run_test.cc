@@ -1,6 +1,12 @@
 #include "ktphoto/run.h"
 
 #include <gtest/gtest.h>
+#include <functional>
+#include <sys/stat.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -80,6 +86,26 @@ TEST(CommandLine, HelpAndRefusals) {
     EXPECT_EQ(cl.exit_status, c.status) << c.args[0];
     EXPECT_EQ(cl.output, c.output) << c.args[0];
   }
+}
+
+// The text rows of snapshot `title` ("key wait 14") in a screen log, as cp866.
+std::vector<std::string> snapshot(const std::string& log, const std::string& title) {
+  const size_t at = log.find("--- " + title + "\n");
+  if (at == std::string::npos) return {};
+  std::vector<std::string> rows;
+  size_t p = log.find('\n', at) + 1;
+  for (int r = 0; r < 25 && p < log.size(); ++r) {
+    const size_t e = log.find('\n', p);
+    rows.push_back(dos::utf8_to_cp866(log.substr(p, e - p)));
+    p = e + 1;
+  }
+  return rows;
+}
+
+std::string row(std::vector<std::pair<int, std::string>> parts) {
+  std::string r(80, ' ');
+  for (const auto& [column, text] : parts) r.replace(size_t(column - 1), text.size(), text);
+  return r;
 }
 
 // ---- The program ---------------------------------------------------------------------------------------
@@ -175,14 +201,98 @@ TEST_F(Program, FatalErrorsAreLoggedAndEndWithStatus1) {
   for (const Case& c : cases) {
     const frontend::RunResult r = ktphoto({"-r", "-s", "1", c.input, "X.PLO"});
     EXPECT_EQ(r.status, 1) << c.input;
-    EXPECT_EQ(r.out, "\a") << c.input;
+    // The screen is gone when the reason is printed.
+    const std::string message = c.log.substr(0, c.log.find('\r')) + "\n";
+    EXPECT_EQ(r.out, "\a" + message) << c.input;
     EXPECT_EQ(file("KTPHOTO.LOG"), c.log) << c.input;
   }
   std::string bad_version = plot_file({});
   bad_version[2] = 5;
   write_file(dir_ / "V5.PLT", bad_version);
-  EXPECT_EQ(ktphoto({"-r", "-s", "1", "V5.PLT", "X.PLO"}).status, 1);
+  const frontend::RunResult r = ktphoto({"-r", "-s", "1", "V5.PLT", "X.PLO"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "\aIllegal vers. ZAVR not 1.31, 2.0, 3.0 or not 4.50\n");
   EXPECT_EQ(file("KTPHOTO.LOG"), "Illegal vers. ZAVR not 1.31, 2.0, 3.0 or not 4.50\r\n\r\n");
+  write_file(dir_ / "ONE.PLT", plot_file({}));
+  const frontend::RunResult no_tape = ktphoto({"-r", "-s", "1", "ONE.PLT", "NODIR\\X.PLO"});
+  EXPECT_EQ(no_tape.status, 1);
+  EXPECT_EQ(no_tape.out, "\aCan't open PLO-File [NODIR\\X.PLO]\n");
+}
+
+TEST_F(Program, AnOwnFileThatIsThereButCannotBeUsedIsAFatalStopNotTheDefaults) {
+  write_file(dir_ / "ONE.PLT", plot_file({}));
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"a FIFO", [&] { ASSERT_EQ(mkfifo((dir_ / "KTPHOTO.CFP").c_str(), 0600), 0); },
+       "Can't read CFP-File [KTPHOTO.CFP]: not a regular file (a device or a pipe)\n"},
+      {"a directory", [&] { std::filesystem::create_directory(dir_ / "KTPHOTO.CFP"); },
+       "Can't read CFP-File [KTPHOTO.CFP]: a directory, not a file\n"},
+      {"too large a slide", [&] { write_file(dir_ / "KTPHOTO.SLD", std::string(64 * 1024 + 1, ' ')); },
+       "Can't read SLD-File [KTPHOTO.SLD]: larger than such a file can be\n"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(dir_ / "KTPHOTO.CFP");
+    std::filesystem::remove_all(dir_ / "KTPHOTO.SLD");
+    c.make();
+    const frontend::RunResult r = ktphoto({"-r", "-s", "1", "ONE.PLT", "ONE.PLO"});
+    EXPECT_EQ(r.status, 1) << c.what;
+    EXPECT_EQ(r.out, "\a" + c.message) << c.what;
+    EXPECT_EQ(file("KTPHOTO.LOG"), c.message.substr(0, c.message.size() - 1) + "\r\n\r\n") << c.what;
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "ONE.PLO")) << c.what;
+  }
+}
+
+TEST_F(Program, AnOutputThatIsAFileOfTheRunIsRefusedBeforeItIsWritten) {
+  const std::string plot = plot_file({plot::make_line(10, 100, 200, 300, 200)});
+  const std::string config = cfp(0, "10", "1000");
+  write_file(dir_ / "ONE.PLT", plot);
+  write_file(dir_ / "KTPHOTO.CFP", config);
+  fs::create_symlink("ONE.PLT", dir_ / "LINK.PLO");
+  fs::create_hard_link(dir_ / "ONE.PLT", dir_ / "HARD.PLO");
+  write_file(dir_ / "BOARD.LOG", plot);
+  write_file(dir_ / "KTPHOTO.SLD", "");  // read, and found empty: the built-in slide stays
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+  };
+  const std::string abs = (dir_ / "ONE.PLT").string();
+  const Case cases[] = {
+      {{"ONE.PLT", "ONE.PLT"}, "PLO-File [ONE.PLT] is the same file as [ONE.PLT]\n"},
+      {{"ONE.PLT", "one.plt"}, "PLO-File [one.plt] is the same file as [ONE.PLT]\n"},
+      {{"ONE.PLT", ".\\ONE.PLT"}, "PLO-File [.\\ONE.PLT] is the same file as [ONE.PLT]\n"},
+      {{"ONE.PLT", abs}, "PLO-File [" + abs + "] is the same file as [ONE.PLT]\n"},
+      {{"ONE.PLT", "LINK.PLO"}, "PLO-File [LINK.PLO] is the same file as [ONE.PLT]\n"},
+      {{"ONE.PLT", "HARD.PLO"}, "PLO-File [HARD.PLO] is the same file as [ONE.PLT]\n"},
+      {{"ONE.PLT", "ktphoto.cfp"}, "PLO-File [ktphoto.cfp] is the same file as [KTPHOTO.CFP]\n"},
+      {{"ONE.PLT", "KTPHOTO.SLD"}, "PLO-File [KTPHOTO.SLD] is the same file as [KTPHOTO.SLD]\n"},
+      {{"-c", "BOARD", "BOARD.LOG", "B.PLO"}, "Report-File [BOARD.LOG] is the same file as [BOARD.LOG]\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"-r", "-s", "1"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const frontend::RunResult r = ktphoto(args);
+    EXPECT_EQ(r.status, 1) << c.args.back();
+    EXPECT_EQ(r.out, c.out) << c.args.back();
+    EXPECT_EQ(file("ONE.PLT"), plot) << c.args.back();
+    EXPECT_EQ(file("KTPHOTO.CFP"), config) << c.args.back();
+    EXPECT_EQ(file("BOARD.LOG"), plot) << c.args.back();
+    EXPECT_EQ(file("KTPHOTO.SLD"), "") << c.args.back();
+    EXPECT_FALSE(fs::exists(dir_ / "B.PLO"));
+  }
+  // The report log of this run, named as the tape: the log is open when the tape is refused.
+  const frontend::RunResult r = ktphoto({"-r", "-s", "1", "ONE.PLT", "KTPHOTO.LOG"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "\aPLO-File [KTPHOTO.LOG] is the same file as [KTPHOTO.LOG]\n");
+  EXPECT_EQ(file("KTPHOTO.LOG"), "PLO-File [KTPHOTO.LOG] is the same file as [KTPHOTO.LOG]\r\n\r\n");
+  // Typed at the prompt (the menu's Convert, then the names): the same refusal.
+  const frontend::RunResult typed = ktphoto({}, " \rone.plt\rone.plt\r");
+  EXPECT_EQ(typed.status, 1);
+  EXPECT_EQ(typed.out, "\aPLO-File [ONE.PLT] is the same file as [ONE.PLT]\n");
+  EXPECT_EQ(file("ONE.PLT"), plot);
 }
 
 TEST_F(Program, AReportLogThatCannotBeCreatedEndsAtOnce) {
@@ -191,16 +301,29 @@ TEST_F(Program, AReportLogThatCannotBeCreatedEndsAtOnce) {
   EXPECT_EQ(r.out, "Can't open Report-File [NODIR\\R.LOG]\n");
 }
 
-TEST_F(Program, AnUnknownRecordKindEndsTheRunWithTheTapeClosed) {
+TEST_F(Program, AnUnknownRecordKindEndsTheRunAndRemovesTheUnfinishedTape) {
   write_file(dir_ / "KTPHOTO.CFP", cfp(0, "10", "1000"));
   std::string bytes = plot_file({plot::make_line(10, 100, 200, 300, 200)});
   bytes += std::string("\x01\x02\x03\x04", 4);
   write_file(dir_ / "BAD.PLT", bytes);
+  const std::string message = "Unknown record kind in [BAD.PLT]: PLO-File [BAD.PLO] removed";
   const frontend::RunResult r = ktphoto({"-r", "-s", "1", "BAD.PLT", "BAD.PLO"});
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, message + "\n");
   EXPECT_EQ(file("KTPHOTO.LOG"),
-            "Данный тип примитива в программе неопределен TIP[X201]\r\nX3\r\nX4\r\nXffff\r\nXffff\r\nXffff\r\nXffff\r\nXffff\r\n"_cp866);
-  EXPECT_EQ(file("BAD.PLO"), "R0000M00L00X00100Y00200S22\r\nX00300S12\r\nL00S22\r\n");  // no trailer
+            "Данный тип примитива в программе неопределен TIP[X201]\r\nX3\r\nX4\r\nXffff\r\nXffff\r\nXffff\r\nXffff\r\nXffff\r\n"_cp866 +
+                message + "\r\n");
+  EXPECT_FALSE(fs::exists(dir_ / "BAD.PLO"));
+
+  // In the menu the screen says so, and the pause lets it be read.
+  const std::string log_path = (dir_ / "screen.log").string();
+  const frontend::RunResult menu = ktphoto({"-s", "1", "BAD.PLT", "BAD.PLO"}, " \r \x1b", {"ZAVR_SCREEN_LOG=" + log_path});
+  EXPECT_EQ(menu.status, 0);
+  const std::vector<std::string> screen = snapshot(read_file(log_path), "key wait 3");
+  ASSERT_EQ(screen.size(), 25u);
+  EXPECT_EQ(screen[21], row({{1, message}}));
+  EXPECT_EQ(screen[24].substr(0, 19), "Look at KTPHOTO.LOG");
+  EXPECT_FALSE(fs::exists(dir_ / "BAD.PLO"));
 }
 
 TEST_F(Program, TheFullReportTracesEveryLayerPass) {
@@ -224,25 +347,129 @@ TEST_F(Program, ThePostFilterAndThePortCopyRunWithoutAShell) {
   EXPECT_EQ(read_file(port), tape);
 }
 
-
-// The text rows of snapshot `title` ("key wait 14") in a screen log, as cp866.
-std::vector<std::string> snapshot(const std::string& log, const std::string& title) {
-  const size_t at = log.find("--- " + title + "\n");
-  if (at == std::string::npos) return {};
-  std::vector<std::string> rows;
-  size_t p = log.find('\n', at) + 1;
-  for (int r = 0; r < 25 && p < log.size(); ++r) {
-    const size_t e = log.find('\n', p);
-    rows.push_back(dos::utf8_to_cp866(log.substr(p, e - p)));
-    p = e + 1;
+TEST_F(Program, AFailedPostFilterOrPortCopyIsReportedAndKeepsTheTapeAsConverted) {
+  write_file(dir_ / "ONE.PLT", plot_file({plot::make_line(10, 100, 200, 300, 200)}));
+  // A filter that cuts the tape and fails.
+  write_file(dir_ / "CUT", "#!/bin/sh\n: > \"$2\"\nexit 3\n");
+  fs::permissions(dir_ / "CUT", fs::perms::owner_all);
+  const std::string tape = "R0000M00L00X00100Y00200S22\r\nX00300S12\r\nL00S22\r\nR6000\r\n";
+  struct Case {
+    std::string command;
+    int output_device;
+    std::string log;  // after the copy command
+  };
+  const Case cases[] = {
+      {"false", 0,
+       "false KTPHOTO.TMP ONE.PLO\r\nCommand failed [false KTPHOTO.TMP ONE.PLO]: exit status 1\r\n"},
+      {"nosuch", 0,
+       "nosuch KTPHOTO.TMP ONE.PLO\r\n"
+       "Command failed [nosuch KTPHOTO.TMP ONE.PLO]: Bad command or file name - nosuch\r\n"},
+      {".\\CUT", 0, ".\\CUT KTPHOTO.TMP ONE.PLO\r\nCommand failed [.\\CUT KTPHOTO.TMP ONE.PLO]: exit status 3\r\n"},
+      // No post-filter; the port copy goes to LPT1:, which ZAVR_LPT1 does not map.
+      {"NO", 1, "Command failed [copy ONE.PLO LPT1: /b]: Device LPT1 is not connected (set ZAVR_LPT1)\r\n"},
+  };
+  for (const Case& c : cases) {
+    write_file(dir_ / "KTPHOTO.CFP", cfp(0, "10", "1000", c.command == "NO" ? 0 : 1, c.command, c.output_device));
+    const frontend::RunResult r = ktphoto({"-r", "-s", "1", "ONE.PLT", "ONE.PLO"});
+    EXPECT_EQ(r.status, 1) << c.command;
+    const std::string log = file("KTPHOTO.LOG");
+    const std::string copy = c.command == "NO" ? "copy ONE.PLO LPT1: /b\r\n" : "copy ONE.PLO KTPHOTO.TMP /b\r\n";
+    EXPECT_EQ(log, copy + c.log) << c.command;
+    const std::string failure = c.log.substr(c.log.find("Command failed"));
+    EXPECT_EQ(r.out, failure.substr(0, failure.size() - 2) + "\n") << c.command;
+    EXPECT_EQ(file("ONE.PLO"), tape) << c.command;
+    EXPECT_FALSE(fs::exists(dir_ / "KTPHOTO.TMP")) << c.command;
   }
-  return rows;
 }
 
-std::string row(std::vector<std::pair<int, std::string>> parts) {
-  std::string r(80, ' ');
-  for (const auto& [column, text] : parts) r.replace(size_t(column - 1), text.size(), text);
-  return r;
+// The report log is on the disk while the program waits for a key. Keys are fed through a pipe only
+// once the log holds the scale line, so a log kept in a buffer makes the wait time out.
+TEST_F(Program, TheReportLogIsOnTheDiskAtEveryKeyWait) {
+  write_file(dir_ / "KTPHOTO.CFP", cfp(0, "10", "1000"));
+  write_file(dir_ / "ONE.PLT", plot_file({plot::make_line(10, 100, 200, 300, 200)}));
+  int keys[2];
+  ASSERT_EQ(pipe(keys), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(keys[0], 0);
+    close(keys[1]);
+    const int null = ::open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    for (const char* e : {"ZAVR_HEADLESS=1", "ZAVR_NO_TITLE_WAIT=1"}) putenv(const_cast<char*>(e));
+    setenv("ZAVR_ROOT", ZAVR_DATA_DIR, 1);
+    execl(KTPHOTO_PROGRAM, KTPHOTO_PROGRAM, "ONE.PLT", "ONE.PLO", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(keys[0]);
+  const std::string typed = " \r2\r";  // title page, Convert, scale 2; then the end pause waits
+  ASSERT_EQ(write(keys[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+  const std::string line = "*** Масштаб [2.000]\r\n"_cp866;
+  bool on_disk = false;
+  for (int i = 0; i < 400 && !on_disk; ++i, usleep(25'000)) on_disk = file("KTPHOTO.LOG") == line;
+  close(keys[1]);  // Esc from here on: the pause and the menu end
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(on_disk) << file("KTPHOTO.LOG");
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST_F(Program, PlaceholdersAreNoNamesAndEnterTakesTheProposedScale) {
+  write_file(dir_ / "KTPHOTO.CFP", cfp(0, "10", "1000"));
+  write_file(dir_ / "ONE.PLT", plot_file({plot::make_line(10, 100, 200, 300, 200)}));
+  // Convert; Enter on each placeholder (the bell, the prompt again) before the names; Enter at the
+  // scale, which proposes 5.250; a key after the conversion; Esc.
+  const frontend::RunResult r = ktphoto({}, " \r\rone\r\rone.plo\r\r \x1b");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "\a\a");
+  // 5.25 × 10 / 1000 × 100: 5.25 tape units per DBU.
+  EXPECT_EQ(file("ONE.PLO"), "R0000M00L00X00525Y01050S22\r\nX01575S12\r\nL00S22\r\nR6000\r\n");
+  EXPECT_EQ(file("KTPHOTO.LOG"), "*** Масштаб [5.250]\r\n"_cp866);
+  EXPECT_FALSE(fs::exists(dir_ / "Output File"));
+  EXPECT_FALSE(fs::exists(dir_ / "Input  File.PLT"));
+}
+
+TEST_F(Program, ConfigureUnderTheFullReportLeavesThePreviewOffAndItsSettingInTheFile) {
+  std::string config = cfp(0, "10", "1000");
+  const size_t view = config.rfind("0\r\n0\r\nNO");  // parameter 15, view_conversion
+  config.replace(view, 1, "1");
+  write_file(dir_ / "KTPHOTO.CFP", config);
+  write_file(dir_ / "ONE.PLT", plot_file({plot::make_line(10, 100, 200, 300, 200)}));
+  const std::string log_path = (dir_ / "screen.log").string();
+  // The title page; Up twice to Configure, Esc on the device rows and on the sub-screen; Down to
+  // Convert; a key at the end pause (no preview); Esc in the menu.
+  const frontend::RunResult r = ktphoto({"-l", "-s", "1", "ONE.PLT", "ONE.PLO"},
+                                        std::string(" \0H\0H\r\x1b\x1b\0P\r \x1b", 13),
+                                        {"ZAVR_SCREEN_LOG=" + log_path});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(file("KTPHOTO.CFP"), config);
+  EXPECT_EQ(file("ONE.PLO"), "R0000M00L00X00100Y00200S22\r\nX00300S12\r\nL00S22\r\nR6000\r\n");
+  EXPECT_NE(read_file(log_path).find(dos::cp866_to_utf8("Для продолжения нажмите любую клавишу."_cp866)),
+            std::string::npos);
+}
+
+TEST_F(Program, AConversionWhoseCoordinatesDoNotFitTheTapeIsRefused) {
+  write_file(dir_ / "ONE.PLT", plot_file({plot::make_line(10, 100, 200, 300, 200)}));
+  struct Case {
+    std::string out_unit, scale, message;
+  };
+  // EMMA-2 writes five digits of hundredths: 999.99 output units. The window is 1000 DBU wide.
+  const Case cases[] = {
+      // 1000 DBU × 100 × 10 / 1000 = 1000.00
+      {"1000", "100", "Plot does not fit the tape: [1000] units, at most [999.99]\n"},
+      // no output unit: no scale at all
+      {"0", "1", "Plot does not fit the tape: [inf] units, at most [999.99]\n"},
+  };
+  for (const Case& c : cases) {
+    write_file(dir_ / "KTPHOTO.CFP", cfp(0, "10", c.out_unit));
+    fs::remove(dir_ / "ONE.PLO");
+    const frontend::RunResult r = ktphoto({"-r", "-s", c.scale, "ONE.PLT", "ONE.PLO"});
+    EXPECT_EQ(r.status, 1) << c.scale;
+    EXPECT_EQ(r.out, "\a" + c.message) << c.scale;
+    EXPECT_FALSE(fs::exists(dir_ / "ONE.PLO")) << c.scale;
+  }
+  // 999.9 units fit.
+  write_file(dir_ / "KTPHOTO.CFP", cfp(0, "10", "1000"));
+  EXPECT_EQ(ktphoto({"-r", "-s", "99.99", "ONE.PLT", "ONE.PLO"}).status, 0);
 }
 
 TEST_F(Program, AnInteractiveConversionTypedKeyByKey) {

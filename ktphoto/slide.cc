@@ -168,9 +168,10 @@ FlashEntry find_flash_entry(const Slide& slide, int16_t number) {
   return found;
 }
 
-std::vector<std::string> read_slide(Slide& slide, const std::string& report_name, const Places& places) {
+std::vector<std::string> read_slide(Slide& slide, const std::string& report_name, const Places& places,
+                                    Error* refused) {
   std::vector<std::string> report;
-  if (const std::optional<std::string> bytes = read_own_file(places, report_name, "SLD"))
+  if (const std::optional<std::string> bytes = read_own_file(places, report_name, "SLD", refused))
     report = parse_slide(*bytes, slide);
   sort_slide(slide);
   return report;

@@ -80,7 +80,9 @@ FlashEntry find_flash_entry(const Slide& slide, int16_t number);
 
 // read_slide: loads "<report>.SLD" from the first place that has it (nothing found: the table stays), then
 // sorts. Returns the report-log lines of parse_slide.
-std::vector<std::string> read_slide(Slide& slide, const std::string& report_name, const Places& places);
+// A file that is there but refused (read_own_file) sets `refused` and leaves the table as it is.
+std::vector<std::string> read_slide(Slide& slide, const std::string& report_name, const Places& places,
+                                    Error* refused = nullptr);
 
 // write_slide: "<report>.SLD" in the current directory, entries in their current order.
 Error write_slide(const Slide& slide, const std::string& report_name, const Places& places);

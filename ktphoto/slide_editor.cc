@@ -187,11 +187,13 @@ Error save_slide(Screen& s, const Slide& slide, const std::string& report_name, 
   return write_slide(slide, report_name, places);
 }
 
-void load_slide(Screen& s, Slide& slide, tape::ReportLog& log, const std::string& report_name,
-                const Places& places) {
+Error load_slide(Screen& s, Slide& slide, tape::ReportLog& log, const std::string& report_name,
+                 const Places& places) {
   show_status_line(s, kStatusReadingSlide);
-  for (const std::string& line : read_slide(slide, report_name, places)) log.write(line);
-  show_status_line(s, kStatusSortingSlide);
+  Error refused;
+  for (const std::string& line : read_slide(slide, report_name, places, &refused)) log.write(line);
+  if (!refused) show_status_line(s, kStatusSortingSlide);
+  return refused;
 }
 
 Error edit_apertures(Screen& s, Slide& slide, const PhotoConfig& config, tape::ReportLog& log,
@@ -203,8 +205,7 @@ Error edit_apertures(Screen& s, Slide& slide, const PhotoConfig& config, tape::R
     edit_light_levels(s, slide);
     if (Error e = save_slide(s, slide, report_name, places)) return e;
   }
-  load_slide(s, slide, log, report_name, places);
-  return std::nullopt;
+  return load_slide(s, slide, log, report_name, places);
 }
 
 }  // namespace ktphoto

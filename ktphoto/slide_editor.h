@@ -25,7 +25,8 @@ inline void edit_light_levels(Screen& s, Slide& slide) { edit_table(s, slide, Sl
 // write_slide after status message 7; the error is the fatal message.
 Error save_slide(Screen& s, const Slide& slide, const std::string& report_name, const Places& places);
 // read_slide after status message 9 (it sorts: message 10); its report-log lines go to the log.
-void load_slide(Screen& s, Slide& slide, tape::ReportLog& log, const std::string& report_name, const Places& places);
+// A slide file that is there but cannot be used is the returned fatal message.
+Error load_slide(Screen& s, Slide& slide, tape::ReportLog& log, const std::string& report_name, const Places& places);
 
 // The menu's "Edit aperture list": the slide editor and, for EMMA-2 and E-2, the light-level editor,
 // each saved when left, then the slide read back (sorted). A failed save returns its fatal message at

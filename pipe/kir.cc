@@ -249,8 +249,13 @@ int run(int argc, char** argv) {
   }
   strokefont::GlyphTable glyphs = strokefont::builtin_glyphs();
   strokefont::WidthTable widths{};
-  for (const std::string& note : strokefont::load_font(glyphs)) dos::con_write(note);
-  for (const std::string& note : strokefont::load_width_table(widths)) dos::con_write(note);
+  std::string refused;
+  for (const std::string& note : strokefont::load_font(glyphs, dos::read_file, &refused)) dos::con_write(note);
+  for (const std::string& note : strokefont::load_width_table(widths, dos::read_file, &refused)) dos::con_write(note);
+  if (!refused.empty()) {
+    dos::con_write(refused);
+    return 1;
+  }
 
   const std::optional<Names> names = form_names(argv[1]);
   if (!names) {

@@ -169,4 +169,13 @@ TEST_F(PipeProgram, StrokeWidthComesFromHWTblOnly) {
   EXPECT_EQ(wide, expected);
 }
 
+TEST_F(PipeProgram, AFontFileThatIsThereButCannotBeUsedStopsTheRun) {
+  put(work_ / "T.PLT", kPlot);
+  write_file(root_ / "ZAVRDRV.SYS", "EXE4 \\EXE4\\\r\n");
+  fs::create_directories(root_ / "EXE4" / "VFONT.FTN");  // a directory where the font should be
+  EXPECT_EQ(pipe({"T"}), 1);
+  EXPECT_EQ(stdout_, "Can't read font file [\\EXE4\\VFONT.FTN]: a directory, not a file\n");
+  EXPECT_FALSE(fs::exists(work_ / "T.KIR"));
+}
+
 }  // namespace

@@ -1,7 +1,9 @@
 // The key look-up in \ZAVRDRV.SYS and the two optional font files VFONT.FTN and H_W.TBL.
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 
+#include "dos/codepage.h"
 #include "dos/format.h"
 #include "strokefont/strokefont.h"
 
@@ -176,21 +178,30 @@ std::optional<std::string> lookup_key(std::string_view key, const DosFileReader&
 
 namespace {
 
-std::optional<std::string> read_font_file(const char* name, std::size_t max_bytes, const DosFileReader& read) {
+// Only a file that is not there means the built-in table; one that is there but cannot be used is
+// refused (a reader that says nothing counts as "not there").
+std::optional<std::string> read_font_file(const char* name, std::size_t max_bytes, const DosFileReader& read,
+                                          std::string* refused) {
   const std::optional<std::string> dir = lookup_key("EXE4", read);
   if (!dir) return std::nullopt;
-  return read(*dir + name, max_bytes);
+  const std::string path = *dir + name;
+  errno = 0;
+  std::optional<std::string> bytes = read(path, max_bytes);
+  const int error = errno;
+  if (!bytes && error != 0 && error != ENOENT && error != ENOTDIR && error != ENXIO && refused)
+    *refused = "Can't read font file [" + path + "]: " + dos::utf8_to_cp866(dos::describe_error(path, error)) + "\n";
+  return bytes;
 }
 
 }  // namespace
 
-FontNotes load_font(GlyphTable& glyphs, const DosFileReader& read) {
-  const std::optional<std::string> bytes = read_font_file("VFONT.FTN", kFontFileLimit, read);
+FontNotes load_font(GlyphTable& glyphs, const DosFileReader& read, std::string* refused) {
+  const std::optional<std::string> bytes = read_font_file("VFONT.FTN", kFontFileLimit, read, refused);
   return bytes ? parse_font_file(*bytes, glyphs) : FontNotes{};
 }
 
-FontNotes load_width_table(WidthTable& table, const DosFileReader& read) {
-  const std::optional<std::string> bytes = read_font_file("H_W.TBL", kWidthFileLimit, read);
+FontNotes load_width_table(WidthTable& table, const DosFileReader& read, std::string* refused) {
+  const std::optional<std::string> bytes = read_font_file("H_W.TBL", kWidthFileLimit, read, refused);
   return bytes ? parse_width_file(*bytes, table) : FontNotes{};
 }
 

@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <map>
 #include <string>
 
@@ -68,6 +69,22 @@ TEST(LookupKey, FileEnds) {
   FakeDrive none;
   EXPECT_EQ(lookup_key("EXE4", none.reader()), std::nullopt);
   EXPECT_THAT(none.asked, ElementsAre("\\ZAVRDRV.SYS"));
+}
+
+TEST(FontFile, AFontFileThatIsThereButCannotBeUsedIsRefused) {
+  const DosFileReader read = [](std::string_view name, std::size_t) -> std::optional<std::string> {
+    if (name == "\\ZAVRDRV.SYS") return std::string("EXE4 C:\\ZAVR\\\r\n");
+    errno = name.ends_with("VFONT.FTN") ? EISDIR : ENOENT;  // H_W.TBL is simply not there
+    return std::nullopt;
+  };
+  GlyphTable g = builtin_glyphs();
+  WidthTable t = builtin_width_table();
+  std::string refused;
+  EXPECT_THAT(load_width_table(t, read, &refused), IsEmpty());
+  EXPECT_EQ(refused, "");
+  EXPECT_THAT(load_font(g, read, &refused), IsEmpty());
+  EXPECT_EQ(refused, "Can't read font file [C:\\ZAVR\\VFONT.FTN]: a directory, not a file\n");
+  EXPECT_EQ(g.slots, builtin_glyphs().slots);
 }
 
 TEST(FontFile, UsableLinesReplaceSlotsInOrder) {

@@ -95,8 +95,11 @@ FontNotes parse_width_file(std::string_view bytes, WidthTable& table);
 
 // "%sVFONT.FTN" / "%sH_W.TBL" with the EXE4 value; the tables stay as they are when ZAVRDRV.SYS, the key or
 // the file is missing (no note).
-FontNotes load_font(GlyphTable& glyphs, const DosFileReader& read = dos::read_file);
-FontNotes load_width_table(WidthTable& table, const DosFileReader& read = dos::read_file);
+// A file that is there but cannot be used (a directory, a device, too large) leaves the table as it is
+// and puts the message for the program's fatal stop into `refused`.
+FontNotes load_font(GlyphTable& glyphs, const DosFileReader& read = dos::read_file, std::string* refused = nullptr);
+FontNotes load_width_table(WidthTable& table, const DosFileReader& read = dos::read_file,
+                           std::string* refused = nullptr);
 
 // ---- Rendering -------------------------------------------------------------------------------------
 

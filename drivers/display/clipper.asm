@@ -6,8 +6,8 @@
 
 TS_ROWS         equ 32
 TS_COLOUR       equ 31
-GS_ENTRIES      equ 18
 %define TS_BOARD_OPEN clipper_ts_open
+%define TS_BOARD_CLOSE board_reset
 %define TS_SIGN_ON_PAGE
 
         DRIVER_BEGIN
@@ -42,5 +42,5 @@ clipper_ts_open:
         ret
 
 %include "display/ts.asm"
-%include "display/gs_stub.asm"
+%include "display/gs_clipper.asm"
         DRIVER_END

@@ -8,6 +8,7 @@
 ;   TS_COLOUR       initial colour flag of TsInfo (31 colour, 0 monochrome)
 ;   TS_BOARD_OPEN   (optional) a near routine ts_open calls first; it may set
 ;                   ts_info_colour and ts_text_mode from what the BIOS reports
+;   TS_BOARD_CLOSE  (optional) a near routine ts_close calls first (a board reset)
 ;   TS_SIGN_ON_PAGE (optional) ts_sign_on draws the sign-on page; the board part
 ;                   then provides ts_credits: four NUL-terminated credit lines
 
@@ -260,6 +261,9 @@ ts_open:
 
 ; ts_close (): back to 80x25 colour text
 ts_close:
+%ifdef TS_BOARD_CLOSE
+        call TS_BOARD_CLOSE
+%endif
         mov ax, 0003h
         call video
         retf

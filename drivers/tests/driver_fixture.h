@@ -45,6 +45,7 @@ class BoundDriver {
     b.file = file;
     const FarPtr table = drvclient::read_class_header(m, header).entry_table;
     switch (c) {
+      case DriverClass::GS: drvclient::bind_gs(d_, table); break;
       case DriverClass::TS: drvclient::bind_ts(d_, table); break;
       case DriverClass::SP: drvclient::bind_sp(d_, table); break;
       default: ADD_FAILURE() << "no tests bind class " << drvclient::class_info(c).name;

@@ -210,6 +210,12 @@ void EmmaWriter::close() {
   preview_end();
 }
 
+double EmmaWriter::coordinate_limit() const {
+  double largest = 1;
+  for (int i = 0; i < cmd_.x.digits; ++i) largest *= 10;
+  return (largest - 1) / cmd_.multiplier;
+}
+
 bool EmmaWriter::has_light() const { return !cmd_.light.prefix.empty(); }
 
 void EmmaWriter::start_block_if_due() {

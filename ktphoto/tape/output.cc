@@ -1,8 +1,10 @@
 #include "ktphoto/tape/output.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "dos/codepage.h"
+#include "dos/format.h"
 #include "ktphoto/tape/emma.h"
 
 namespace tape {
@@ -100,6 +102,18 @@ ktphoto::Error Output::open_output(const Conversion& conversion) {
   writer_ = make_writer(config.setting(Setting::plotter_type), state_);
   if (!have_writer()) return std::nullopt;
   return writer_->open();
+}
+
+ktphoto::Error Output::check_range(const Conversion& conversion) {
+  const ktphoto::PhotoConfig& config = state_.config;
+  const std::unique_ptr<TapeWriter> writer = make_writer(config.setting(Setting::plotter_type), state_);
+  if (!writer) return std::nullopt;
+  // Every point lies in the window. (A zero output unit makes the scale infinite, which fits nothing.)
+  const Window& w = conversion.window;
+  const double reach = std::max(double(w.xmax) - w.xmin, double(w.ymax) - w.ymin) * conversion.scale *
+                       config.input_unit / config.output_unit;
+  if (reach <= writer->coordinate_limit()) return std::nullopt;
+  return dos::format("Plot does not fit the tape: [%g] units, at most [%g]\n", reach, writer->coordinate_limit());
 }
 
 void Output::begin_layer(int16_t layer) {

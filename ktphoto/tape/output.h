@@ -54,6 +54,9 @@ class Output {
   // Sets plot_scale = scale × input_unit / output_unit, prepares a serial port, opens the tape.
   // The error is the fatal message ("Can't open PLO-File [...]").
   ktphoto::Error open_output(const Conversion& conversion);
+  // The message when the window at the conversion's scale reaches beyond the numbers of the configured
+  // machine's tape (they would be cut or clamped there), else none. Nothing is written.
+  ktphoto::Error check_range(const Conversion& conversion);
   void begin_layer(int16_t layer);
   void draw_line(int16_t colour, int16_t width, int16_t x1, int16_t y1, int16_t x2, int16_t y2);
   // Angles in whole degrees counter-clockwise from +X; a0 = a1 = 0 is a full circle.

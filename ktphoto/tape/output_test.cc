@@ -98,6 +98,37 @@ TEST_F(OutputLayer, ScaleTakesTheUnitsIntoAccount) {
   EXPECT_DOUBLE_EQ(output->plot_scale(), 2.0 * 25.4 / 1000.0);
 }
 
+TEST_F(OutputLayer, AWindowBeyondTheTapesNumbersIsRefused) {
+  // Units of 1000 µm both: the plot scale is the run's. EMMA-2 and E-2 hold five digits of hundredths,
+  // E-30 six of thousandths; the window is 1000 DBU wide.
+  const struct {
+    int16_t type;
+    double scale;
+    ktphoto::Error message;
+  } cases[] = {
+      {ktphoto::kEmma2, 1.0, "Plot does not fit the tape: [1000] units, at most [999.99]\n"},
+      {ktphoto::kEmma2, 0.99999, std::nullopt},
+      {ktphoto::kE2, 1.0, "Plot does not fit the tape: [1000] units, at most [999.99]\n"},
+      {ktphoto::kE30, 0.999, std::nullopt},
+      {ktphoto::kE30, 1.0, "Plot does not fit the tape: [1000] units, at most [999.999]\n"},
+      {ktphoto::kNoDevice, 1e9, std::nullopt},  // no tape, nothing to hold
+  };
+  for (const auto& c : cases) {
+    config.setting(Setting::plotter_type) = c.type;
+    Output out(config, slide, log, nullptr, [](const std::vector<std::string>&) { return 0; });
+    conversion.scale = c.scale;
+    EXPECT_EQ(out.check_range(conversion), c.message) << c.type << " " << c.scale;
+  }
+  config.output_unit_text = "0";  // no output unit: an infinite scale
+  ktphoto::set_units_from_texts(config);
+  config.setting(Setting::plotter_type) = ktphoto::kEmma2;
+  Output out(config, slide, log, nullptr, [](const std::vector<std::string>&) { return 0; });
+  conversion.scale = 1.0;
+  EXPECT_EQ(out.check_range(conversion), "Plot does not fit the tape: [inf] units, at most [999.99]\n");
+  EXPECT_FALSE(std::filesystem::exists(conversion.tape_path));
+  EXPECT_EQ(log.text, "");
+}
+
 TEST_F(OutputLayer, ArcsBecomeChordsForEveryWriterWithoutArcs) {
   Output& out = open(ktphoto::kEmma2);
   out.draw_arc(1, 10, 500, 500, 100, 350, 20);

@@ -55,6 +55,8 @@ bool TapeWriter::arc(int16_t, int16_t, int32_t, int32_t, uint16_t, uint16_t, int
 
 void TapeWriter::begin_layer(int16_t) {}
 
+double TapeWriter::coordinate_limit() const { return std::numeric_limits<int32_t>::max() / 1000.0; }
+
 ktphoto::Error TapeWriter::create_tape(const char* message_format) {
   if (st_.out.create(st_.tape_path, st_.output_name)) return std::nullopt;
   return dos::format(message_format, st_.output_name.c_str());

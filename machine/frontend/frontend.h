@@ -6,17 +6,17 @@
 //   ... dos::get_key(), dos::key_ready(), driver calls drawing on the machine's screen ...
 //   front->progress();                         // now and then during a long drawing
 //
-// open() picks the terminal (ncurses) when standard input and output are terminals, else the
+// open() picks the terminal (ncurses) when standard input is a terminal, else the
 // headless front-end (keys from standard input, the screen recorded to env ZAVR_SCREEN_LOG); see
 // dos::choose_front_end(). While it lives, the front-end is the DOS keyboard (dos/keyboard.h) and
 // listens to the machine's screen changes and key waits; its destructor undoes all of it. There
 // is one front-end at a time. dos::get_key() itself tells the machine about the key wait
 // (notify_key_wait()), so its callers do not.
 //
-// With a board, the front-end also shows its graphics modes: the terminal draws the picture
-// instead of the text screen while the board is in a graphics mode (at every key wait, and while
-// drawing at most a few times a second), the headless front-end writes PNG snapshots into env
-// ZAVR_SNAPSHOT_DIR (see headless.h). The board is not owned and must outlive the front-end.
+// With a board, the front-end also shows its pictures (a VGA graphics mode, the Clipper board's
+// display): the terminal draws the picture instead of the text screen while there is one (at
+// every key wait, and while drawing at most a few times a second), the headless front-end writes
+// PNG snapshots into env ZAVR_SNAPSHOT_DIR (see headless.h). The board is not owned and must outlive the front-end.
 #pragma once
 
 #include <memory>

@@ -21,17 +21,6 @@ void append_hex2(std::string& out, uint8_t v) {
   out += kDigits[v & 15];
 }
 
-// Whether anything but colour 0 is on the graphics screen: a mode set alone is no picture.
-bool drawn_on(const vga::Vga& board, const vga::Display& d) {
-  const size_t bytes = size_t(d.bytes_per_line) * size_t(d.height);
-  for (int p = 0; p < vga::kPlanes; ++p) {
-    const std::span<const uint8_t> plane = board.plane(p);
-    const auto end = plane.begin() + long(std::min(bytes, plane.size()));
-    if (std::any_of(plane.begin(), end, [](uint8_t b) { return b != 0; })) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 std::string format_screen(const machine::TextScreen& screen, std::string_view title) {
@@ -84,6 +73,11 @@ Headless::Headless(machine::Machine& m, int key_fd, const std::string& log_path,
       if (const auto h = self.lock(); h && mode_set) (*h)->snapshot(true);
       return false;
     });
+    // The Clipper board's picture goes with a clear or a switch back to the PC's adapter.
+    if (const clipper::Clipper* c = board->clipper())
+      c->set_replace_listener([self = std::weak_ptr<Headless*>(self_)] {
+        if (const auto h = self.lock()) (*h)->snapshot(true);
+      });
   }
   active = this;
   // exit() skips the destructors of the program's objects; the last screen is still wanted.
@@ -111,10 +105,10 @@ void Headless::on_key_wait() {
 
 void Headless::snapshot(bool if_changed) {
   if (!board()) return;
-  const vga::Display d = board()->display();
-  if (!d.graphics) return;
-  if (if_changed && (snapshot_generation_ == d.generation || !drawn_on(*board(), d))) return;
-  snapshot_generation_ = d.generation;
+  const picture::View v = picture::view(*board());
+  if (!v.shown) return;
+  if (if_changed && (snapshot_generation_ == v.generation || !picture::drawn(*board()))) return;
+  snapshot_generation_ = v.generation;
   picture::snapshot(*board());
 }
 

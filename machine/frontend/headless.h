@@ -14,10 +14,11 @@
 // Every line ends with "\n". The row and column counts are the machine's (25 x 80 in modes 3 and 7).
 //
 // Snapshots: with a board and env ZAVR_SNAPSHOT_DIR set, the board's picture is written there as a
-// PNG (picture::snapshot: screen-0001.png, screen-0002.png ...) at every key wait while the board is
-// in a graphics mode; and, when something is drawn (not all colour 0) and the picture changed since
-// the last snapshot, just before a mode set replaces it (a run without key waits still leaves its
-// drawing) and at exit.
+// PNG (picture::snapshot: screen-0001.png, screen-0002.png ...) at every key wait while the board
+// shows a picture (picture::view); and, when something is drawn (not all colour 0) and the picture
+// changed since the last snapshot, just before a mode set, a clear of the Clipper board or its
+// switch back to the PC's adapter replaces it (a run without key waits still leaves its drawing)
+// and at exit.
 #pragma once
 
 #include <cstdint>

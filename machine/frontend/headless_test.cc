@@ -140,12 +140,12 @@ TEST_F(HeadlessDemo, UnwritableLogIsReportedAndTheRunGoesOn) {
 // (key wait) and the last one (the mode set replacing it, or the exit).
 TEST(HeadlessSnapshots, TheGraphicsScreenIsWrittenAtKeyWaitsAndBeforeItIsLost) {
   namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() / ("zavr-snapshots-" + std::to_string(getpid()));
+  const fs::path top = fs::temp_directory_path() / ("zavr-snapshots-" + std::to_string(getpid()));
+  const fs::path dir = top / "new" / "snap";  // made by the first snapshot
   constexpr uint32_t kWhite = 0xFFFFFF;  // colour 15: palette register 3Fh, DAC 3Fh 3Fh 3Fh
   constexpr uint32_t kBlack = 0x000000;
   for (const std::string keys : {"gx\x1b", "g\x1b"}) {
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    fs::remove_all(top);
     const RunResult r =
         run_program({FRONTEND_DEMO}, keys, {"ZAVR_HEADLESS=1", "ZAVR_SNAPSHOT_DIR=" + dir.string()});
     EXPECT_EQ(r.status, 0) << keys;
@@ -173,7 +173,7 @@ TEST(HeadlessSnapshots, TheGraphicsScreenIsWrittenAtKeyWaitsAndBeforeItIsLost) {
     EXPECT_EQ(last.at(895, 499), kWhite) << keys;
     EXPECT_EQ(last.at(895, 500), kBlack) << keys;
   }
-  fs::remove_all(dir);
+  fs::remove_all(top);
 }
 
 }  // namespace

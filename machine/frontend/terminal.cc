@@ -31,6 +31,7 @@ constexpr int kSuspendSignals[] = {SIGTSTP, SIGCONT, SIGWINCH};
 
 struct Emergency {
   volatile sig_atomic_t armed = 0;
+  int fd = STDOUT_FILENO;  // where the screen goes: standard output, or the controlling terminal
   termios saved{};
   char reset[256] = {};  // attributes off, cursor normal, keypad off, leave the alternate screen
   size_t reset_length = 0;
@@ -45,7 +46,7 @@ volatile sig_atomic_t continued = 0;
 // Straight to the terminal, past ncurses' and stdio's buffers.
 void write_all(const char* bytes, size_t length) {
   while (length > 0) {
-    const ssize_t n = write(STDOUT_FILENO, bytes, length);
+    const ssize_t n = write(emergency.fd, bytes, length);
     if (n <= 0 && errno != EINTR) return;
     if (n > 0) bytes += n, length -= size_t(n);
   }
@@ -243,11 +244,27 @@ std::unique_ptr<Terminal> Terminal::open(machine::Machine& m, const vga::Vga* bo
     *error = std::string("terminal settings: ") + std::strerror(errno);
     return nullptr;
   }
+  // Standard output elsewhere (a file, a pipe): the screen goes to the terminal the keys come from,
+  // and the program's output stays where it was sent.
+  std::FILE* out = stdout;
+  if (!isatty(STDOUT_FILENO)) {
+    out = std::fopen("/dev/tty", "w");
+    if (!out) {
+      *error = std::string("no controlling terminal: ") + std::strerror(errno);
+      return nullptr;
+    }
+  }
+  const auto give_up_output = [out] {
+    if (out != stdout) std::fclose(out);
+    emergency.fd = STDOUT_FILENO;
+  };
+  emergency.fd = fileno(out);
   // Ours first: ncurses leaves SIGINT and SIGTERM alone when they are already taken.
   catch_fatal_signals();
-  SCREEN* screen = newterm(nullptr, stdout, stdin);
+  SCREEN* screen = newterm(nullptr, out, stdin);
   if (!screen) {
     release_signals();
+    give_up_output();
     *error = terminal_type() + " unknown";
     return nullptr;
   }
@@ -258,6 +275,7 @@ std::unique_ptr<Terminal> Terminal::open(machine::Machine& m, const vga::Vga* bo
     delscreen(screen);
     tcsetattr(STDIN_FILENO, TCSANOW, &emergency.saved);
     release_signals();
+    give_up_output();
     *error = terminal_type() + " cannot move the cursor";
     return nullptr;
   }
@@ -266,11 +284,12 @@ std::unique_ptr<Terminal> Terminal::open(machine::Machine& m, const vga::Vga* bo
     add_capability(emergency.reset, emergency.reset_length, cap);
   for (const char* cap : {"smcup", "smkx"}) add_capability(emergency.enter, emergency.enter_length, cap);
   emergency.armed = 1;
-  return std::unique_ptr<Terminal>(new Terminal(m, board, screen, std::move(*console)));
+  return std::unique_ptr<Terminal>(new Terminal(m, board, screen, out, std::move(*console)));
 }
 
-Terminal::Terminal(machine::Machine& m, const vga::Vga* board, SCREEN* screen, BiosConsole console)
-    : FrontEnd(m, board), screen_(screen), console_(std::move(console)) {
+Terminal::Terminal(machine::Machine& m, const vga::Vga* board, SCREEN* screen, std::FILE* out,
+                   BiosConsole console)
+    : FrontEnd(m, board), screen_(screen), out_(out), console_(std::move(console)) {
   cbreak();  // Ctrl-C and Ctrl-Z keep their signals
   noecho();
   nonl();
@@ -281,8 +300,10 @@ Terminal::Terminal(machine::Machine& m, const vga::Vga* board, SCREEN* screen, B
   active = this;
   static const bool registered = std::atexit(close_active) == 0;
   (void)registered;
-  previous_sink_ = dos::set_console_sink(
-      [this](dos::ConStream stream, std::string_view text) { console_write(stream, text); });
+  // The program's console output lands on the screen, unless it was sent elsewhere.
+  if (out_ == stdout)
+    previous_sink_ = dos::set_console_sink(
+        [this](dos::ConStream stream, std::string_view text) { console_write(stream, text); });
   // The drivers' DOS output goes through the program's console: onto this screen while the
   // terminal lives, to the sink before it once it is closed.
   machine().set_console([](std::string_view text) { dos::con_write(text); });
@@ -299,7 +320,7 @@ void Terminal::close() {
   if (!open_) return;
   open_ = false;
   active = nullptr;
-  dos::set_console_sink(std::move(previous_sink_));
+  if (out_ == stdout) dos::set_console_sink(std::move(previous_sink_));
   if (picture_shown_) {
     write_all(kKittyDeleteAll.data(), picture_kitty_ ? kKittyDeleteAll.size() : 0);
     const std::string normal = capability("sgr0");
@@ -311,6 +332,8 @@ void Terminal::close() {
   tcsetattr(STDIN_FILENO, TCSANOW, &emergency.saved);
   release_signals();
   continued = 0;
+  if (out_ != stdout) std::fclose(out_);
+  emergency.fd = STDOUT_FILENO;
   // The last words of the program (a final report, a fatal message) would go with the screen.
   const std::string last_words = kept_for_exit_ + since_key_wait_;
   if (!last_words.empty()) dos::con_write(last_words);
@@ -424,10 +447,10 @@ void Terminal::progress() {
   show();
 }
 
-bool Terminal::in_graphics() const { return board() && board()->display().graphics; }
+bool Terminal::in_graphics() const { return board() && picture::view(*board()).shown; }
 
 void Terminal::draw_picture(bool urgent, bool again) {
-  const uint64_t generation = board()->display().generation;
+  const uint64_t generation = picture::view(*board()).generation;
   const Clock::time_point now = Clock::now();
   if (picture_shown_ && !again) {
     if (generation == picture_generation_) return;
@@ -469,6 +492,7 @@ void Terminal::draw_picture(bool urgent, bool again) {
   }
   bytes += capability("sgr0");
   write_all(bytes.data(), bytes.size());
+  if (waiting_) show_waiting(true);  // drawn afresh (a resize) while a key is awaited
   picture_shown_ = true;
   picture_kitty_ = picture_kitty_ || kitty;
   picture_generation_ = generation;
@@ -529,7 +553,18 @@ int Terminal::get_key() {
     pending_key_ = -1;
     return key;
   }
-  return read_key(true);
+  waiting_ = true;
+  if (picture_shown_) show_waiting(true);
+  const int key = read_key(true);
+  waiting_ = false;
+  if (picture_shown_) show_waiting(false);
+  return key;
+}
+
+void Terminal::show_waiting(bool shown) {
+  std::string bytes = cursor_to(LINES - 1, 0) + capability("sgr0") + capability("el");
+  if (shown) bytes += capability("rev") + "Waiting for a key" + capability("sgr0");
+  write_all(bytes.data(), bytes.size());
 }
 
 bool Terminal::key_ready() {

@@ -1,5 +1,7 @@
 // The terminal front-end: the machine's text screen drawn with ncurses (wide characters), keys
-// read from the terminal without echo.
+// read from the terminal without echo. The screen goes to standard output, or, when that is a file or
+// a pipe, to the controlling terminal the keys come from (the program's own output then stays where
+// standard output was sent).
 //
 // Cells: code page 866 with the PC screen glyphs; the 16 text colours as 16 terminal colours when
 // the terminal has them (attribute bit 7 then gives the bright background), else as 8 colours with
@@ -11,12 +13,15 @@
 // written after the last key wait is repeated on the restored terminal at the end, so that a final
 // message is not lost with the screen.
 //
-// Graphics: while the board (if one is given) is in a graphics mode, the terminal shows its picture
-// instead of the text screen, through picture::to_terminal (kitty or sixel graphics where the
+// Graphics: while the board (if one is given) shows a picture (a VGA graphics mode, or the display
+// of the Clipper board beside it switched on; see picture::view), the terminal shows it (and, while a
+// key is awaited, "Waiting for a key" on the last row) instead of the text screen, through
+// picture::to_terminal (kitty or sixel graphics where the
 // terminal has them, coloured character cells elsewhere), scaled to the terminal's size with its
 // proportions kept. It is drawn when the mode is entered, at every key wait when it changed, and
 // otherwise (screen changes, key polls, progress()) at most a few times a second. When the board
-// returns to a text mode, the terminal is cleared of the picture and the text screen drawn afresh.
+// returns to text (a text mode, the Clipper switched back to the PC's adapter), the terminal is
+// cleared of the picture and the text screen drawn afresh.
 //
 // The terminal is restored whatever way the program ends: the destructor, exit() (atexit), and the
 // signals SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS and SIGFPE (restored, then the
@@ -26,6 +31,7 @@
 #include <curses.h>
 
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,7 +64,7 @@ class Terminal : public FrontEnd {
  private:
   using Clock = std::chrono::steady_clock;
 
-  Terminal(machine::Machine& m, const vga::Vga* board, SCREEN* screen, BiosConsole console);
+  Terminal(machine::Machine& m, const vga::Vga* board, SCREEN* screen, std::FILE* out, BiosConsole console);
   // Gives the terminal back (once; the destructor or exit()).
   void close();
   static void close_active();
@@ -69,6 +75,9 @@ class Terminal : public FrontEnd {
   // The board's picture, if it changed since it was drawn; `urgent`: not held back to keep the
   // rate down; `again`: drawn even if unchanged, on a cleared terminal.
   void draw_picture(bool urgent, bool again);
+  // The last row, left free by the picture, says in plain text that a key is awaited (the
+  // picture's own prompt may be too fine to read in character cells); `shown` false clears it.
+  void show_waiting(bool shown);
   // Takes the picture off the terminal; the next text screen is drawn in full.
   void leave_picture();
   // Everything drawn afresh (a resize, a resumed program).
@@ -78,6 +87,7 @@ class Terminal : public FrontEnd {
   void console_write(dos::ConStream stream, std::string_view cp866);
 
   SCREEN* screen_;
+  std::FILE* out_;  // the terminal: standard output, or the controlling terminal opened for the screen
   bool open_ = true;
   BiosConsole console_;
   dos::ConsoleSink previous_sink_;
@@ -89,6 +99,7 @@ class Terminal : public FrontEnd {
   std::string since_key_wait_;  // console text after the last key wait (cp866), bounded
   std::string kept_for_exit_;   // a fatal stop's text before its last key wait (cp866)
   bool key_wait_due_ = false;   // show() comes for a key wait
+  bool waiting_ = false;        // get_key() waits on the picture
   bool picture_shown_ = false;  // the terminal shows the picture, not the text screen
   bool picture_kitty_ = false;  // ... as kitty graphics, which outlive a clear screen
   uint64_t picture_generation_ = 0;

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -218,6 +220,28 @@ TEST(TerminalFrontEnd, TerminalThatCannotMoveTheCursorIsNotUsed) {
   EXPECT_TRUE(ended) << ::testing::PrintToString(t.rows());
 }
 
+TEST(TerminalFrontEnd, KeysComeFromTheTerminalWhenTheOutputGoesToAFile) {
+  if (tmux_path().empty()) GTEST_SKIP() << "tmux is not installed";
+  const std::string out = ::testing::TempDir() + "zavr-fe-out-" + std::to_string(getpid());
+  std::remove(out.c_str());
+  Tmux t(std::string("sh -c 'env -u ZAVR_HEADLESS ") + FRONTEND_DEMO + " > " + out +
+         "; echo STATUS=$?; sleep 60'");
+  // The screen is on the terminal the keys come from, and the arrows arrive as arrows.
+  ASSERT_TRUE(t.wait_for(0, "Клавиши: ☺")) << ::testing::PrintToString(t.rows());
+  t.keys("Left");
+  ASSERT_TRUE(t.wait_for(5, "key 331")) << ::testing::PrintToString(t.rows());
+  EXPECT_EQ(t.rows()[10], marker_row(39));
+  t.keys("Enter");
+  ASSERT_TRUE(t.wait_for(5, "key 13"));
+  t.keys("Escape");
+  ASSERT_TRUE(t.wait_for(0, "STATUS=0")) << ::testing::PrintToString(t.rows());
+  // The program's own output went where it was sent.
+  std::ifstream f(out);
+  const std::string written((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(written, "Enter\nbye\n");
+  std::remove(out.c_str());
+}
+
 // Whether the code point at `column` of a captured row is one of the block elements U+2580-U+259F,
 // with nothing but blanks before it.
 bool block_at(const std::string& row, size_t column) {
@@ -246,6 +270,8 @@ TEST(TerminalFrontEnd, ShowsTheGraphicsPictureAndComesBackToTheTextScreen) {
   ASSERT_TRUE(t.wait_for(0, "Клавиши: ☺"));
   t.keys("g");
   EXPECT_TRUE(picture_shown()) << ::testing::PrintToString(t.rows());
+  // The key wait on the picture is said in plain text on the last row, which the picture leaves free.
+  EXPECT_TRUE(t.wait_for(24, "Waiting for a key")) << ::testing::PrintToString(t.rows());
 
   t.keys("x");  // the second rectangle, then mode 3 and the text screen drawn again
   ASSERT_TRUE(t.wait_for(0, "Клавиши: ☺")) << ::testing::PrintToString(t.rows());

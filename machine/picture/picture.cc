@@ -2,14 +2,62 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 namespace picture {
 
+namespace {
+
+const clipper::Clipper* clipper_shown(const vga::Vga& board) {
+  const clipper::Clipper* c = board.clipper();
+  return c && c->showing() ? c : nullptr;
+}
+
+Image render_clipper(const clipper::Clipper& c) {
+  Image img;
+  img.width = c.width();
+  img.height = c.height();
+  img.rgb.resize(size_t(img.width) * size_t(img.height) * 3);
+  uint8_t* out = img.rgb.data();
+  for (int y = img.height - 1; y >= 0; --y) {  // the board's line 0 is the bottom one
+    for (int x = 0; x < img.width; ++x) {
+      const uint32_t rgb = c.rgb_of(c.pixel(x, y));
+      *out++ = uint8_t(rgb >> 16);
+      *out++ = uint8_t(rgb >> 8);
+      *out++ = uint8_t(rgb);
+    }
+  }
+  return img;
+}
+
+}  // namespace
+
+View view(const vga::Vga& board) {
+  const vga::Display d = board.display();
+  const clipper::Clipper* c = board.clipper();
+  return View{d.graphics || clipper_shown(board), d.generation + (c ? c->generation() : 0)};
+}
+
+bool drawn(const vga::Vga& board) {
+  if (const clipper::Clipper* c = clipper_shown(board)) return c->drawn();
+  const vga::Display d = board.display();
+  if (!d.graphics) return false;
+  const size_t bytes = size_t(d.bytes_per_line) * size_t(d.height);
+  for (int p = 0; p < vga::kPlanes; ++p) {
+    const std::span<const uint8_t> plane = board.plane(p);
+    const auto end = plane.begin() + long(std::min(bytes, plane.size()));
+    if (std::any_of(plane.begin(), end, [](uint8_t b) { return b != 0; })) return true;
+  }
+  return false;
+}
+
 Image render(const vga::Vga& board) {
+  if (const clipper::Clipper* c = clipper_shown(board)) return render_clipper(*c);
   const vga::Display d = board.display();
   Image img;
   if (!d.graphics) return img;
@@ -62,6 +110,8 @@ std::optional<std::string> snapshot(const vga::Vga& board) {
   if (!dir || !*dir) return std::nullopt;
   const Image img = render(board);
   if (img.empty()) return std::nullopt;
+  std::error_code ignored;  // a folder that cannot be made fails the write below, which says so
+  std::filesystem::create_directories(dir, ignored);
   char name[32];
   std::snprintf(name, sizeof name, "/screen-%04d.png", ++count);
   const std::string path = std::string(dir) + name;

@@ -84,4 +84,27 @@ TEST(Picture, TerminalOutputUsesColouredCellsOrPixels) {
   EXPECT_EQ(picture::to_terminal(picture::Image{}, 80, 24, plain), "");
 }
 
+// With the Clipper board beside the VGA, its display is the picture while it is switched on.
+TEST(Picture, ClipperDisplayIsThePictureWhileSwitchedOn) {
+  machine::Machine m;
+  vga::Vga board(m, vga::Board::vga_and_clipper());
+  clipper::Clipper& c = *board.clipper();
+  for (int w : {0xEE, 2, 15, 8, 0, 0x06, 2, 0x10, 5, 0, 0x08}) c.write_word(uint16_t(w));
+  EXPECT_FALSE(picture::view(board).shown) << "the PC's adapter, in text";
+  EXPECT_TRUE(picture::render(board).empty());
+  const uint64_t before = picture::view(board).generation;
+  c.write_word(0xD0);
+  const picture::View on = picture::view(board);
+  EXPECT_TRUE(on.shown);
+  EXPECT_NE(on.generation, before);
+  EXPECT_TRUE(picture::drawn(board));
+  const picture::Image img = picture::render(board);
+  ASSERT_EQ(img.width, 1280);
+  ASSERT_EQ(img.height, 1024);
+  EXPECT_EQ(img.at(5, 1023), 0xFF8800u) << "the board's y = 0 is the bottom line";
+  EXPECT_EQ(img.at(5, 0), 0u);
+  c.write_word(0xD0);
+  EXPECT_FALSE(picture::view(board).shown);
+}
+
 }  // namespace

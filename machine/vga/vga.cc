@@ -75,7 +75,9 @@ uint8_t scale8(uint8_t six_bits) { return uint8_t((six_bits & 0x3F) * 255 / 63);
 }  // namespace
 
 Vga::Vga(machine::Machine& m, const Board& board)
-    : board_(board), planes_(size_t{kPlanes} * kPlaneBytes, 0) {
+    : board_(board),
+      clipper_(board.clipper ? std::make_unique<clipper::Clipper>(m) : nullptr),
+      planes_(size_t{kPlanes} * kPlaneBytes, 0) {
   seq_[kSeqMapMask] = 0x0F;
   gc_[kGcBitMask] = 0xFF;
   for (int i = 0; i < 16; ++i) attr_[i] = kDefaultPalette[i];
@@ -94,12 +96,13 @@ std::optional<Board> Board::from_environment() {
   if (n.empty() || n == "video7") return video_seven_vram();
   if (n == "acer") return acer_super_vga();
   if (n == "vga") return plain();
+  if (n == "clipper") return vga_and_clipper();
   return std::nullopt;
 }
 
 Board Board::for_program() {
   if (auto b = from_environment()) return *b;
-  std::fprintf(stderr, "ZAVR_BOARD=%s is not a board of this machine (video7, acer or vga)\n",
+  std::fprintf(stderr, "ZAVR_BOARD=%s is not a board of this machine (video7, acer, vga or clipper)\n",
                std::getenv("ZAVR_BOARD"));
   std::exit(1);
 }

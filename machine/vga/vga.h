@@ -16,10 +16,12 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
 
+#include "machine/clipper/clipper.h"
 #include "machine/machine.h"
 
 namespace vga {
@@ -32,6 +34,7 @@ struct Board {
   bool video_seven = false;      // int 10h 6Fxxh and sequencer indexes 06h/F6h
   uint8_t v7_memory = 0x82;      // 6F07h: AH, bit 7 video RAM, bits 0-2 memory code
   bool acer = false;             // graphics controller indexes FFh/10h/11h, modes 56h and 59h
+  bool clipper = false;          // a Clipper board at port 330h beside the VGA
 
   static Board plain() { return {}; }
   static Board video_seven_vram() {
@@ -44,8 +47,14 @@ struct Board {
     b.acer = true;
     return b;
   }
+  static Board vga_and_clipper() {
+    Board b;
+    b.clipper = true;
+    return b;
+  }
   // The board of the PC the programs run on: env ZAVR_BOARD = "video7" (the default, for the
-  // default ZAVRDRV.SYS), "acer" or "vga" (no extensions); nothing when the name is unknown.
+  // default ZAVRDRV.SYS), "acer", "vga" (no extensions) or "clipper" (a plain VGA and the
+  // Clipper board); nothing when the name is unknown.
   static std::optional<Board> from_environment();
   // from_environment() for a program: an unknown name ends the program with a message and status 1.
   static Board for_program();
@@ -83,6 +92,9 @@ class Vga : public machine::MemoryDevice, public machine::PortDevice {
   void out8(uint16_t port, uint8_t value) override;
 
   const Board& board() const { return board_; }
+  // The Clipper board beside this VGA, or null.
+  const clipper::Clipper* clipper() const { return clipper_.get(); }
+  clipper::Clipper* clipper() { return clipper_.get(); }
   Display display() const;
   // Plane p (0-3) as a whole, bank 0 first.
   std::span<const uint8_t> plane(int p) const;
@@ -106,6 +118,7 @@ class Vga : public machine::MemoryDevice, public machine::PortDevice {
   void touch() { ++generation_; }
 
   Board board_;
+  std::unique_ptr<clipper::Clipper> clipper_;
   std::vector<uint8_t> planes_;  // kPlanes * kPlaneBytes, plane after plane
   std::array<uint8_t, kPlanes> latch_{};
   uint8_t seq_index_ = 0;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
 #include <vector>
 
 namespace vga {
@@ -213,6 +215,29 @@ TEST_F(AcerTest, ModesAndUnlockedBankRegisters) {
   m.write8({0xA000, 5}, 4);
   EXPECT_EQ(plane_byte(2, 0x10005), 0xFF);
   EXPECT_EQ(plane_byte(2, 5), 0x00);
+}
+
+// ZAVR_BOARD=clipper: a plain VGA with the Clipper board at port 330h; a PC without it reads
+// FFFFh there, as from an empty ISA port.
+TEST(ClipperBeside, TheBoardAnswersAtItsPortOnlyWhenItIsThere) {
+  setenv("ZAVR_BOARD", "clipper", 1);
+  const std::optional<Board> named = Board::from_environment();
+  unsetenv("ZAVR_BOARD");
+  ASSERT_TRUE(named);
+  EXPECT_TRUE(named->clipper);
+  EXPECT_FALSE(named->video_seven || named->acer);
+  for (const bool with_clipper : {true, false}) {
+    machine::Machine m;
+    Vga board(m, with_clipper ? *named : Board::plain());
+    EXPECT_EQ(board.clipper() != nullptr, with_clipper);
+    const uint16_t seg = *m.alloc_paragraphs(1, machine::Machine::Use::code);
+    // mov dx, 330h; mov ax, 42h; out dx, ax; in ax, dx; retf: the revision
+    const std::vector<uint8_t> code = {0xBA, 0x30, 0x03, 0xB8, 0x42, 0x00, 0xEF, 0xED, 0xCB};
+    m.copy_in({seg, 0}, code);
+    const machine::CallResult r = m.far_call("TEST", FarPtr{seg, 0}, seg);
+    ASSERT_TRUE(r.ok()) << r.message;
+    EXPECT_EQ(r.ax, with_clipper ? clipper::Config{}.revision : 0xFFFF);
+  }
 }
 
 }  // namespace

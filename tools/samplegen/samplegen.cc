@@ -6,10 +6,12 @@
 //   zavr-samples --lines MB FILE   a text-free plot of at least MB megabytes (for timing pipe)
 //   zavr-samples --texts MB FILE   a plot of at least MB megabytes of short TEXT records
 // The bulk forms print "RECORDS TEXTS" (the counts written) on stdout.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -79,6 +81,22 @@ plot::PltHeader extents(int16_t xmin, int16_t ymin, int16_t xmax, int16_t ymax) 
 }
 
 int16_t w16(int v) { return static_cast<int16_t>(v); }
+
+using Points = std::vector<std::pair<int, int>>;
+
+// A closed contour of a polygon, written clockwise (Y up) as the format has its contours, whichever
+// way the points are listed: the shoelace sum is negative for a clockwise run.
+PolyBuilder& contour(PolyBuilder& b, Points points) {
+  long long twice_area = 0;
+  for (size_t i = 0; i < points.size(); ++i) {
+    const auto& [x1, y1] = points[i];
+    const auto& [x2, y2] = points[(i + 1) % points.size()];
+    twice_area += static_cast<long long>(x1) * y2 - static_cast<long long>(x2) * y1;
+  }
+  if (twice_area > 0) std::reverse(points.begin() + 1, points.end());  // the same first vertex
+  for (const auto& [x, y] : points) b.vertex(w16(x), w16(y));
+  return b;
+}
 
 // ---- The demo board ---------------------------------------------------------------------------
 // A 160 x 100 mm controller board in 0.01 mm units: a 14-pin DIP, two resistors, a capacitor and a
@@ -166,10 +184,10 @@ Plot demo_board() {
   // ground tracks from the pads into it.
   b.add(plot::make_pen(2));
   PolyBuilder pour;
-  pour.vertex(300, 1000).vertex(15700, 1000).vertex(15700, 9000).vertex(300, 9000);
-  pour.contour_break().vertex(3700, 3700).vertex(5850, 3700).vertex(5850, 5050).vertex(3700, 5050);
-  pour.contour_break().vertex(7250, 2750).vertex(8750, 2750).vertex(8750, 6250).vertex(7250, 6250);
-  pour.contour_break().vertex(13900, 2700).vertex(14500, 2700).vertex(14500, 4570).vertex(13900, 4570);
+  contour(pour, {{300, 1000}, {15700, 1000}, {15700, 9000}, {300, 9000}});
+  contour(pour.contour_break(), {{3700, 3700}, {5850, 3700}, {5850, 5050}, {3700, 5050}});
+  contour(pour.contour_break(), {{7250, 2750}, {8750, 2750}, {8750, 6250}, {7250, 6250}});
+  contour(pour.contour_break(), {{13900, 2700}, {14500, 2700}, {14500, 4570}, {13900, 4570}});
   pour.circle(10500, 4627, 400).circle(9000, 7000, 200);
   b.add(pour.finish());
   flash_all(b, p.dip, kSquarePad, kRoundPad);
@@ -226,7 +244,8 @@ Plot all_kinds() {
   k.add(plot::make_text("ABC", 1000, 2000, 0, 100, kStartFoot));
   k.add(plot::make_text("ABCD", 1000, 2500, 0, 100, kStartFoot));
   k.add(plot::make_text("Щит"_cp866, 3000, 2000, 0, 100, kStartFoot));
-  k.add(PolyBuilder().vertex(4000, 2000).vertex(5000, 2000).vertex(4500, 3000).finish());
+  PolyBuilder triangle;
+  k.add(contour(triangle, {{4000, 2000}, {5000, 2000}, {4500, 3000}}).finish());
   k.add(plot::make_pen(1));
   k.add(plot::make_line(5, 6000, 4000, -1000, 4000));
   return k;
@@ -269,29 +288,32 @@ Plot polygons() {
   g.layers = {PltLayer::make("GND", 1, 1), PltLayer::make("PWR", 2, 2), PltLayer::make("SHIELD", 3, 4)};
   g.add(plot::make_pen(1));
   // A square with a square hole.
-  g.add(PolyBuilder().vertex(1000, 1000).vertex(5000, 1000).vertex(5000, 5000).vertex(1000, 5000)
-            .contour_break().vertex(2000, 2000).vertex(4000, 2000).vertex(4000, 4000).vertex(2000, 4000)
-            .finish());
+  PolyBuilder holed;
+  contour(holed, {{1000, 1000}, {5000, 1000}, {5000, 5000}, {1000, 5000}}).contour_break();
+  g.add(contour(holed, {{2000, 2000}, {4000, 2000}, {4000, 4000}, {2000, 4000}}).finish());
   // A pour with round holes.
-  g.add(PolyBuilder().vertex(6000, 1000).vertex(11000, 1000).vertex(11000, 5000).vertex(6000, 5000)
-            .circle(7000, 2000, 300).circle(8500, 3000, 500).circle(10000, 4000, 300).finish());
+  PolyBuilder pour;
+  contour(pour, {{6000, 1000}, {11000, 1000}, {11000, 5000}, {6000, 5000}});
+  g.add(pour.circle(7000, 2000, 300).circle(8500, 3000, 500).circle(10000, 4000, 300).finish());
   g.add(plot::make_pen(2));
   // An L shape with a triangular hole and a round island.
-  g.add(PolyBuilder().vertex(12000, 1000).vertex(19000, 1000).vertex(19000, 3000).vertex(14000, 3000)
-            .vertex(14000, 8000).vertex(12000, 8000).contour_break().vertex(12500, 1500)
-            .vertex(13500, 1500).vertex(12500, 2500).circle(13000, 6000, 400, 0x55AA).finish(1));
+  PolyBuilder l_shape;
+  contour(l_shape, {{12000, 1000}, {19000, 1000}, {19000, 3000}, {14000, 3000}, {14000, 8000}, {12000, 8000}});
+  contour(l_shape.contour_break(), {{12500, 1500}, {13500, 1500}, {12500, 2500}});
+  g.add(l_shape.circle(13000, 6000, 400, 0x55AA).finish(1));
   // A circle only, and a concave star.
   g.add(PolyBuilder().circle(3000, 9000, 1500).finish());
-  g.add(PolyBuilder().vertex(8000, 7000).vertex(8600, 8400).vertex(10000, 8400).vertex(8900, 9300)
-            .vertex(9400, 10800).vertex(8000, 9900).vertex(6600, 10800).vertex(7100, 9300)
-            .vertex(6000, 8400).vertex(7400, 8400).finish());
+  PolyBuilder star;
+  g.add(contour(star, {{8000, 7000}, {8600, 8400}, {10000, 8400}, {8900, 9300}, {9400, 10800}, {8000, 9900},
+                       {6600, 10800}, {7100, 9300}, {6000, 8400}, {7400, 8400}})
+            .finish());
   g.add(plot::make_pen(3));
   // Several contours in one polygon.
   PolyBuilder grid;
   for (int i = 0; i < 4; ++i) {
     if (i) grid.contour_break();
     const int x = 12000 + i * 1800;
-    grid.vertex(w16(x), 9000).vertex(w16(x + 1500), 9000).vertex(w16(x + 1500), 11500).vertex(w16(x), 11500);
+    contour(grid, {{x, 9000}, {x + 1500, 9000}, {x + 1500, 11500}, {x, 11500}});
   }
   g.add(grid.finish());
   return g;
@@ -308,7 +330,8 @@ bool write_bulk(const std::string& path, long megabytes, bool texts) {
     plot::write_header(sink, h, layers);
     uint64_t size = plot::kHeaderSize + layers.size() * plot::kLayerSize;
     const Record pen2 = plot::make_pen(2);
-    const Record poly = PolyBuilder().vertex(0, 0).vertex(500, 0).vertex(500, 500).circle(250, 250, 100).finish();
+    PolyBuilder triangle;
+    const Record poly = contour(triangle, {{0, 0}, {500, 0}, {500, 500}}).circle(250, 250, 100).finish();
     const Record labels[] = {plot::make_text("R12", 0, 0, 0, 80, kStartFoot),
                              plot::make_text("D7", 0, 0, 1, 100, 27),
                              plot::make_text("XS10", 0, 0, 4, 60, 41)};
@@ -361,6 +384,12 @@ int main(int argc, char** argv) {
   }
   if (argc != 2 || argv[1][0] == '-') return usage();
   const std::string dir = argv[1];
+  std::error_code error;
+  std::filesystem::create_directories(dir, error);  // an existing folder is fine
+  if (error) {
+    std::fprintf(stderr, "zavr-samples: cannot create %s: %s\n", dir.c_str(), error.message().c_str());
+    return 1;
+  }
   bool ok = write_plot(dir + "/BOARD.PLT", demo_board());
   ok = write_plot(dir + "/KINDS.PLT", all_kinds()) && ok;
   ok = write_plot(dir + "/TEXTS.PLT", all_texts()) && ok;

@@ -1,0 +1,74 @@
+// zavr-samples into a folder it has to create, and the contours of every sample polygon.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "dos/testing_tempdir.h"
+#include "machine/frontend/test_run.h"
+#include "plot/plot.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Twice the signed area of each contour of a POLY entry list (positive: counter-clockwise, Y up).
+std::vector<long long> contour_areas(const std::vector<uint8_t>& area) {
+  std::vector<long long> areas;
+  std::vector<std::pair<int, int>> points;
+  const auto close = [&] {
+    long long sum = 0;
+    for (size_t i = 0; i < points.size(); ++i) {
+      const auto [x1, y1] = points[i];
+      const auto [x2, y2] = points[(i + 1) % points.size()];
+      sum += static_cast<long long>(x1) * y2 - static_cast<long long>(x2) * y1;
+    }
+    if (!points.empty()) areas.push_back(sum);
+    points.clear();
+  };
+  for (size_t i = 0; i + 4 <= area.size(); i += 4) {
+    const auto word = [&](size_t at) { return static_cast<uint16_t>(area[at] | area[at + 1] << 8); };
+    const uint16_t x = word(i), y = word(i + 2);
+    if (y == 0 && (x == plot::kContourBreak || x == plot::kPolyEnd)) {
+      close();
+    } else if (y == 0 && x == plot::kCircleMark) {
+      close();
+      i += 8;  // the centre and the radius
+    } else {
+      points.push_back({static_cast<int16_t>(x), static_cast<int16_t>(y)});
+    }
+  }
+  return areas;
+}
+
+class Samples : public dos::testing::TempDirTest {};
+
+TEST_F(Samples, AreWrittenIntoANewFolderWithEveryContourClockwise) {
+  const fs::path dir = dir_ / "new" / "SAMPLES";
+  const frontend::RunResult r = frontend::run_program({ZAVR_SAMPLES_PROGRAM, dir.string()}, "", {});
+  ASSERT_EQ(r.status, 0) << r.err;
+  int contours = 0;
+  for (const char* name : {"BOARD.PLT", "KINDS.PLT", "TEXTS.PLT", "POLYGONS.PLT"}) {
+    std::FILE* f = std::fopen((dir / name).c_str(), "rb");
+    ASSERT_NE(f, nullptr) << name;
+    plot::ByteSource in(f);
+    plot::Reader reader(in);
+    plot::PltHeader h;
+    std::vector<plot::PltLayer> layers;
+    ASSERT_TRUE(reader.read_header(h, layers).ok()) << name;
+    plot::Record rec;
+    while (reader.next(rec).ok()) {
+      if (rec.kind != plot::Kind::Poly) continue;
+      for (long long a : contour_areas(rec.area)) {
+        EXPECT_LT(a, 0) << name << ": a contour runs counter-clockwise";
+        ++contours;
+      }
+    }
+    std::fclose(f);
+  }
+  // The pour and its three cut-outs, the kinds' triangle, and the ten contours of POLYGONS.PLT.
+  EXPECT_EQ(contours, 15);
+}
+
+}  // namespace
