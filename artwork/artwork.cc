@@ -19,13 +19,20 @@ Point Arc::at(double degrees) const {
 }
 
 std::optional<Settings> find_settings(std::string* error) {
-  (void)error;
   Settings s;
   const ktphoto::Places places;
-  ktphoto::read_config(s.config, "KTPHOTO", places, std::nullopt);
-  ktphoto::read_slide(s.slide, "KTPHOTO", places);
-  strokefont::load_font(s.glyphs);
-  strokefont::load_width_table(s.widths);
+  ktphoto::Error refused;
+  ktphoto::read_config(s.config, "KTPHOTO", places, std::nullopt, &refused);
+  if (!refused) ktphoto::read_slide(s.slide, "KTPHOTO", places, &refused);
+  std::string font_refused;
+  strokefont::load_font(s.glyphs, dos::read_file, &font_refused);
+  strokefont::load_width_table(s.widths, dos::read_file, &font_refused);
+  if (refused || !font_refused.empty()) {
+    std::string text = dos::cp866_to_utf8(refused ? *refused : font_refused);
+    if (text.ends_with('\n')) text.pop_back();
+    *error = text;
+    return std::nullopt;
+  }
   return s;
 }
 

@@ -91,7 +91,7 @@ struct Settings {
 
 // The configuration and slide as KTPHOTO finds them ("KTPHOTO.CFP" and "KTPHOTO.SLD" in the current
 // directory, then in EXE4, else the defaults), the fonts from EXE4 or the built-in ones. A file that
-// exists but cannot be used is an error.
+// is there but cannot be used (a directory, a device, too large) is an error, not the defaults.
 std::optional<Settings> find_settings(std::string* error);
 
 // Reads a whole plot. nullopt with a message when it is not a plot or cannot be read to its end.

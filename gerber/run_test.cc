@@ -85,6 +85,12 @@ TEST_F(ZavrGerber, BadInputIsAClearErrorAndWritesNothing) {
     EXPECT_EQ(err, c.message);
   }
   EXPECT_FALSE(exists("out"));
+  // A configuration that is there but cannot be read is not replaced by the defaults.
+  std::filesystem::create_directory("KTPHOTO.CFP");
+  write_plot("BOARD.PLT");
+  EXPECT_EQ(run({"BOARD.PLT", "-o", "out"}), 1);
+  EXPECT_EQ(err, "zavr-gerber: Can't read CFP-File [KTPHOTO.CFP]: a directory, not a file\n");
+  EXPECT_FALSE(exists("out"));
 }
 
 }  // namespace
