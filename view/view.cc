@@ -4,8 +4,10 @@
 #include <cairo.h>
 
 #include <cmath>
+#include <algorithm>
 #include <memory>
 #include <numbers>
+#include <thread>
 
 #include "dos/format.h"
 
@@ -38,14 +40,38 @@ void add_circle(cairo_t* cr, artwork::Point c, double radius) {
   cairo_close_path(cr);
 }
 
-// Round-ended lines, one stroke for each run of equal widths: one path of many short lines costs far
-// less than a stroke call per line.
+// The rows of the picture one drawing covers, in millimetres of Y: items wholly outside are skipped.
+struct Band {
+  double lo = -INFINITY, hi = INFINITY;
+  bool meets(double from, double to) const { return to >= lo && from <= hi; }
+};
+
+bool meets(const Band& band, const artwork::Stroke& s) {
+  return band.meets(std::min(s.a.y, s.b.y) - s.width / 2, std::max(s.a.y, s.b.y) + s.width / 2);
+}
+bool meets(const Band& band, const artwork::Arc& a) {
+  return band.meets(a.centre.y - a.radius - a.width / 2, a.centre.y + a.radius + a.width / 2);
+}
+bool meets(const Band& band, const artwork::Flash& f) {
+  const double half = std::max(f.size_x, f.size_y) / 2;
+  return band.meets(f.at.y - half, f.at.y + half);
+}
+bool meets(const Band& band, const artwork::Region& r) {
+  double lo = INFINITY, hi = -INFINITY;
+  for (const std::vector<artwork::Point>& c : r.contours)
+    for (const artwork::Point& p : c) lo = std::min(lo, p.y), hi = std::max(hi, p.y);
+  return band.meets(lo, hi);
+}
+
+// Round-ended lines, one stroke for each run of equal widths: one path of many short lines costs less
+// than a stroke call per line.
 template <typename Item, typename AddPath>
-void stroke_runs(cairo_t* cr, const std::vector<Item>& items, AddPath add_path) {
+void stroke_runs(cairo_t* cr, const Band& band, const std::vector<Item>& items, AddPath add_path) {
   constexpr size_t kRun = 4096;  // lines per stroke call, so that no path grows without bound
   size_t in_path = 0;
   double width = -1;
   for (const Item& it : items) {
+    if (!meets(band, it)) continue;
     if (in_path > 0 && (it.width != width || in_path == kRun)) {
       cairo_stroke(cr);
       in_path = 0;
@@ -60,11 +86,12 @@ void stroke_runs(cairo_t* cr, const std::vector<Item>& items, AddPath add_path) 
   if (in_path > 0) cairo_stroke(cr);
 }
 
-void draw_layer(cairo_t* cr, const artwork::Layer& layer) {
+void draw_layer(cairo_t* cr, const Band& band, const artwork::Layer& layer) {
   // Each region alone, even-odd, so that its cut-outs and holes stay open whichever way they run
   // without opening anything of another region.
   cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
   for (const artwork::Region& r : layer.regions) {
+    if (!meets(band, r)) continue;
     for (const std::vector<artwork::Point>& c : r.contours) {
       if (c.empty()) continue;
       cairo_move_to(cr, c[0].x, c[0].y);
@@ -77,6 +104,7 @@ void draw_layer(cairo_t* cr, const artwork::Layer& layer) {
   // Flashes together: every circle and square runs counter-clockwise, so the winding rule joins them.
   cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
   for (const artwork::Flash& f : layer.flashes) {
+    if (!meets(band, f)) continue;
     if (f.shape == artwork::Shape::round)
       add_circle(cr, f.at, f.size_x / 2);
     else
@@ -86,19 +114,20 @@ void draw_layer(cairo_t* cr, const artwork::Layer& layer) {
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
   // A stroke from a point to itself is a dot of its width (cairo's round cap of an empty line).
-  stroke_runs(cr, layer.strokes, [cr](const artwork::Stroke& s) {
+  stroke_runs(cr, band, layer.strokes, [cr](const artwork::Stroke& s) {
     cairo_move_to(cr, s.a.x, s.a.y);
     cairo_line_to(cr, s.b.x, s.b.y);
   });
-  stroke_runs(cr, layer.arcs, [cr](const artwork::Arc& a) {
+  stroke_runs(cr, band, layer.arcs, [cr](const artwork::Arc& a) {
     cairo_new_sub_path(cr);
     cairo_arc(cr, a.centre.x, a.centre.y, a.radius, a.start * kTurn / 360, a.end * kTurn / 360);
   });
 }
 
-// Draws the board onto a surface of `width` x `height` device units, `per_mm` of them to a millimetre.
+// Draws the board onto a surface whose device space is `height` units high, `per_mm` of them to a
+// millimetre; only the items that meet `band` are drawn.
 bool draw_board(cairo_surface_t* surface, const artwork::Board& board, const std::vector<size_t>& layers,
-                double height, double per_mm, std::string* error) {
+                double height, double per_mm, const Band& band, std::string* error) {
   const Context cr(cairo_create(surface));
   set_colour(cr.get(), kBackground);
   cairo_paint(cr.get());
@@ -108,12 +137,49 @@ bool draw_board(cairo_surface_t* surface, const artwork::Board& board, const std
   for (size_t i : layers) {
     if (i >= board.layers.size()) continue;
     set_colour(cr.get(), layer_colour(i));
-    draw_layer(cr.get(), board.layers[i]);
+    draw_layer(cr.get(), band, board.layers[i]);
   }
   if (const cairo_status_t s = cairo_status(cr.get()); s != CAIRO_STATUS_SUCCESS) {
     *error = std::string("cannot draw the picture: ") + cairo_status_to_string(s);
     return false;
   }
+  return true;
+}
+
+// Pixels are drawn in bands of rows side by side, one thread each, every band a surface on its rows of
+// the picture: a large board takes a fraction of the time. A pixel's colour does not depend on the band.
+bool draw_bands(cairo_surface_t* picture, const artwork::Board& board, const std::vector<size_t>& layers,
+                double per_mm, std::string* error) {
+  constexpr int kMinRows = 64;
+  const int width = cairo_image_surface_get_width(picture), height = cairo_image_surface_get_height(picture);
+  const int stride = cairo_image_surface_get_stride(picture);
+  unsigned char* data = cairo_image_surface_get_data(picture);
+  const int bands = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1,
+                               std::max(1, std::min(8, height / kMinRows)));
+  std::vector<std::string> errors(bands);
+  std::vector<char> done(bands, 0);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < bands; ++i) {
+    const int top = height * i / bands, bottom = height * (i + 1) / bands;
+    // A pixel more each way, so that no rounding drops an item that touches the band's rows.
+    const Band band{(height - bottom - 1) / per_mm, (height - top + 1) / per_mm};
+    auto draw = [&, i, top, bottom, band] {
+      Surface rows(cairo_image_surface_create_for_data(data + size_t(top) * stride, CAIRO_FORMAT_RGB24, width,
+                                                       bottom - top, stride));
+      cairo_surface_set_device_offset(rows.get(), 0, -top);
+      done[i] = draw_board(rows.get(), board, layers, height, per_mm, band, &errors[i]);
+    };
+    if (i + 1 == bands)
+      draw();
+    else
+      threads.emplace_back(draw);
+  }
+  for (std::thread& t : threads) t.join();
+  for (int i = 0; i < bands; ++i)
+    if (!done[i]) {
+      *error = errors[i];
+      return false;
+    }
   return true;
 }
 
@@ -126,8 +192,9 @@ std::optional<Surface> raster(const artwork::Board& board, const std::vector<siz
     *error = dos::format("no memory for a picture of %d x %d pixels", size->width, size->height);
     return std::nullopt;
   }
-  if (!draw_board(s.get(), board, layers, size->height, dpi / kMmPerInch, error)) return std::nullopt;
   cairo_surface_flush(s.get());
+  if (!draw_bands(s.get(), board, layers, dpi / kMmPerInch, error)) return std::nullopt;
+  cairo_surface_mark_dirty(s.get());
   return s;
 }
 
@@ -226,7 +293,7 @@ std::optional<std::string> svg_file(const artwork::Board& board, const std::vect
     // In millimetres: the surface's size is given in its document unit.
     Surface s(cairo_svg_surface_create_for_stream(append_bytes, &bytes, board.width, board.height));
     cairo_svg_surface_set_document_unit(s.get(), CAIRO_SVG_UNIT_MM);
-    if (!draw_board(s.get(), board, layers, board.height, 1, error)) return std::nullopt;
+    if (!draw_board(s.get(), board, layers, board.height, 1, Band{}, error)) return std::nullopt;
     cairo_surface_finish(s.get());
     if (const cairo_status_t st = cairo_surface_status(s.get()); st != CAIRO_STATUS_SUCCESS) {
       *error = std::string("cannot make the SVG: ") + cairo_status_to_string(st);

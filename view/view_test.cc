@@ -161,6 +161,31 @@ TEST(Drawing, OnlyTheChosenLayersInTheirOwnColoursTheLaterOnTop) {
   EXPECT_EQ(second->at(50, 50), kSecond);
 }
 
+// A picture of 1000 rows is drawn in bands side by side: a region and strokes across them show no seam,
+// and a stroke just beyond a band's last row still lays its edge into it.
+TEST(Drawing, ATallPictureDrawnInBandsHasNoSeams) {
+  artwork::Layer l;
+  l.regions.push_back({{{{0, 0}, {4, 0}, {4, 100}, {0, 100}}}, {}});
+  l.strokes.push_back({{7, 0.5}, {7, 99.5}, 1});
+  for (int i = 1; i < 40; ++i) l.strokes.push_back({{5.5, i * 2.5 + 0.01}, {5.5, i * 2.5 + 0.01}, 0.1});
+  const artwork::Board b = board_of(l, 10, 100);
+  std::string error;
+  const std::optional<picture::Image> img = draw_image(b, {0}, kDpi, &error);
+  ASSERT_TRUE(img) << error;
+  ASSERT_EQ(img->height, 1000);
+  int wrong = 0;
+  for (int y = 0; y < 1000; ++y) {
+    wrong += img->at(20, y) != kFirst;
+    wrong += (y >= 10 && y < 990 && img->at(70, y) != kFirst);
+  }
+  EXPECT_EQ(wrong, 0);
+  // The dots are alike wherever the band edges fall.
+  std::vector<uint32_t> first;
+  for (int y = 0; y < 4; ++y) first.push_back(img->at(55, 1000 - 25 - 2 + y));
+  for (int i = 2; i < 40; ++i)
+    for (int y = 0; y < 4; ++y) EXPECT_EQ(img->at(55, 1000 - 25 * i - 2 + y), first[y]) << i << " " << y;
+}
+
 TEST(PixelSize, TheWindowInInchesTimesTheResolutionRounded) {
   std::string error;
   artwork::Board b = board_of({}, 400, 250);
