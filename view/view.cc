@@ -41,8 +41,10 @@ void add_circle(cairo_t* cr, artwork::Point c, double radius) {
 }
 
 // The rows of the picture one drawing covers, in millimetres of Y: items wholly outside are skipped.
+// Lines are drawn at least `min_width` wide: in pixels, one pixel, so that no hairline fades away.
 struct Band {
   double lo = -INFINITY, hi = INFINITY;
+  double min_width = 0;
   bool meets(double from, double to) const { return to >= lo && from <= hi; }
 };
 
@@ -78,7 +80,7 @@ void stroke_runs(cairo_t* cr, const Band& band, const std::vector<Item>& items, 
     }
     if (in_path == 0) {
       width = it.width;
-      cairo_set_line_width(cr, width);
+      cairo_set_line_width(cr, std::max(width, band.min_width));
     }
     add_path(it);
     ++in_path;
@@ -162,7 +164,7 @@ bool draw_bands(cairo_surface_t* picture, const artwork::Board& board, const std
   for (int i = 0; i < bands; ++i) {
     const int top = height * i / bands, bottom = height * (i + 1) / bands;
     // A pixel more each way, so that no rounding drops an item that touches the band's rows.
-    const Band band{(height - bottom - 1) / per_mm, (height - top + 1) / per_mm};
+    const Band band{(height - bottom - 1) / per_mm, (height - top + 1) / per_mm, 1 / per_mm};
     auto draw = [&, i, top, bottom, band] {
       Surface rows(cairo_image_surface_create_for_data(data + size_t(top) * stride, CAIRO_FORMAT_RGB24, width,
                                                        bottom - top, stride));

@@ -1,7 +1,8 @@
 // The board as a picture (cairo): the chosen layers of the layer table, each in its own colour, on a dark
 // background, covering exactly the plot window with Y up. Strokes and arcs are round-ended lines of their
 // width, flashes round or square of their aperture's size, regions filled with their cut-outs and round
-// holes left open (even-odd, as the polygon fill of the photoplotter conversion).
+// holes left open (even-odd, as the polygon fill of the photoplotter conversion). In pixels no line is
+// drawn thinner than one pixel, so that hairlines stay in sight.
 //
 //   std::vector<size_t> all = view::all_layers(board);
 //   picture::Image img = *view::draw_image(board, all, 300, &error);   // pixels for a look or a test

@@ -64,6 +64,7 @@ TEST(Drawing, StrokesHaveRoundEndsOfTheirWidth) {
   artwork::Layer l;
   l.strokes.push_back({{2, 5}, {8, 5}, 2});  // from x 1 to 9 with its caps, y 4 to 6
   l.strokes.push_back({{5, 8.5}, {5, 8.5}, 1});  // a stroke of no length is a dot
+  l.strokes.push_back({{5.05, 1}, {5.05, 3}, 0.01});  // a tenth of a pixel: drawn one pixel wide
   expect_probes(board_of(l), {{{1.25, 5.05}, true, "inside the left cap"},
                               {{1.25, 5.85}, false, "in the corner a square end would fill"},
                               {{0.85, 5.05}, false, "beyond the cap"},
@@ -72,7 +73,9 @@ TEST(Drawing, StrokesHaveRoundEndsOfTheirWidth) {
                               {{8.75, 4.15}, false, "the right cap's corner"},
                               {{8.75, 4.95}, true, "inside the right cap"},
                               {{5.05, 8.45}, true, "the dot"},
-                              {{5.05, 9.15}, false, "beyond the dot"}});
+                              {{5.05, 9.15}, false, "beyond the dot"},
+                              {{5.05, 2.05}, true, "the hairline"},
+                              {{5.15, 2.05}, false, "beside the hairline"}});
 }
 
 TEST(Drawing, FlashesAreSquaresOrDiscsOfTheirAperture) {
