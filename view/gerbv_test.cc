@@ -1,7 +1,8 @@
 // zavr-gerber's files read by gerbv, a Gerber viewer written elsewhere: every file is read without an
 // error or a warning (its notices that it does not know the X2 attribute commands aside), and gerbv's
 // picture of each layer agrees with zavr-view's picture of it on at least 99 % of the pixels, as masks of
-// drawn and not drawn. The drill file is compared with the holes drawn as discs and the slots as strokes.
+// drawn and not drawn, and no more than 2 % of the drawn pixels differ by more than a pixel's rounding.
+// The drill file is compared with its holes drawn as discs and its slots as strokes.
 // On the sample boards and on a board with every record kind; skipped when gerbv is not installed.
 #include <cairo.h>
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 #include "gerber/gerber.h"
 #include "machine/frontend/test_run.h"
 #include "plot/plot.h"
+#include "view/png_testing.h"
 #include "view/view.h"
 
 namespace {
@@ -28,8 +30,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace dos::literals;
 
-// Five pixels to the millimetre: every window of these boards is a whole number of pixels.
-constexpr double kDpi = 127;
+// Ten pixels to the millimetre: every window of these boards is a whole number of pixels.
+constexpr double kDpi = 254;
 
 std::string find_gerbv() {
   const char* path = std::getenv("PATH");
@@ -39,14 +41,6 @@ std::string find_gerbv() {
     if (::access(candidate.c_str(), X_OK) == 0) return candidate;
   }
   return {};
-}
-
-cairo_status_t read_bytes(void* closure, unsigned char* data, unsigned int length) {
-  auto* s = static_cast<std::string_view*>(closure);
-  if (s->size() < length) return CAIRO_STATUS_READ_ERROR;
-  std::copy_n(s->data(), length, data);
-  s->remove_prefix(length);
-  return CAIRO_STATUS_SUCCESS;
 }
 
 // Drawn / not drawn for every pixel of a PNG: a pixel is drawn when a channel is past half strength (the
@@ -64,24 +58,10 @@ struct Mask {
 };
 
 Mask mask_of(const std::string& png) {
-  std::string_view rest = png;
-  cairo_surface_t* s = cairo_image_surface_create_from_png_stream(read_bytes, &rest);
-  Mask m;
-  if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
-    cairo_surface_flush(s);
-    m.width = cairo_image_surface_get_width(s);
-    m.height = cairo_image_surface_get_height(s);
-    const unsigned char* data = cairo_image_surface_get_data(s);
-    const int stride = cairo_image_surface_get_stride(s);
-    m.drawn.resize(size_t(m.width) * m.height);
-    uint8_t* out = m.drawn.data();
-    for (int y = 0; y < m.height; ++y) {
-      const auto* row = reinterpret_cast<const uint32_t*>(data + size_t(y) * stride);
-      for (int x = 0; x < m.width; ++x)
-        *out++ = (row[x] >> 16 & 0xFF) >= 0x80 || (row[x] >> 8 & 0xFF) >= 0x80 || (row[x] & 0xFF) >= 0x80;
-    }
-  }
-  cairo_surface_destroy(s);
+  const picture::Image img = view::testing::decode_png(png);
+  Mask m{img.width, img.height, std::vector<uint8_t>(size_t(img.width) * img.height)};
+  for (size_t i = 0; i < m.drawn.size(); ++i)
+    m.drawn[i] = std::max({img.rgb[3 * i], img.rgb[3 * i + 1], img.rgb[3 * i + 2]}) >= 0x80;
   return m;
 }
 

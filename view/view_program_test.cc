@@ -1,6 +1,5 @@
 // Runs zavr-view itself in a scratch directory (the default configuration and slide): its usage, the
 // pictures it writes and what it refuses.
-#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,6 +11,7 @@
 #include "dos/testing_tempdir.h"
 #include "machine/frontend/test_run.h"
 #include "plot/plot.h"
+#include "view/png_testing.h"
 #include "view/view.h"
 
 namespace {
@@ -38,37 +38,6 @@ std::string two_layer_plot() {
   plot::write_record(sink, plot::make_flash(250, 100, 100));  // no such aperture
   sink.flush();
   return std::string(bytes.begin(), bytes.end());
-}
-
-cairo_status_t read_bytes(void* closure, unsigned char* data, unsigned int length) {
-  auto* s = static_cast<std::string_view*>(closure);
-  if (s->size() < length) return CAIRO_STATUS_READ_ERROR;
-  std::copy_n(s->data(), length, data);
-  s->remove_prefix(length);
-  return CAIRO_STATUS_SUCCESS;
-}
-
-struct Png {
-  int width = 0, height = 0;
-  std::vector<uint32_t> pixels;
-  uint32_t at(int x, int y) const { return pixels[size_t(y) * width + x]; }
-};
-
-Png decode(const std::string& bytes) {
-  std::string_view rest = bytes;
-  cairo_surface_t* s = cairo_image_surface_create_from_png_stream(read_bytes, &rest);
-  Png png;
-  if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
-    png.width = cairo_image_surface_get_width(s);
-    png.height = cairo_image_surface_get_height(s);
-    for (int y = 0; y < png.height; ++y)
-      for (int x = 0; x < png.width; ++x)
-        png.pixels.push_back(reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s) +
-                                                               y * cairo_image_surface_get_stride(s))[x] &
-                             0xFFFFFF);
-  }
-  cairo_surface_destroy(s);
-  return png;
 }
 
 // Whether the tags of an XML text are balanced (declarations, comments and self-closed tags aside).
@@ -179,7 +148,7 @@ TEST_F(ViewProgram, EveryLayerOrOnlyTheNamedOneAtTheGivenResolution) {
   const std::vector<std::string> files = {"ALL.PNG", "mask.png"};
   EXPECT_EQ(written(), files);
 
-  const Png all = decode(read_file("ALL.PNG"));
+  const picture::Image all = view::testing::decode_png(read_file("ALL.PNG"));
   ASSERT_EQ(all.width, 100);
   ASSERT_EQ(all.height, 75);
   const uint32_t top = view::layer_colour(0), mask = view::layer_colour(1);
@@ -187,7 +156,7 @@ TEST_F(ViewProgram, EveryLayerOrOnlyTheNamedOneAtTheGivenResolution) {
   EXPECT_EQ(all.at(60, 75 - 50), mask);    // x 60 mm, y 50 mm
   EXPECT_EQ(all.at(40, 75 - 30), view::kBackground);
 
-  const Png only = decode(read_file("mask.png"));
+  const picture::Image only = view::testing::decode_png(read_file("mask.png"));
   ASSERT_EQ(only.width, 1181);  // 100 mm at 300 dpi: 1181.1
   ASSERT_EQ(only.height, 886);  // 885.8
   EXPECT_EQ(only.at(236, 886 - 177), view::kBackground);  // where TOP is

@@ -3,10 +3,11 @@
 // wholly outside a shape, so that the edges' antialiasing does not matter.
 #include "view/view.h"
 
-#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
+
+#include "view/png_testing.h"
 
 namespace view {
 namespace {
@@ -122,7 +123,7 @@ TEST(Drawing, ArcsRunCounterClockwiseFromStartToEnd) {
   for (const auto& c : cases) {
     artwork::Layer l;
     l.arcs.push_back({{5, 5}, r, c.start, c.end, 0.6});
-    SCOPED_TRACE(testing::Message() << c.start << " to " << c.end);
+    SCOPED_TRACE(::testing::Message() << c.start << " to " << c.end);
     expect_probes(board_of(l), {{{5 + d, 5 + d}, c.first, "45"},
                                 {{5 - d, 5 + d}, c.second, "135"},
                                 {{5 - d, 5 - d}, c.third, "225"},
@@ -211,14 +212,6 @@ TEST(PixelSize, TheWindowInInchesTimesTheResolutionRounded) {
   EXPECT_EQ(error, "the plot window is empty");
 }
 
-cairo_status_t read_bytes(void* closure, unsigned char* data, unsigned int length) {
-  auto* s = static_cast<std::string_view*>(closure);
-  if (s->size() < length) return CAIRO_STATUS_READ_ERROR;
-  std::copy_n(s->data(), length, data);
-  s->remove_prefix(length);
-  return CAIRO_STATUS_SUCCESS;
-}
-
 TEST(Files, ThePngHoldsThePictureAndTheSvgIsInMillimetres) {
   artwork::Layer l;
   l.strokes.push_back({{2, 5}, {8, 5}, 2});
@@ -227,20 +220,10 @@ TEST(Files, ThePngHoldsThePictureAndTheSvgIsInMillimetres) {
   const std::optional<std::string> png = png_file(b, {0}, kDpi, &error);
   const std::optional<picture::Image> img = draw_image(b, {0}, kDpi, &error);
   ASSERT_TRUE(png && img) << error;
-  std::string_view rest = *png;
-  cairo_surface_t* s = cairo_image_surface_create_from_png_stream(read_bytes, &rest);
-  ASSERT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS);
-  ASSERT_EQ(cairo_image_surface_get_width(s), 100);
-  ASSERT_EQ(cairo_image_surface_get_height(s), 80);
-  const unsigned char* data = cairo_image_surface_get_data(s);
-  int differing = 0;
-  for (int y = 0; y < 80; ++y)
-    for (int x = 0; x < 100; ++x) {
-      const uint32_t px = reinterpret_cast<const uint32_t*>(data + y * cairo_image_surface_get_stride(s))[x];
-      differing += (px & 0xFFFFFF) != img->at(x, y);
-    }
-  cairo_surface_destroy(s);
-  EXPECT_EQ(differing, 0);
+  const picture::Image back = testing::decode_png(*png);
+  EXPECT_EQ(back.width, 100);
+  EXPECT_EQ(back.height, 80);
+  EXPECT_TRUE(back.rgb == img->rgb);
 
   const std::optional<std::string> svg = svg_file(b, {0}, &error);
   ASSERT_TRUE(svg) << error;
