@@ -83,13 +83,16 @@ TEST(Drawing, FlashesAreSquaresOrDiscsOfTheirAperture) {
   artwork::Layer l;
   l.flashes.push_back({{3, 3}, 8, artwork::Shape::square, 4, 2, ktphoto::kPad});  // x 1..5, y 2..4
   l.flashes.push_back({{7, 7}, 10, artwork::Shape::round, 4, 4, ktphoto::kPad});  // radius 2
+  l.flashes.push_back({{5, 3}, 6, artwork::Shape::round, 1.6, 1.6, ktphoto::kPad});  // over the square's edge
   expect_probes(board_of(l), {{{1.15, 3.85}, true, "the square's top left corner"},
                               {{4.85, 2.15}, true, "the square's bottom right corner"},
                               {{0.85, 3.05}, false, "left of the square"},
                               {{3.05, 4.15}, false, "above the square"},
                               {{7.05, 8.85}, true, "the disc's top"},
                               {{8.55, 8.55}, false, "where the disc's box has a corner"},
-                              {{5.35, 7.05}, true, "the disc's left"}});
+                              {{5.35, 7.05}, true, "the disc's left"},
+                              {{4.65, 3.05}, true, "where a disc and the square overlap"},
+                              {{5.55, 3.05}, true, "the disc beyond the square"}});
 }
 
 TEST(Drawing, ARegionKeepsItsCutOutsAndHolesOpenAndAnIslandInACutOutIsDrawn) {
