@@ -3,8 +3,8 @@
 #include <cairo-svg.h>
 #include <cairo.h>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <numbers>
 #include <thread>
