@@ -20,6 +20,7 @@
 #include "dos/format.h"
 #include "dos/testing_tempdir.h"
 #include "gerber/gerber.h"
+#include "ktphoto/config.h"
 #include "machine/frontend/test_run.h"
 #include "plot/plot.h"
 #include "view/png_testing.h"
@@ -242,6 +243,26 @@ std::string every_kind_plot() {
 TEST_F(GerbvComparison, ABoardWithEveryRecordKind) {
   write_file("KINDS19.PLT", every_kind_plot());
   compare("KINDS19.PLT");
+}
+
+// The other plot styles of the configuration: polygons outlined and filled, and outlined with a lattice
+// (lattice lines every lattice step); filled rectangles outlined too in the first.
+TEST_F(GerbvComparison, ABoardWithEveryRecordKindInTheOtherPlotStyles) {
+  write_file("KINDS19.PLT", every_kind_plot());
+  for (int style : {1, 2}) {
+    SCOPED_TRACE(style);
+    ktphoto::PhotoConfig config;
+    config.setting(ktphoto::Setting::plot_style) = static_cast<int16_t>(style);
+    config.param(ktphoto::Param::lattice_step) = 40;  // a millimetre
+    write_file("KTPHOTO.CFP", ktphoto::format_config(config));
+    compare("KINDS19.PLT");
+    // The lattice leaves the filled rectangle the only region of TOP.
+    const std::string top = read_file("out/TOP.gbr");
+    size_t regions = 0;
+    for (size_t at = top.find("G36*"); at != std::string::npos; at = top.find("G36*", at + 1)) ++regions;
+    EXPECT_EQ(regions, style == 2 ? 1u : 2u);
+    fs::remove_all("out");
+  }
 }
 
 }  // namespace
