@@ -49,6 +49,7 @@ class ApertureTable {
     if (added) order_.push_back(k);
     return it->second;
   }
+  bool empty() const { return order_.empty(); }
   std::string definitions() const {
     std::string out;
     for (const ApertureKey& k : order_) {
@@ -85,29 +86,50 @@ double signed_area2(const std::vector<Point>& c) {
   return a;
 }
 
-// The statements of one region: the outer contour, then each cut-out and hole entered from the outer
-// contour's first point and run against the outer contour's sense.
+double distance2(Point a, Point b) { return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y); }
+
+size_t nearest(const std::vector<Point>& points, Point to) {
+  size_t best = 0;
+  for (size_t i = 1; i < points.size(); ++i)
+    if (distance2(points[i], to) < distance2(points[best], to)) best = i;
+  return best;
+}
+
+// The statements of one region: the outer contour, and each cut-out and hole cut into it from the outer
+// vertex nearest to it, entered at its own point nearest that vertex and run against the outer contour's
+// sense, so that the cut-in crosses neither the hole nor (as a rule) another one.
 std::string region(const artwork::Region& r) {
-  std::string out = "G36*\n";
   const std::vector<Point>& outer = r.contours[0];
   const bool ccw = signed_area2(outer) > 0;
-  out += xy(outer[0]) + "D02*\nG01*\n";
-  for (size_t i = 1; i <= outer.size(); ++i) out += xy(outer[i % outer.size()]) + "D01*\n";
+  std::vector<std::string> cut_ins(outer.size());
   for (size_t k = 1; k < r.contours.size(); ++k) {
     std::vector<Point> c = r.contours[k];
     if ((signed_area2(c) > 0) == ccw) std::reverse(c.begin(), c.end());
-    out += xy(c[0]) + "D01*\n";
-    for (size_t i = 1; i <= c.size(); ++i) out += xy(c[i % c.size()]) + "D01*\n";
-    out += xy(outer[0]) + "D01*\n";
+    const size_t v = nearest(outer, c[0]);
+    const size_t j = nearest(c, outer[v]);
+    std::string& s = cut_ins[v];
+    for (size_t i = 0; i <= c.size(); ++i) s += xy(c[(j + i) % c.size()]) + "D01*\n";
+    s += xy(outer[v]) + "D01*\n";
   }
   for (const artwork::Circle& h : r.holes) {
-    const Point start{h.centre.x + h.radius, h.centre.y};
-    out += xy(start) + "D01*\n";
-    // A full circle from its rightmost point: clockwise inside a counter-clockwise outline.
-    out += std::string(ccw ? "G02" : "G03") + xy(start) + dos::format("I%lldJ0D01*\n", -nm(h.radius));
-    out += "G01*\n" + xy(outer[0]) + "D01*\n";
+    const size_t v = nearest(outer, h.centre);
+    const double dx = outer[v].x - h.centre.x, dy = outer[v].y - h.centre.y, d = std::sqrt(dx * dx + dy * dy);
+    const Point entry = d > 0 ? Point{h.centre.x + h.radius * dx / d, h.centre.y + h.radius * dy / d}
+                              : Point{h.centre.x + h.radius, h.centre.y};
+    std::string& s = cut_ins[v];
+    s += xy(entry) + "D01*\n";
+    // A full circle: clockwise inside a counter-clockwise outline.
+    s += std::string(ccw ? "G02" : "G03") + xy(entry) +
+         dos::format("I%lldJ%lldD01*\n", nm(h.centre.x - entry.x), nm(h.centre.y - entry.y));
+    s += "G01*\n" + xy(outer[v]) + "D01*\n";
   }
-  return out + "G37*\n";
+  std::string out = "G36*\n" + xy(outer[0]) + "D02*\nG01*\n";
+  for (size_t i = 1; i <= outer.size(); ++i) {
+    const size_t v = i % outer.size();
+    out += xy(outer[v]) + "D01*\n";
+    if (v != 0) out += cut_ins[v];
+  }
+  return out + cut_ins[0] + "G37*\n";
 }
 
 std::string arc_statements(const artwork::Arc& a) {
@@ -164,6 +186,8 @@ std::string layer_file(const artwork::Layer& layer, const std::string& software_
   out += "%TF.FileFunction," + file_function(layer) + "*%\n";
   out += "%TF.FilePolarity,Positive*%\n";
   out += "%FSLAX46Y46*%\n%MOMM*%\n%LPD*%\nG75*\n";
+  // A file of regions alone still defines an aperture: readers take a file without any for RS-274D.
+  if (apertures.empty()) apertures.code(round_aperture(0.1));
   out += apertures.definitions();
   return out + body + "M02*\n";
 }

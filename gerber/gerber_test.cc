@@ -61,14 +61,17 @@ TEST(GerberLayer, ArcsAreNativeCounterClockwiseAndACircleEndsWhereItStarts) {
 TEST(GerberLayer, AFilledRectangleIsARegion) {
   artwork::Layer l = top();
   l.regions.push_back({{{{0, 0}, {2, 0}, {2, 1}, {0, 1}}}, {}});
+  // A file of regions alone defines one aperture all the same.
   EXPECT_EQ(layer_file(l, "1.0.0"), std::string(kHead) +
+                                        "%ADD10C,0.100000*%\n"
                                         "G36*\nX0Y0D02*\nG01*\n"
                                         "X2000000Y0D01*\nX2000000Y1000000D01*\nX0Y1000000D01*\nX0Y0D01*\n"
                                         "G37*\nM02*\n");
 }
 
-TEST(GerberLayer, CutOutsAndHolesAreCutIntoTheRegionTheOtherWayRound) {
+TEST(GerberLayer, CutOutsAndHolesAreCutInFromTheNearestCornerTheOtherWayRound) {
   artwork::Layer l = top();
+  l.strokes.push_back({{0, 0}, {1, 0}, 0.25});
   artwork::Region r;
   r.contours.push_back({{0, 0}, {10, 0}, {10, 10}, {0, 10}});  // counter-clockwise
   r.contours.push_back({{2, 2}, {4, 2}, {4, 4}, {2, 4}});      // counter-clockwise too: run backwards
@@ -76,14 +79,19 @@ TEST(GerberLayer, CutOutsAndHolesAreCutIntoTheRegionTheOtherWayRound) {
   l.regions.push_back(r);
   EXPECT_EQ(layer_file(l, "1.0.0"),
             std::string(kHead) +
+                "%ADD10C,0.250000*%\n"
                 "G36*\nX0Y0D02*\nG01*\n"
-                "X10000000Y0D01*\nX10000000Y10000000D01*\nX0Y10000000D01*\nX0Y0D01*\n"
-                // the cut-out, entered from the outline's first point and run clockwise
-                "X2000000Y4000000D01*\nX4000000Y4000000D01*\nX4000000Y2000000D01*\nX2000000Y2000000D01*\n"
-                "X2000000Y4000000D01*\nX0Y0D01*\n"
-                // the hole: a clockwise full circle from its rightmost point
-                "X8000000Y7000000D01*\nG02X8000000Y7000000I-1000000J0D01*\nG01*\nX0Y0D01*\n"
-                "G37*\nM02*\n");
+                "X10000000Y0D01*\nX10000000Y10000000D01*\n"
+                // the hole, from the corner (10, 10) nearest to it: a clockwise full circle from its point
+                // nearest that corner, (7, 7) + (3, 3) / (3 * sqrt 2), that is 7.707107 both ways
+                "X7707107Y7707107D01*\nG02X7707107Y7707107I-707107J-707107D01*\nG01*\nX10000000Y10000000D01*\n"
+                "X0Y10000000D01*\nX0Y0D01*\n"
+                // the cut-out, from (0, 0) to its nearest corner (2, 2) and round it clockwise
+                "X2000000Y2000000D01*\nX2000000Y4000000D01*\nX4000000Y4000000D01*\nX4000000Y2000000D01*\n"
+                "X2000000Y2000000D01*\nX0Y0D01*\n"
+                "G37*\n"
+                "D10*\nX0Y0D02*\nX1000000Y0D01*\n"
+                "M02*\n");
 }
 
 TEST(GerberLayer, FileFunctionFromTheLayerName) {

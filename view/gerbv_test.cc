@@ -31,8 +31,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace dos::literals;
 
-// Ten pixels to the millimetre: every window of these boards is a whole number of pixels.
-constexpr double kDpi = 254;
+// Five pixels to the millimetre: every window of these boards is a whole number of pixels.
+constexpr double kDpi = 127;
 
 std::string find_gerbv() {
   const char* path = std::getenv("PATH");
