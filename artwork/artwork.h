@@ -1,0 +1,107 @@
+// A plot as the board it makes: for every layer of the layer table, what the photoplotter would expose,
+// in millimetres with Y up: round-ended strokes, arcs, flashes of the slide's apertures and filled
+// regions (filled rectangles and polygon fills with their cut-outs and circle holes), texts as strokes of
+// the stroke font. The picture (zavr-view) and the Gerber and drill files (zavr-gerber) are drawn from it.
+//
+// Coordinates act as in KTPHOTO: relative to the plot window's lower left corner, moved by the field
+// shift, in micrometres of `input_unit` per DBU, times the scale. A record belongs to every layer whose
+// pen is the record's pen; records outside the window are left out, as KTPHOTO leaves them out.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ktphoto/config.h"
+#include "ktphoto/slide.h"
+#include "plot/plot.h"
+#include "strokefont/strokefont.h"
+
+namespace artwork {
+
+struct Point {
+  double x = 0, y = 0;
+  bool operator==(const Point&) const = default;
+};
+
+struct Stroke {
+  Point a, b;
+  double width = 0;  // a round-ended line of this width
+};
+
+// Counter-clockwise from `start` to `end` (degrees, 0 <= start < 360, start < end <= start + 360); a full
+// circle runs from start to start + 360.
+struct Arc {
+  Point centre;
+  double radius = 0;
+  double start = 0, end = 360;
+  double width = 0;
+  bool full() const { return end - start >= 360; }
+  Point at(double degrees) const;
+};
+
+enum class Shape { round, square };
+
+struct Flash {
+  Point at;
+  int aperture = 0;  // its number on the slide
+  Shape shape = Shape::round;
+  double size_x = 0, size_y = 0;
+  ktphoto::ApertureKind kind = ktphoto::kPad;
+};
+
+struct Circle {
+  Point centre;
+  double radius = 0;
+};
+
+// A filled area: contours[0] is the outer contour, the others are cut-outs; circles are round holes.
+// Contours are closed (the last point joins the first) and may run either way.
+struct Region {
+  std::vector<std::vector<Point>> contours;
+  std::vector<Circle> holes;
+};
+
+struct Layer {
+  std::string name;  // cp866, as the layer table has it
+  int pen = 1;
+  int number = 0;  // the layer number byte
+  std::vector<Stroke> strokes;
+  std::vector<Arc> arcs;
+  std::vector<Flash> flashes;
+  std::vector<Region> regions;
+
+  bool is_drill() const { return name.rfind("DRILL", 0) == 0; }
+  bool empty() const { return strokes.empty() && arcs.empty() && flashes.empty() && regions.empty(); }
+};
+
+struct Board {
+  std::vector<Layer> layers;  // in the order of the layer table
+  double width = 0, height = 0;  // the window in millimetres
+  std::vector<std::string> notes;  // what was left out and why, one line each ("\n"-ended, UTF-8)
+};
+
+struct Settings {
+  ktphoto::PhotoConfig config;
+  ktphoto::Slide slide = ktphoto::builtin_slide();
+  double scale = 1.0;
+  strokefont::GlyphTable glyphs = strokefont::builtin_glyphs();
+  strokefont::WidthTable widths = strokefont::builtin_width_table();
+};
+
+// The configuration and slide as KTPHOTO finds them ("KTPHOTO.CFP" and "KTPHOTO.SLD" in the current
+// directory, then in EXE4, else the defaults), the fonts from EXE4 or the built-in ones. A file that
+// is there but cannot be used (a directory, a device, too large) is an error, not the defaults.
+std::optional<Settings> find_settings(std::string* error);
+
+// Reads a whole plot. nullopt with a message when it is not a plot or cannot be read to its end.
+std::optional<Board> read_board(plot::ByteSource& in, const Settings& settings, std::string* error);
+
+// The board of a plot file (a DOS name), with the settings KTPHOTO would find and the given scale.
+std::optional<Board> load_board(const std::string& plot_name, double scale, std::string* error);
+
+// Writes a whole file: into a temporary file beside it, renamed into place only when every byte is
+// written, so that a failed run never leaves a cut file under the real name.
+bool write_whole_file(const std::string& host_path, const std::string& bytes, std::string* error);
+
+}  // namespace artwork

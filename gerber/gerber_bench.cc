@@ -1,0 +1,53 @@
+// zavr-gerber's work on a large generated plot: the board read from memory and every layer's Gerber
+// text made. Target: at least 1 million records per second.
+#include <benchmark/benchmark.h>
+
+#include <random>
+
+#include "artwork/artwork.h"
+#include "gerber/gerber.h"
+
+namespace {
+
+// Two layers; lines, flashes, arcs and filled rectangles over the whole field.
+std::vector<uint8_t> large_plot(int records) {
+  std::vector<uint8_t> bytes;
+  plot::ByteSink sink(bytes);
+  const std::vector<plot::PltLayer> layers{plot::PltLayer::make("TOP", 1, 1), plot::PltLayer::make("BOTTOM", 2, 2)};
+  plot::write_header(sink, plot::PltHeader{plot::kMagic, 4, -30000, -30000, 30000, 30000, 0, 0, 2, 0}, layers);
+  std::mt19937 rng(7);
+  std::uniform_int_distribution<int> c(-29000, 29000);
+  const auto v = [&] { return static_cast<int16_t>(c(rng)); };
+  for (int i = 0; i < records; ++i) {
+    if (i % 100000 == 0) plot::write_record(sink, plot::make_pen(static_cast<uint8_t>(1 + i / 100000 % 2)));
+    switch (i % 10) {
+      case 0: plot::write_record(sink, plot::make_flash(5, v(), v())); break;
+      case 1: plot::write_record(sink, plot::make_arc(8, v(), v(), 200, 0, 90)); break;
+      case 2: {
+        const int16_t x = v(), y = v();
+        plot::write_record(sink, plot::make_frec(x, y, static_cast<int16_t>(x + 300), static_cast<int16_t>(y + 200)));
+        break;
+      }
+      default: plot::write_record(sink, plot::make_line(10, v(), v(), v(), v()));
+    }
+  }
+  return bytes;
+}
+
+void BM_GerberOfALargePlot(benchmark::State& state) {
+  const int records = static_cast<int>(state.range(0));
+  const std::vector<uint8_t> bytes = large_plot(records);
+  const artwork::Settings settings;
+  size_t written = 0;
+  for (auto _ : state) {
+    plot::ByteSource in(bytes);
+    std::string error;
+    const std::optional<artwork::Board> board = artwork::read_board(in, settings, &error);
+    for (const artwork::Layer& l : board->layers) written += gerber::layer_file(l, "1.0.0").size();
+    benchmark::DoNotOptimize(written);
+  }
+  state.SetItemsProcessed(state.iterations() * records);
+}
+BENCHMARK(BM_GerberOfALargePlot)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+}  // namespace

@@ -1,0 +1,97 @@
+#include "gerber/run.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "dos/testing_tempdir.h"
+#include "plot/plot.h"
+
+namespace gerber {
+namespace {
+
+class ZavrGerber : public dos::testing::TempDirTest {
+ protected:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    set_env("ZAVR_ROOT", (dir_ / "root").string());  // no ZAVRDRV.SYS: the defaults and the built-in font
+  }
+  // A plot with layers TOP (pen 1), DRILL (pen 2) and EMPTY (pen 3), a line on TOP and a hole on DRILL.
+  void write_plot(const std::string& name, int flash_aperture = 33) {
+    std::vector<uint8_t> bytes;
+    {
+      plot::ByteSink sink(bytes);
+      const std::vector<plot::PltLayer> layers{plot::PltLayer::make("TOP", 1, 1), plot::PltLayer::make("DRILL", 2, 2),
+                                               plot::PltLayer::make("EMPTY", 3, 3)};
+      plot::PltHeader h{plot::kMagic, 4, 0, 0, 400, 400, 0, 0, 3, 0};
+      plot::write_header(sink, h, layers);
+      plot::write_record(sink, plot::make_line(10, 0, 0, 40, 0));
+      plot::write_record(sink, plot::make_pen(2));
+      plot::write_record(sink, plot::make_flash(static_cast<uint8_t>(flash_aperture), 40, 40));
+    }
+    write_file(name, std::string(bytes.begin(), bytes.end()));
+  }
+  int run(std::vector<std::string> args) {
+    ::testing::internal::CaptureStderr();
+    const int status = run_zavr_gerber(args);
+    err = ::testing::internal::GetCapturedStderr();
+    return status;
+  }
+  std::vector<std::string> files(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  std::string err;
+};
+
+TEST_F(ZavrGerber, OneFilePerLayerWithSomethingToDrawAndTheDrillFile) {
+  write_plot("BOARD.PLT");
+  ASSERT_EQ(run({"BOARD.PLT", "-o", "fab/out"}), 0) << err;
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(files("fab/out"), (std::vector<std::string>{"BOARD.drl", "TOP.gbr"}));
+  EXPECT_EQ(read_file("fab/out/BOARD.drl"), "M48\n; zavr-gerber\nMETRIC\nT1C0.250\n%\nG90\nG05\nT1\nX1.000Y1.000\nM30\n");
+  const std::string top = read_file("fab/out/TOP.gbr");
+  EXPECT_NE(top.find("%ADD10C,0.250000*%\nD10*\nX0Y0D02*\nX1000000Y0D01*\nM02*\n"), std::string::npos) << top;
+}
+
+TEST_F(ZavrGerber, AMissingApertureIsNotedAndTheRunGoesOn) {
+  write_plot("BOARD.PLT", 99);
+  ASSERT_EQ(run({"BOARD.PLT"}), 0);
+  EXPECT_EQ(err, "zavr-gerber: FLASH of aperture 99 at (40, 40): the slide holds no such aperture; left out\n");
+  EXPECT_EQ(files("."), (std::vector<std::string>{"BOARD.PLT", "TOP.gbr"}));
+}
+
+TEST_F(ZavrGerber, BadInputIsAClearErrorAndWritesNothing) {
+  write_file("JUNK.PLT", "not a plot at all");
+  write_plot("CUT.PLT");
+  const std::string whole = read_file("CUT.PLT");
+  write_file("CUT.PLT", whole.substr(0, whole.size() - 1));
+  const struct {
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {
+      {{}, "usage: zavr-gerber BOARD.PLT [-o DIR] [-s SCALE]\n"},
+      {{"JUNK.PLT", "-s", "0"}, "usage: zavr-gerber BOARD.PLT [-o DIR] [-s SCALE]\n"},
+      {{"JUNK.PLT", "-o"}, "usage: zavr-gerber BOARD.PLT [-o DIR] [-s SCALE]\n"},
+      {{"NONE.PLT", "-o", "out"}, "zavr-gerber: NONE.PLT: No such file or directory\n"},
+      {{"JUNK.PLT", "-o", "out"}, "zavr-gerber: JUNK.PLT: not a plot file, or its header is cut short\n"},
+      // 20 header bytes, 3 layers of 8, a 12-byte LINE and a 4-byte PEN: the FLASH starts at byte 60
+      {{"CUT.PLT", "-o", "out"}, "zavr-gerber: CUT.PLT: the plot ends inside the record at byte 60\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(run(c.args), 1) << c.message;
+    EXPECT_EQ(err, c.message);
+  }
+  EXPECT_FALSE(exists("out"));
+  // A configuration that is there but cannot be read is not replaced by the defaults.
+  std::filesystem::create_directory("KTPHOTO.CFP");
+  write_plot("BOARD.PLT");
+  EXPECT_EQ(run({"BOARD.PLT", "-o", "out"}), 1);
+  EXPECT_EQ(err, "zavr-gerber: Can't read CFP-File [KTPHOTO.CFP]: a directory, not a file\n");
+  EXPECT_FALSE(exists("out"));
+}
+
+}  // namespace
+}  // namespace gerber

@@ -1,0 +1,186 @@
+// Runs zavr-view itself in a scratch directory (the default configuration and slide): its usage, the
+// pictures it writes and what it refuses.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "dos/codepage.h"
+#include "dos/testing_tempdir.h"
+#include "machine/frontend/test_run.h"
+#include "plot/plot.h"
+#include "view/png_testing.h"
+#include "view/view.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace dos::literals;
+
+constexpr const char* kUsage = "usage: zavr-view BOARD.PLT [-o BOARD.PNG|BOARD.SVG] [--layer NAME] [--dpi N]\n";
+
+// A 100 x 75 mm window (4000 x 3000 DBU of 25 micrometres): a filled rectangle on TOP (pen 1) over
+// x 10..30 mm, y 10..20 mm, and one on МАСКА (pen 2) over x 50..70 mm, y 40..60 mm.
+std::string two_layer_plot() {
+  std::vector<uint8_t> bytes;
+  plot::ByteSink sink(bytes);
+  plot::PltHeader h;
+  h.xmax = 4000;
+  h.ymax = 3000;
+  h.layer_count = 2;
+  const plot::PltLayer layers[] = {plot::PltLayer::make("TOP", 1, 1), plot::PltLayer::make("МАСКА"_cp866, 2, 2)};
+  plot::write_header(sink, h, layers);
+  plot::write_record(sink, plot::make_frec(400, 400, 1200, 800));
+  plot::write_record(sink, plot::make_pen(2));
+  plot::write_record(sink, plot::make_frec(2000, 1600, 2800, 2400));
+  plot::write_record(sink, plot::make_flash(250, 100, 100));  // no such aperture
+  sink.flush();
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// Whether the tags of an XML text are balanced (declarations, comments and self-closed tags aside).
+bool balanced_tags(const std::string& xml) {
+  std::vector<std::string> open;
+  const std::regex tag(R"(<(/?)([A-Za-z][\w:.-]*)[^>]*?(/?)>)");
+  for (auto it = std::sregex_iterator(xml.begin(), xml.end(), tag); it != std::sregex_iterator(); ++it) {
+    const std::smatch& m = *it;
+    if (m[3] == "/") continue;
+    if (m[1] == "/") {
+      if (open.empty() || open.back() != m[2]) return false;
+      open.pop_back();
+    } else {
+      open.push_back(m[2]);
+    }
+  }
+  return open.empty();
+}
+
+class ViewProgram : public dos::testing::TempDirTest {
+ protected:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    write_file("BOARD.PLT", two_layer_plot());
+  }
+  int view(std::vector<std::string> args) {
+    args.insert(args.begin(), VIEW_PROGRAM);
+    const frontend::RunResult r = frontend::run_program(args, "", {"TERM=xterm-256color"});
+    out_ = r.out;
+    err_ = r.err;
+    return r.status;
+  }
+  // The files of the scratch directory other than the plot.
+  std::vector<std::string> written() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_))
+      if (e.path().filename() != "BOARD.PLT") names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  std::string out_, err_;
+};
+
+constexpr const char* kNote = "zavr-view: FLASH of aperture 250 at (100, 100): the slide holds no such aperture; left out\n";
+
+TEST_F(ViewProgram, UsageErrorsWriteNothing) {
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"BOARD.PLT", "OTHER.PLT"},
+      {"BOARD.PLT", "-o"},
+      {"BOARD.PLT", "--layer"},
+      {"BOARD.PLT", "-x"},
+      {"BOARD.PLT", "-o", "B.PNG", "--dpi", "0"},
+      {"BOARD.PLT", "-o", "B.PNG", "--dpi", "-3"},
+      {"BOARD.PLT", "-o", "B.PNG", "--dpi", "300x"},
+      {"BOARD.PLT", "-o", "B.PNG", "--dpi", ""},
+      {"BOARD.PLT", "-o", "B.PNG", "--dpi", "nan"},
+  };
+  for (const auto& args : cases) {
+    EXPECT_EQ(view(args), 1) << testing::PrintToString(args);
+    EXPECT_EQ(err_, kUsage) << testing::PrintToString(args);
+  }
+  EXPECT_TRUE(written().empty());
+}
+
+TEST_F(ViewProgram, BadInputGetsAClearMessageAndNoPicture) {
+  write_file("TEXT.PLT", "not a plot");
+  write_file("CUT.PLT", two_layer_plot().substr(0, 50));  // inside the second record
+  const struct {
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {
+      {{"TEXT.PLT", "-o", "T.PNG"}, "zavr-view: TEXT.PLT: not a plot file, or its header is cut short\n"},
+      {{"CUT.PLT", "-o", "T.PNG"}, "zavr-view: CUT.PLT: the plot ends inside the record at byte 48\n"},
+      {{"NONE.PLT", "-o", "T.PNG"}, "zavr-view: NONE.PLT: "},
+      {{"BOARD.PLT", "-o", "T.GIF"}, "zavr-view: T.GIF: the picture's name must end in .PNG or .SVG\n"},
+      {{"BOARD.PLT", "-o", "PICS.PNG/T"}, "zavr-view: PICS.PNG/T: the picture's name must end in .PNG or .SVG\n"},
+      {{"BOARD.PLT", "-o", "NODIR/T.PNG"}, "zavr-view: NODIR/T.PNG: No such file or directory\n"},
+      {{"BOARD.PLT", "-o", "T.PNG", "--dpi", "100000"},
+       "zavr-view: at 100000 dpi the picture would be 393701 x 295276 pixels, more than it can be "
+       "(at most 32767 each way and 250 million in all)\n"},
+      {{"BOARD.PLT", "-o", "T.PNG", "--layer", "BOT"},
+       "zavr-view: the plot has no layer BOT (its layers: TOP, МАСКА)\n"},
+      {{"BOARD.PLT", "-o", "board.plt"}, "zavr-view: board.plt: the picture's name must end in .PNG or .SVG\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(view(c.args), 1) << c.args[0];
+    if (err_.starts_with(kNote)) err_.erase(0, std::strlen(kNote));  // read before the failure
+    EXPECT_EQ(err_.substr(0, std::min(err_.size(), std::strlen(c.message))), c.message) << c.args[0];
+  }
+  EXPECT_EQ(err_.find('\n'), err_.size() - 1);  // one line
+  const std::vector<std::string> inputs = {"CUT.PLT", "TEXT.PLT"};
+  EXPECT_EQ(written(), inputs);
+}
+
+TEST_F(ViewProgram, APictureNamedLikeThePlotIsRefused) {
+  write_file("SAME.PNG", two_layer_plot());
+  EXPECT_EQ(view({"SAME.PNG", "-o", "same.png"}), 1);
+  EXPECT_EQ(err_, "zavr-view: same.png: that is the plot itself\n");
+  EXPECT_EQ(read_file("SAME.PNG"), two_layer_plot());
+}
+
+TEST_F(ViewProgram, EveryLayerOrOnlyTheNamedOneAtTheGivenResolution) {
+  EXPECT_EQ(view({"BOARD.PLT", "-o", "ALL.PNG", "--dpi", "25.4"}), 0);  // a pixel a millimetre
+  EXPECT_EQ(err_, kNote);
+  EXPECT_EQ(out_, "");
+  EXPECT_EQ(view({"BOARD.PLT", "--layer", "МАСКА", "-o", "mask.png"}), 0);  // 300 dpi
+  const std::vector<std::string> files = {"ALL.PNG", "mask.png"};
+  EXPECT_EQ(written(), files);
+
+  const picture::Image all = view::testing::decode_png(read_file("ALL.PNG"));
+  ASSERT_EQ(all.width, 100);
+  ASSERT_EQ(all.height, 75);
+  const uint32_t top = view::layer_colour(0), mask = view::layer_colour(1);
+  EXPECT_EQ(all.at(20, 75 - 15), top);     // x 20 mm, y 15 mm
+  EXPECT_EQ(all.at(60, 75 - 50), mask);    // x 60 mm, y 50 mm
+  EXPECT_EQ(all.at(40, 75 - 30), view::kBackground);
+
+  const picture::Image only = view::testing::decode_png(read_file("mask.png"));
+  ASSERT_EQ(only.width, 1181);  // 100 mm at 300 dpi: 1181.1
+  ASSERT_EQ(only.height, 886);  // 885.8
+  EXPECT_EQ(only.at(236, 886 - 177), view::kBackground);  // where TOP is
+  EXPECT_EQ(only.at(709, 886 - 591), mask);
+}
+
+TEST_F(ViewProgram, AnSvgDrawingIsWellFormedAndInMillimetres) {
+  EXPECT_EQ(view({"BOARD.PLT", "-o", "BOARD.SVG"}), 0);
+  const std::string svg = read_file("BOARD.SVG");
+  EXPECT_TRUE(svg.starts_with("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg ")) << svg;
+  EXPECT_NE(svg.find("width=\"100mm\" height=\"75mm\" viewBox=\"0 0 100 75\""), std::string::npos) << svg;
+  EXPECT_TRUE(balanced_tags(svg)) << svg;
+  EXPECT_EQ(svg.substr(svg.size() - 7), "</svg>\n");
+  // The two rectangles in millimetres, Y turned up: TOP from y 10 to 20 is 55 to 65 from the top.
+  EXPECT_NE(svg.find("d=\"M 10 65 L 30 65 L 30 55 L 10 55 Z"), std::string::npos) << svg;
+  EXPECT_NE(svg.find("d=\"M 50 35 L 70 35 L 70 15 L 50 15 Z"), std::string::npos) << svg;
+}
+
+TEST_F(ViewProgram, WithoutOutputThePictureGoesToTheTerminal) {
+  EXPECT_EQ(view({"BOARD.PLT", "--layer", "TOP"}), 0);
+  EXPECT_EQ(err_, kNote);
+  EXPECT_NE(out_.find("\x1b["), std::string::npos);  // coloured character cells: no terminal size here
+  EXPECT_EQ(out_.back(), '\n');
+  EXPECT_TRUE(written().empty());
+}
+
+}  // namespace
