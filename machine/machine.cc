@@ -75,7 +75,8 @@ int access_bytes(unsigned type) {
 }
 
 // Byte fetches and byte/word data in plain RAM (below the text screen, ROM and any mapped
-// device) are nearly every access: served here directly.
+// device) are nearly every access: served here directly; then byte data of a page one device
+// answers (the VGA window), and byte ports.
 unsigned memio(x86emu_t* emu, u32 addr, u32* val, unsigned type) {
   Machine::Impl& m = impl_of(emu);
   const uint32_t a = addr & 0xFFFFF;
@@ -87,9 +88,19 @@ unsigned memio(x86emu_t* emu, u32 addr, u32* val, unsigned type) {
         return 0;
       }
       break;
+    case X86EMU_MEMIO_X | X86EMU_MEMIO_16:
+      if (a + 1 < m.plain_limit && m.exec[a >> 4] && m.exec[(a + 1) >> 4]) {
+        *val = u32{mem[a]} | u32{mem[a + 1]} << 8;
+        return 0;
+      }
+      break;
     case X86EMU_MEMIO_R | X86EMU_MEMIO_8:
       if (a < m.plain_limit) {
         *val = mem[a];
+        return 0;
+      }
+      if (MemoryDevice* d = m.page_device[a / kDevicePageBytes]) {
+        *val = d->read8(a);
         return 0;
       }
       break;
@@ -104,6 +115,10 @@ unsigned memio(x86emu_t* emu, u32 addr, u32* val, unsigned type) {
         mem[a] = uint8_t(*val);
         return 0;
       }
+      if (MemoryDevice* d = m.page_device[a / kDevicePageBytes]) {
+        d->write8(a, uint8_t(*val));
+        return 0;
+      }
       break;
     case X86EMU_MEMIO_W | X86EMU_MEMIO_16:
       if (a + 1 < m.plain_limit) {
@@ -112,6 +127,16 @@ unsigned memio(x86emu_t* emu, u32 addr, u32* val, unsigned type) {
         return 0;
       }
       break;
+    case X86EMU_MEMIO_O | X86EMU_MEMIO_8:
+      m.port_out(uint16_t(addr), uint8_t(*val));
+      return 0;
+    case X86EMU_MEMIO_O | X86EMU_MEMIO_16:  // out dx, ax: index and data of a register pair
+      m.port_out(uint16_t(addr), uint8_t(*val));
+      m.port_out(uint16_t(addr + 1), uint8_t(*val >> 8));
+      return 0;
+    case X86EMU_MEMIO_I | X86EMU_MEMIO_8:
+      *val = m.port_in(uint16_t(addr));
+      return 0;
     default:
       break;
   }
@@ -207,6 +232,7 @@ void Machine::Impl::write8(uint32_t a, uint8_t v) {
 }
 
 uint8_t Machine::Impl::port_in(uint16_t port) {
+  if (port < kTablePorts && port_device[port]) return port_device[port]->in8(port);
   if ((port & 0xFFF8) == 0x3F8 || (port & 0xFFF8) == 0x2F8) {
     const uint8_t v = uarts[port < 0x300 ? 1 : 0].in8(uint8_t(port & 7));
     update_irq_lines();
@@ -219,6 +245,10 @@ uint8_t Machine::Impl::port_in(uint16_t port) {
 }
 
 void Machine::Impl::port_out(uint16_t port, uint8_t v) {
+  if (port < kTablePorts && port_device[port]) {
+    port_device[port]->out8(port, v);
+    return;
+  }
   if ((port & 0xFFF8) == 0x3F8 || (port & 0xFFF8) == 0x2F8) {
     uarts[port < 0x300 ? 1 : 0].out8(uint8_t(port & 7), v);
     update_irq_lines();
@@ -506,15 +536,37 @@ FarPtr Machine::default_vector(uint8_t n) const {
 
 bool Machine::map_memory(uint32_t first, uint32_t last, MemoryDevice* device) {
   if (!device || first > last || last >= kMemorySize) return false;
-  impl_->memory_maps.push_back({first, last, device});
-  impl_->lowest_mapped = std::min(impl_->lowest_mapped, first);
-  impl_->plain_limit = std::min(impl_->plain_limit, first);
+  Impl& m = *impl_;
+  m.memory_maps.push_back({first, last, device});
+  m.lowest_mapped = std::min(m.lowest_mapped, first);
+  m.plain_limit = std::min(m.plain_limit, first);
+  // Every page this range touches is looked up anew: whole pages of one device go to the table.
+  m.page_device.fill(nullptr);
+  for (uint32_t page = 0; page < kPages; ++page) {
+    const uint32_t start = page * kDevicePageBytes, end = start + kDevicePageBytes - 1;
+    for (const Impl::MemoryMap& map : m.memory_maps) {
+      if (map.last < start || map.first > end) continue;
+      if (map.first <= start && map.last >= end) m.page_device[page] = map.device;
+      break;  // the first device that touches the page decides it
+    }
+  }
   return true;
 }
 
+namespace {
+
+bool machine_port(uint16_t port) {
+  return (port & 0xFFF8) == 0x3F8 || (port & 0xFFF8) == 0x2F8 || port == 0x20 || port == 0x21;
+}
+
+}  // namespace
+
 bool Machine::map_ports(uint16_t first, uint16_t last, PortDevice* device) {
   if (!device || first > last) return false;
-  impl_->port_maps.push_back({first, last, device});
+  Impl& m = *impl_;
+  m.port_maps.push_back({first, last, device});
+  for (uint32_t port = first; port <= last && port < kTablePorts; ++port)
+    if (!m.port_device[port] && !machine_port(uint16_t(port))) m.port_device[port] = device;
   return true;
 }
 

@@ -50,6 +50,13 @@ FUNC_REPLACE    equ 00h
 FUNC_XOR        equ 18h
 INT16_MAX       equ 7FFFh
 INT16_MIN       equ 8000h
+%if GS_BANKED
+%if GS_BYTES_PER_LINE != 128
+%error "a banked screen has 128 bytes a line, 512 lines a bank"
+%endif
+BANK_LINES      equ 512
+BANK_SHIFT      equ 7                   ; offset >> 7 = the line inside the bank
+%endif
 
 ; a conditional jump to anywhere: the 8086 has only short ones
 %macro jfar 2
@@ -76,6 +83,10 @@ clip_y1:        dw GS_HEIGHT - 1
 pal_regs:       times 17 db 0
                 db 0
 cur_banks:      dw 0FFFFh               ; AH read bank, AL write bank; FFFFh unknown
+; 1 while the registers setup_draw programs hold its values: every routine that sets
+; them otherwise (mode sets, clear, save and restore, scroll, a new function) clears it
+draw_ready:     db 0
+                db 0
 
 line_patterns:  dw 0FFFFh, 0F0Fh, 00FFh, 0C0Ch
 
@@ -105,6 +116,7 @@ tx:             dw 0
 ty:             dw 0
 tsy:            dw 0
 steep:          dw 0
+lstep:          dw 0                    ; +- bytes per line, the way a 45 degree line goes
 
 ; h factors of a thick line for major / minor = 1.0, 1.1 ... 4.0:
 ; 65536 x (sqrt(1 + 1 / r^2) - 1)
@@ -222,8 +234,13 @@ line_offset:
 ; pixel_addr: CX = x, DX = y -> DI = byte, BH = pixel mask, bank selected;
 ; changes AX, CX, DX
 pixel_addr:
-        mov ax, dx
-        call line_offset
+        mov ax, GS_HEIGHT - 1
+        sub ax, dx
+        mov dx, GS_BYTES_PER_LINE
+        mul dx
+        mov di, ax
+        mov al, dl
+        mov ah, dl
         call select_banks
         mov ax, cx
         and cl, 7
@@ -235,11 +252,15 @@ pixel_addr:
         ret
 
 ; setup_draw: ES = video memory, map mask all planes, write mode 2, the function;
-; the graphics controller index left at the bit mask
+; the graphics controller index left at the bit mask.  The registers are written only
+; when draw_ready says they may hold something else.
 setup_draw:
         cld
         mov ax, VIDEO_SEG
         mov es, ax
+        cmp byte [draw_ready], 0
+        jne .ready
+        mov byte [draw_ready], 1
         mov dx, SEQ_INDEX
         mov ax, 0F00h | SEQ_MAP_MASK
         out dx, ax
@@ -251,6 +272,7 @@ setup_draw:
         out dx, ax
         mov al, GC_BIT_MASK
         out dx, al
+.ready:
         ret
 
 ; plot: CX = x, DX = y; one pixel in the drawing colour
@@ -312,18 +334,15 @@ fill_rows:
         mov dx, GC_DATA
         or si, si
         jnz .row
+        ; a column: one walk up each bank
         mov al, bh
         and al, bl
         out dx, al
-.column:
-        mov al, [es:di]
-        mov [es:di], ah
-        dec bp
-        jz .filled
-        sub di, GS_BYTES_PER_LINE
-        jnc .column
-        call previous_bank
-        jmp .column
+        mov bl, ah
+        mov cx, bp
+        mov bp, -GS_BYTES_PER_LINE
+        call walk_lines
+        jmp .filled
 .row:
         mov al, bh
         out dx, al
@@ -372,14 +391,75 @@ column_rows:
         mov al, bh
         out dx, al
         mov bl, [gs_colour]
-.pixel:
+        push bp
+        mov bp, GS_BYTES_PER_LINE
+        call walk_lines
+        pop bp
+        ret
+
+; walk_lines: CX lines (> 0) of the byte column from DI (its bank selected) on, BP =
+; the line step (+- bytes per line), colour BL, the bit mask sent.  One walk for the
+; part in each bank; changes AX, CX, DI.
+walk_lines:
+%if GS_BANKED
+        mov ax, di
+        push cx
+        mov cl, BANK_SHIFT
+        shr ax, cl                      ; the line inside the bank
+        pop cx
+        or bp, bp
+        js .up
+        neg ax
+        add ax, BANK_LINES              ; lines to the end of the bank
+        jmp .in_bank
+.up:
+        inc ax                          ; lines to its start
+.in_bank:
+        cmp ax, cx
+        jae walk
+        sub cx, ax
+        push cx
+        mov cx, ax
+        call walk
+        pop cx
+        ; DI has wrapped into the next bank the way the column goes
+        or bp, bp
+        js .previous
+        call next_bank
+        jmp walk
+.previous:
+        call previous_bank
+%endif
+        ; falls through
+
+; walk: CX bytes (> 0) from DI on, BP apart, all in the selected bank: each one read
+; (for the latches) and written with the colour BL, four a turn; DI ends one step
+; past the last.  Changes AL, CX.
+walk:
+        shr cx, 1
+        jnc .two
         mov al, [es:di]
         mov [es:di], bl
-        add di, GS_BYTES_PER_LINE       ; line_down, the common case in line
-        jnc .same_bank
-        call next_bank
-.same_bank:
-        loop .pixel
+        add di, bp
+.two:
+        shr cx, 1
+        jnc .fours
+        mov al, [es:di]
+        mov [es:di], bl
+        add di, bp
+        mov al, [es:di]
+        mov [es:di], bl
+        add di, bp
+.fours:
+        jcxz .done
+.four:
+%rep 4
+        mov al, [es:di]
+        mov [es:di], bl
+        add di, bp
+%endrep
+        loop .four
+.done:
         ret
 
 ; clamp_x / clamp_y: AX, BX := the range AX..BX cut to the clip window;
@@ -482,6 +562,7 @@ gs_open:
 ; ---- slot 1: gs_close ---------------------------------------------------------------
 
 gs_close:
+        mov byte [draw_ready], 0
         mov ax, 0003h
         int VIDEO_INT
         retf
@@ -519,6 +600,7 @@ gs_enter_graphics:
         loop .register
 %endif
         mov word [cur_banks], 0FFFFh
+        mov byte [draw_ready], 0
         pop bp
         retf
 
@@ -642,6 +724,7 @@ gs_set_color:
 gs_set_write_mode:
         ENTER_FRAME
         mov ax, ARG(0)
+        mov byte [draw_ready], 0
         mov byte [gs_func], FUNC_REPLACE
         cmp ax, 1
         jne .done
@@ -1011,13 +1094,18 @@ thin_line:
         mov ax, [lx1]
         sub ax, [lx0]
         mov [ddx], ax
+        push bp
+        cmp ax, [ddy]
+        jne .walked
+        cmp word [gs_pattern], 0FFFFh
+        je diagonal
+.walked:
         mov cx, [lx0]
         mov dx, [ly0]
         call pixel_addr
         mov si, [gs_pattern]
         mov bl, [gs_colour]
         mov dx, GC_DATA
-        push bp
         mov cx, [ddx]
         cmp cx, [ddy]
         jb .y_major
@@ -1051,6 +1139,88 @@ thin_line:
 .y_down_solid:
         mov si, [ddx]
         y_major 1, 1
+
+; diagonal: a solid thin line at 45 degrees, ddx + 1 pixels from (lx0, ly0), one on
+; each line.  Pixels k and k + 8 share their bit and lie 8 lines and a byte apart, so
+; the pixels of one bit are one walk and the mask is sent once for them: eight walks.
+; The line is drawn in parts that each lie in one bank.  Entered from thin_line with
+; BP pushed.
+diagonal:
+        mov ax, [lx0]
+        mov [tx], ax
+        mov ax, [ly0]
+        mov [ty], ax
+        mov word [lstep], -GS_BYTES_PER_LINE    ; y grows: the lines go up
+        cmp word [ystep], line_down
+        jne .lines_up
+        mov word [lstep], GS_BYTES_PER_LINE
+.lines_up:
+        mov si, [ddx]
+        inc si                          ; pixels left
+.part:
+        mov cx, [tx]
+        mov dx, [ty]
+        call pixel_addr                 ; DI, BH and the bank of the part
+        mov ax, si
+%if GS_BANKED
+        ; no further than the end of the bank the way the line goes
+        push si
+        mov si, di
+        mov cl, BANK_SHIFT
+        shr si, cl                      ; the line inside the bank
+        cmp word [lstep], 0
+        jl .bank_start
+        neg si
+        add si, BANK_LINES
+        jmp .in_bank
+.bank_start:
+        inc si
+.in_bank:
+        cmp ax, si
+        jbe .cut
+        mov ax, si
+.cut:
+        pop si
+%endif
+        sub si, ax
+        mov [tcount], ax                ; pixels of the part
+        add [tx], ax
+        cmp word [lstep], 0
+        jl .rises
+        neg ax
+.rises:
+        add [ty], ax
+        ; eight lines and one byte from a pixel to the next of its bit
+        mov bp, [lstep]
+        mov cl, 3
+        shl bp, cl
+        inc bp
+        mov bl, [gs_colour]
+        mov dx, GC_DATA
+        mov word [terr], 8              ; bits
+.bit:
+        mov al, bh
+        out dx, al
+        push di
+        mov cx, [tcount]                ; its pixels: (pixels from here + 7) / 8
+        add cx, 7
+        shr cx, 1
+        shr cx, 1
+        shr cx, 1
+        call walk
+        pop di
+        dec word [tcount]
+        jz .part_done
+        dec word [terr]
+        jz .part_done
+        ror bh, 1                       ; the next pixel: one bit on, one line on
+        adc di, [lstep]
+        jmp .bit
+.part_done:
+        or si, si
+        jnz .part
+        pop bp
+        ret
 
 ; thick_line: Bresenham on the coordinates; at each step whose pattern bit is 1 a
 ; span across the major axis: x +- h for a line steeper than 45 degrees, else y +- h
@@ -1290,16 +1460,17 @@ gs_draw_dot_grid:
 
 gs_draw_pixel:
         ENTER_FRAME
-        mov cx, ARG(0)
-        mov dx, ARG(1)
-        call outcode
-        or al, al
-        jnz .done
-        push cx
-        push dx
         call setup_draw
-        pop dx
-        pop cx
+        mov cx, ARG(0)
+        cmp cx, [clip_x0]
+        jl .done
+        cmp cx, [clip_x1]
+        jg .done
+        mov dx, ARG(1)
+        cmp dx, [clip_y0]
+        jl .done
+        cmp dx, [clip_y1]
+        jg .done
         call plot
 .done:
         LEAVE_FRAME
@@ -1310,6 +1481,7 @@ SCREEN_BYTES    equ GS_HEIGHT * GS_BYTES_PER_LINE
 
 gs_clear_screen:
         call setup_draw
+        mov byte [draw_ready], 0
         mov dx, GC_INDEX
         mov ax, (FUNC_REPLACE << 8) | GC_FUNCTION
         out dx, ax
@@ -1468,6 +1640,7 @@ gs_save_restore_rect:
         mov ax, ARG(2)
         mov [buf_ptr + 2], ax
         call setup_draw
+        mov byte [draw_ready], 0
         cmp ARG(0), 0
         jne .rows
         ; restore: write mode 0, no set/reset, replace
@@ -1622,6 +1795,7 @@ gs_scroll_rect:
 .rows_counted:
         mov [sc_count], ax              ; the count used
         call setup_draw
+        mov byte [draw_ready], 0
         mov dx, GC_INDEX
         mov ax, 0100h | GC_MODE
         out dx, ax

@@ -14,7 +14,6 @@ namespace {
 constexpr uint32_t kWindowStart = 0xA0000;
 constexpr uint32_t kWindowEnd = 0xAFFFF;
 constexpr uint32_t kBankBytes = 0x10000;
-constexpr uint32_t kNoPlaneByte = 0xFFFFFFFF;
 
 // Sequencer indexes (3C4h/3C5h).
 constexpr uint8_t kSeqMapMask = 0x02;   // bits 0-3: planes written
@@ -104,20 +103,28 @@ Board Board::for_program() {
   std::exit(1);
 }
 
-uint32_t Vga::plane_offset(uint32_t address, bool write) const {
-  uint32_t bank = 0;
-  if (board_.video_seven)
-    bank = write ? (seq_[kSeqV7Bank] & 3) : ((seq_[kSeqV7Bank] >> 2) & 3);
-  else if (board_.acer)
-    bank = (write ? gc_[kGcAcerWriteBank] : gc_[kGcAcerReadBank]) & 0x0F;
-  const uint32_t at = bank * kBankBytes + (address - kWindowStart);
-  return at < kPlaneBytes ? at : kNoPlaneByte;
+// The bank registers say where the window starts in the planes, for reading and for writing;
+// kept up to date whenever one of them is written, since every access needs them.
+void Vga::update_banks() {
+  uint32_t read = 0, write = 0;
+  if (board_.video_seven) {
+    write = seq_[kSeqV7Bank] & 3;
+    read = (seq_[kSeqV7Bank] >> 2) & 3;
+  } else if (board_.acer) {
+    write = gc_[kGcAcerWriteBank] & 0x0F;
+    read = gc_[kGcAcerReadBank] & 0x0F;
+  }
+  read_bank_ = read * kBankBytes;
+  write_bank_ = write * kBankBytes;
 }
 
 uint8_t Vga::read8(uint32_t address) {
-  const uint32_t at = plane_offset(address, false);
-  for (int p = 0; p < kPlanes; ++p)
-    latch_[p] = at == kNoPlaneByte ? 0xFF : planes_[p * kPlaneBytes + at];
+  const uint32_t at = read_bank_ + (address - kWindowStart);
+  if (at < kPlaneBytes) {
+    for (int p = 0; p < kPlanes; ++p) latch_[p] = planes_[p * kPlaneBytes + at];
+  } else {
+    latch_.fill(0xFF);  // beyond the planes: nothing answers
+  }
   if (!(gc_[kGcMode] & 0x08)) return latch_[gc_[kGcReadMap] & 3];
   // read mode 1: a 1 for every pixel whose compared planes match the compare colour
   uint8_t match = 0xFF;
@@ -150,8 +157,8 @@ uint8_t Vga::combine(int p, uint8_t data) const {
 }
 
 void Vga::write8(uint32_t address, uint8_t value) {
-  const uint32_t at = plane_offset(address, true);
-  if (at == kNoPlaneByte) return;
+  const uint32_t at = write_bank_ + (address - kWindowStart);
+  if (at >= kPlaneBytes) return;
   const bool latch_copy = (gc_[kGcMode] & 3) == 1;
   for (int p = 0; p < kPlanes; ++p) {
     if (!((seq_[kSeqMapMask] >> p) & 1)) continue;
@@ -215,6 +222,7 @@ void Vga::out8(uint16_t port, uint8_t value) {
       if (seq_index_ == kSeqV7Bank && !(board_.video_seven && seq_[kSeqV7Enable] == kV7Unlock))
         return;
       seq_[seq_index_] = value;
+      if (seq_index_ == kSeqV7Bank) update_banks();
       return;
     case 0x3C7:
       dac_read_ = value, dac_component_ = 0;
@@ -235,6 +243,7 @@ void Vga::out8(uint16_t port, uint8_t value) {
           !(board_.acer && gc_[kGcAcerUnlock] == kAcerUnlocked))
         return;
       gc_[gc_index_] = value;
+      if (gc_index_ == kGcAcerWriteBank || gc_index_ == kGcAcerReadBank) update_banks();
       return;
     default:
       return;
