@@ -9,32 +9,110 @@
 
 namespace ktphoto {
 
+namespace {
+
+// A coordinate as the driver sees it: the low 16 bits of the thunk's word, signed.
+int16_t word(int v) { return static_cast<int16_t>(static_cast<uint16_t>(v)); }
+
+// Whether `value` is what the driver already holds; if not, it is held from now on.
+bool already(std::optional<int16_t>& held, int value) {
+  if (held == word(value)) return true;
+  held = word(value);
+  return false;
+}
+
+}  // namespace
+
 void KitCanvas::enter_graphics() {
   kit_.text_mode_flag = 0;
   drvclient::gs_enter_graphics(kit_.d);
+  held_ = {};
+  forget_pixels();
 }
 void KitCanvas::leave_graphics() {
   kit_.text_mode_flag = 1;
   drvclient::gs_close(kit_.d);
+  held_ = {};
+  forget_pixels();
 }
-void KitCanvas::set_clip(int x0, int y0, int x1, int y1) { drvclient::gs_set_clip(kit_.d, x0, y0, x1, y1); }
-void KitCanvas::set_write_mode(int mode) { drvclient::gs_set_write_mode(kit_.d, mode); }
-void KitCanvas::set_line_style(int style) { drvclient::gs_set_line_style(kit_.d, style); }
-void KitCanvas::set_line_width(int width) { drvclient::gs_set_line_width(kit_.d, width); }
-void KitCanvas::set_color(int colour) { drvclient::gs_set_color(kit_.d, colour); }
+void KitCanvas::set_clip(int x0, int y0, int x1, int y1) {
+  if (kit_.width <= 0 || kit_.height <= 0) {  // no extent from the driver: nothing to hold it to
+    held_.clip.reset();
+    drvclient::gs_set_clip(kit_.d, x0, y0, x1, y1);
+    return;
+  }
+  const auto hold = [](int v, int last) { return std::clamp<int>(word(v), 0, last); };
+  const std::array<int, 4> clip{hold(x0, kit_.width - 1), hold(y0, kit_.height - 1), hold(x1, kit_.width - 1),
+                                hold(y1, kit_.height - 1)};
+  if (held_.clip == clip) return;
+  held_.clip = clip;
+  drvclient::gs_set_clip(kit_.d, x0, y0, x1, y1);
+}
+void KitCanvas::set_write_mode(int mode) {
+  if (already(held_.mode, mode)) return;
+  forget_pixels();
+  drvclient::gs_set_write_mode(kit_.d, mode);
+}
+void KitCanvas::set_line_style(int style) {
+  if (!already(held_.style, style)) drvclient::gs_set_line_style(kit_.d, style);
+}
+void KitCanvas::set_line_width(int width) {
+  if (!already(held_.width, width)) drvclient::gs_set_line_width(kit_.d, width);
+}
+void KitCanvas::set_color(int colour) {
+  if (already(held_.colour, colour)) return;
+  forget_pixels();
+  drvclient::gs_set_color(kit_.d, colour);
+}
+
+bool KitCanvas::outside_clip(int x0, int y0, int x1, int y1, int widen) const {
+  if (!held_.clip) return false;
+  const auto& [cx0, cy0, cx1, cy1] = *held_.clip;
+  return x1 + widen < cx0 || x0 - widen > cx1 || y1 + widen < cy0 || y0 - widen > cy1;
+}
+
 void KitCanvas::line(int x0, int y0, int x1, int y1) {
+  const int16_t ax = word(x0), ay = word(y0), bx = word(x1), by = word(y1);
+  // A thick line never reaches further from its centre line than its width.
+  if (held_.width && outside_clip(std::min(ax, bx), std::min(ay, by), std::max(ax, bx), std::max(ay, by),
+                                  std::max<int>(0, *held_.width)))
+    return;
   drvclient::gs_draw_line(kit_.d, x0, y0, x1, y1);
   drew();
 }
+
 void KitCanvas::arc(int xc, int yc, int radius, int start, int end) {
+  if (held_.width) {
+    // The ring reaches r + width / 2 from the centre; with that below 0 nothing is drawn.
+    const int outer = word(radius) + std::max<int>(0, *held_.width) / 2;
+    if (outer < 0 || outside_clip(word(xc), word(yc), word(xc), word(yc), outer)) return;
+  }
   drvclient::gs_draw_arc(kit_.d, xc, yc, radius, start, end);
   drew();
 }
+
+bool KitCanvas::pixel_known_set(int x, int y) const {
+  // Only in replace mode and a known colour does a pixel set before stay that colour.
+  if (!held_.colour || held_.mode.value_or(1) == 1) return false;
+  const unsigned n = std::min<unsigned>(pixels_set_, recent_.size());
+  for (unsigned i = 0; i < n; ++i)
+    if (recent_[i][0] == x && recent_[i][1] == y) return true;
+  return false;
+}
+
 void KitCanvas::pixel(int x, int y) {
+  const int16_t px = word(x), py = word(y);
+  if (outside_clip(px, py, px, py, 0) || pixel_known_set(px, py)) return;
   drvclient::gs_draw_pixel(kit_.d, x, y);
+  if (held_.clip) recent_[pixels_set_++ % recent_.size()] = {px, py};  // inside the window: it is set
   drew();
 }
+
 void KitCanvas::fill_rect(int x0, int y0, int x1, int y1) {
+  // The driver fills the part on the screen, whatever the clip window.
+  if (std::max<int>(word(x0), 0) > std::min<int>(word(x1), kit_.width - 1) ||
+      std::max<int>(word(y0), 0) > std::min<int>(word(y1), kit_.height - 1))
+    return;
   drvclient::gs_fill_rect(kit_.d, x0, y0, x1, y1);
   drew();
 }

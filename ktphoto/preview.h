@@ -4,7 +4,10 @@
 // ones filled rectangles, anything smaller than a few pixels a single pixel.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string_view>
 
 #include "drvclient/screen.h"
@@ -33,7 +36,11 @@ class Canvas {
 };
 
 // The graphics screen of the display driver, through the screen kit; `progress` hears of every
-// drawing call (the front-end refreshes the picture from it).
+// drawing call (the front-end refreshes the picture from it). A call that would change nothing is not
+// made: a setting the driver already holds, a line, arc or pixel that lies wholly outside the clip
+// window (the driver draws nothing outside it), a fill wholly off the screen, and a pixel set again in
+// the same colour in replace mode. What the driver holds is known from this canvas's own calls since
+// graphics was entered.
 class KitCanvas : public Canvas {
  public:
   KitCanvas(drvclient::Kit& kit, std::function<void()> progress) : kit_(kit), progress_(std::move(progress)) {}
@@ -55,8 +62,23 @@ class KitCanvas : public Canvas {
   void drew() {
     if (progress_) progress_();
   }
+  // The settings as the driver holds them (16-bit values); unknown until this canvas sets them.
+  struct Held {
+    std::optional<int16_t> colour, mode, style, width;
+    std::optional<std::array<int, 4>> clip;  // x0, y0, x1, y1 held to the screen, as the driver does
+  };
+  // True when nothing inside x0..x1 × y0..y1 (ordered, 16-bit values) widened by the line width can
+  // be inside the clip window.
+  bool outside_clip(int x0, int y0, int x1, int y1, int widen) const;
+  bool pixel_known_set(int x, int y) const;
+  void forget_pixels() { pixels_set_ = 0; }
+
   drvclient::Kit& kit_;
   std::function<void()> progress_;
+  Held held_;
+  // The last pixels set since the colour or mode last changed, newest at pixels_set_ - 1 (mod size).
+  std::array<std::array<int16_t, 2>, 8> recent_{};
+  unsigned pixels_set_ = 0;
 };
 
 class ScreenPreview : public tape::Preview {

@@ -888,6 +888,26 @@ outcode:
 ; difference of two coordinates overflows: x = x0 + dx |yb - y0| / |dy| and
 ; y = y0 +- |dy| (xb - x0) / dx, the quotient never above dx or |dy|.
 clip_line:
+        ; both ends inside, the common case (lx0 <= lx1 already)
+        mov ax, [clip_x0]
+        cmp [lx0], ax
+        jl .cut
+        mov ax, [clip_x1]
+        cmp [lx1], ax
+        jg .cut
+        mov ax, [clip_y0]
+        cmp [ly0], ax
+        jl .cut
+        cmp [ly1], ax
+        jl .cut
+        mov ax, [clip_y1]
+        cmp [ly0], ax
+        jg .cut
+        cmp [ly1], ax
+        jg .cut
+        clc
+        ret
+.cut:
         mov word [clip_tries], 8
 .turn:
         mov cx, [lx0]

@@ -67,7 +67,13 @@ uint8_t rotate_right(uint8_t v, int n) {
   return n ? uint8_t(v >> n | v << (8 - n)) : v;
 }
 
-uint8_t expand(uint8_t bits, int plane) { return (bits >> plane) & 1 ? 0xFF : 0x00; }
+// The four planes side by side in a word, plane p in byte p: a byte for every plane, and FFh in byte p
+// for every set bit p of the low four bits.
+uint32_t spread(uint8_t byte) { return byte * 0x01010101u; }
+uint32_t expand(uint8_t bits) {
+  const uint32_t b = bits & 0x0F;
+  return ((b | b << 7 | b << 14 | b << 21) & 0x01010101u) * 0xFF;
+}
 
 uint8_t scale8(uint8_t six_bits) { return uint8_t((six_bits & 0x3F) * 255 / 63); }
 
@@ -120,50 +126,49 @@ void Vga::update_banks() {
 
 uint8_t Vga::read8(uint32_t address) {
   const uint32_t at = read_bank_ + (address - kWindowStart);
-  if (at < kPlaneBytes) {
-    for (int p = 0; p < kPlanes; ++p) latch_[p] = planes_[p * kPlaneBytes + at];
-  } else {
-    latch_.fill(0xFF);  // beyond the planes: nothing answers
-  }
-  if (!(gc_[kGcMode] & 0x08)) return latch_[gc_[kGcReadMap] & 3];
+  latches_ = at < kPlaneBytes ? uint32_t{planes_[at]} | uint32_t{planes_[kPlaneBytes + at]} << 8 |
+                                    uint32_t{planes_[2 * kPlaneBytes + at]} << 16 |
+                                    uint32_t{planes_[3 * kPlaneBytes + at]} << 24
+                              : 0xFFFFFFFF;  // beyond the planes: nothing answers
+  if (!(gc_[kGcMode] & 0x08)) return uint8_t(latches_ >> (8 * (gc_[kGcReadMap] & 3)));
   // read mode 1: a 1 for every pixel whose compared planes match the compare colour
-  uint8_t match = 0xFF;
-  for (int p = 0; p < kPlanes; ++p)
-    if ((gc_[kGcDontCare] >> p) & 1) match &= uint8_t(~(latch_[p] ^ expand(gc_[kGcColourCompare], p)));
-  return match;
+  const uint32_t differ = (latches_ ^ expand(gc_[kGcColourCompare])) & expand(gc_[kGcDontCare]);
+  return uint8_t(~(differ | differ >> 8 | differ >> 16 | differ >> 24));
 }
 
-// The byte write modes 0, 2 and 3 put into plane p for the CPU's data.
-uint8_t Vga::combine(int p, uint8_t data) const {
+// The four plane bytes (plane p in byte p) that write modes 0 to 3 make of the CPU's data and the
+// latches: the data, the set/reset value or the latches themselves, through the function and the bit
+// mask.
+uint32_t Vga::combine(uint8_t data) const {
   const int mode = gc_[kGcMode] & 3;
-  uint8_t mask = gc_[kGcBitMask];
-  uint8_t v;
+  if (mode == 1) return latches_;
+  uint32_t mask = spread(gc_[kGcBitMask]);
+  uint32_t v;
   if (mode == 2) {
-    v = expand(data, p);
+    v = expand(data);
   } else if (mode == 3) {
-    mask &= rotate_right(data, gc_[kGcRotate]);
-    v = expand(gc_[kGcSetReset], p);
+    mask &= spread(rotate_right(data, gc_[kGcRotate]));
+    v = expand(gc_[kGcSetReset]);
   } else {
-    v = (gc_[kGcEnableSetReset] >> p) & 1 ? expand(gc_[kGcSetReset], p)
-                                           : rotate_right(data, gc_[kGcRotate]);
+    const uint32_t set_reset = expand(gc_[kGcEnableSetReset]);
+    v = (set_reset & expand(gc_[kGcSetReset])) | (~set_reset & spread(rotate_right(data, gc_[kGcRotate])));
   }
   switch ((gc_[kGcRotate] >> 3) & 3) {
-    case 1: v &= latch_[p]; break;
-    case 2: v |= latch_[p]; break;
-    case 3: v ^= latch_[p]; break;
+    case 1: v &= latches_; break;
+    case 2: v |= latches_; break;
+    case 3: v ^= latches_; break;
     default: break;
   }
-  return uint8_t((v & mask) | (latch_[p] & ~mask));
+  return (v & mask) | (latches_ & ~mask);
 }
 
 void Vga::write8(uint32_t address, uint8_t value) {
   const uint32_t at = write_bank_ + (address - kWindowStart);
   if (at >= kPlaneBytes) return;
-  const bool latch_copy = (gc_[kGcMode] & 3) == 1;
-  for (int p = 0; p < kPlanes; ++p) {
-    if (!((seq_[kSeqMapMask] >> p) & 1)) continue;
-    planes_[p * kPlaneBytes + at] = latch_copy ? latch_[p] : combine(p, value);
-  }
+  const uint32_t bytes = combine(value);
+  const uint8_t map = seq_[kSeqMapMask];
+  for (int p = 0; p < kPlanes; ++p)
+    if ((map >> p) & 1) planes_[p * kPlaneBytes + at] = uint8_t(bytes >> (8 * p));
   touch();
 }
 

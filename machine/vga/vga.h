@@ -101,13 +101,13 @@ class Vga : public machine::MemoryDevice, public machine::PortDevice {
  private:
   bool video_service(machine::Machine& m, machine::Registers& r);
   void update_banks();
-  uint8_t combine(int plane, uint8_t data) const;
+  uint32_t combine(uint8_t data) const;
   uint8_t& dac_step(uint8_t& index);  // index: dac_read_ or dac_write_
   void touch() { ++generation_; }
 
   Board board_;
   std::vector<uint8_t> planes_;  // kPlanes * kPlaneBytes, plane after plane
-  std::array<uint8_t, kPlanes> latch_{};
+  uint32_t latches_ = 0;  // plane p in byte p
   uint32_t read_bank_ = 0, write_bank_ = 0;  // plane offset of the window's first byte
   uint8_t seq_index_ = 0;
   std::array<uint8_t, 256> seq_{};
