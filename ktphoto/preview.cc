@@ -27,15 +27,19 @@ void KitCanvas::enter_graphics() {
   kit_.text_mode_flag = 0;
   drvclient::gs_enter_graphics(kit_.d);
   held_ = {};
-  forget_pixels();
+  forget_pixels();  // the mode set cleared the screen
 }
+
 void KitCanvas::leave_graphics() {
+  send_waiting();
   kit_.text_mode_flag = 1;
   drvclient::gs_close(kit_.d);
   held_ = {};
   forget_pixels();
 }
+
 void KitCanvas::set_clip(int x0, int y0, int x1, int y1) {
+  send_waiting();  // they were found inside the window they were drawn in
   if (kit_.width <= 0 || kit_.height <= 0) {  // no extent from the driver: nothing to hold it to
     held_.clip.reset();
     drvclient::gs_set_clip(kit_.d, x0, y0, x1, y1);
@@ -48,20 +52,28 @@ void KitCanvas::set_clip(int x0, int y0, int x1, int y1) {
   held_.clip = clip;
   drvclient::gs_set_clip(kit_.d, x0, y0, x1, y1);
 }
+
 void KitCanvas::set_write_mode(int mode) {
-  if (already(held_.mode, mode)) return;
+  if (held_.mode == word(mode)) return;
+  send_waiting();
   forget_pixels();
+  held_.mode = word(mode);
   drvclient::gs_set_write_mode(kit_.d, mode);
 }
+
 void KitCanvas::set_line_style(int style) {
   if (!already(held_.style, style)) drvclient::gs_set_line_style(kit_.d, style);
 }
+
 void KitCanvas::set_line_width(int width) {
   if (!already(held_.width, width)) drvclient::gs_set_line_width(kit_.d, width);
 }
+
 void KitCanvas::set_color(int colour) {
-  if (already(held_.colour, colour)) return;
+  if (held_.colour == word(colour)) return;
+  send_waiting();
   forget_pixels();
+  held_.colour = word(colour);
   drvclient::gs_set_color(kit_.d, colour);
 }
 
@@ -72,16 +84,26 @@ bool KitCanvas::outside_clip(int x0, int y0, int x1, int y1, int widen) const {
 }
 
 void KitCanvas::line(int x0, int y0, int x1, int y1) {
-  const int16_t ax = word(x0), ay = word(y0), bx = word(x1), by = word(y1);
+  const Point a{word(x0), word(y0)}, b{word(x1), word(y1)};
+  // A solid line sets both its end points (an end inside the window stays one when the line is
+  // clipped), so a pixel waiting there needs no call of its own.
+  if (pixels_stay() && held_.style == 0) {
+    unsigned kept = 0;
+    for (unsigned i = 0; i < waiting_count_; ++i)
+      if (waiting_[i] != a && waiting_[i] != b) waiting_[kept++] = waiting_[i];
+    waiting_count_ = kept;
+  }
+  send_waiting();
   // A thick line never reaches further from its centre line than its width.
-  if (held_.width && outside_clip(std::min(ax, bx), std::min(ay, by), std::max(ax, bx), std::max(ay, by),
-                                  std::max<int>(0, *held_.width)))
+  if (held_.width && outside_clip(std::min(a[0], b[0]), std::min(a[1], b[1]), std::max(a[0], b[0]),
+                                  std::max(a[1], b[1]), std::max<int>(0, *held_.width)))
     return;
   drvclient::gs_draw_line(kit_.d, x0, y0, x1, y1);
   drew();
 }
 
 void KitCanvas::arc(int xc, int yc, int radius, int start, int end) {
+  send_waiting();
   if (held_.width) {
     // The ring reaches r + width / 2 from the centre; with that below 0 nothing is drawn.
     const int outer = word(radius) + std::max<int>(0, *held_.width) / 2;
@@ -91,24 +113,41 @@ void KitCanvas::arc(int xc, int yc, int radius, int start, int end) {
   drew();
 }
 
-bool KitCanvas::pixel_known_set(int x, int y) const {
-  // Only in replace mode and a known colour does a pixel set before stay that colour.
-  if (!held_.colour || held_.mode.value_or(1) == 1) return false;
-  const unsigned n = std::min<unsigned>(pixels_set_, recent_.size());
-  for (unsigned i = 0; i < n; ++i)
-    if (recent_[i][0] == x && recent_[i][1] == y) return true;
+bool KitCanvas::known_set(Point p) const {
+  if (!pixels_stay()) return false;
+  for (unsigned i = 0; i < waiting_count_; ++i)
+    if (waiting_[i] == p) return true;
+  for (unsigned i = 0; i < std::min<unsigned>(recent_count_, recent_.size()); ++i)
+    if (recent_[i] == p) return true;
   return false;
 }
 
-void KitCanvas::pixel(int x, int y) {
-  const int16_t px = word(x), py = word(y);
-  if (outside_clip(px, py, px, py, 0) || pixel_known_set(px, py)) return;
-  drvclient::gs_draw_pixel(kit_.d, x, y);
-  if (held_.clip) recent_[pixels_set_++ % recent_.size()] = {px, py};  // inside the window: it is set
+void KitCanvas::send_pixel(Point p) {
+  drvclient::gs_draw_pixel(kit_.d, p[0], p[1]);
+  if (held_.clip) recent_[recent_count_++ % recent_.size()] = p;  // inside the window: it is set
   drew();
 }
 
+void KitCanvas::send_waiting() {
+  const unsigned n = waiting_count_;
+  waiting_count_ = 0;
+  for (unsigned i = 0; i < n; ++i) send_pixel(waiting_[i]);
+}
+
+void KitCanvas::pixel(int x, int y) {
+  const Point p{word(x), word(y)};
+  if (outside_clip(p[0], p[1], p[0], p[1], 0) || known_set(p)) return;
+  if (!held_.clip || !pixels_stay()) {
+    send_waiting();
+    send_pixel(p);
+    return;
+  }
+  if (waiting_count_ == waiting_.size()) send_waiting();
+  waiting_[waiting_count_++] = p;
+}
+
 void KitCanvas::fill_rect(int x0, int y0, int x1, int y1) {
+  send_waiting();
   // The driver fills the part on the screen, whatever the clip window.
   if (std::max<int>(word(x0), 0) > std::min<int>(word(x1), kit_.width - 1) ||
       std::max<int>(word(y0), 0) > std::min<int>(word(y1), kit_.height - 1))

@@ -165,7 +165,7 @@ TEST_F(DriverCanvas, DrawingWhollyOutsideTheWindowIsNotSentAndTheRestIsDrawnAsBe
   EXPECT_TRUE(sent([&] { canvas.line(-900, -900, -800, -800); }));
   canvas.set_clip(100, 100, 200, 200);
   canvas.set_color(5);
-  canvas.set_write_mode(0);
+  canvas.set_write_mode(1);  // exclusive-or: pixels are sent at once
   canvas.set_line_width(5);  // half width 2
   EXPECT_FALSE(sent([&] { canvas.line(10, 150, 90, 150); }));   // left of the window
   EXPECT_FALSE(sent([&] { canvas.line(150, 93, 180, 93); }));   // rows 91..95 at most
@@ -193,18 +193,41 @@ TEST_F(DriverCanvas, DrawingWhollyOutsideTheWindowIsNotSentAndTheRestIsDrawnAsBe
   for (const auto& [x, y] : {std::pair{10, 10}, {11, 10}, {10, 11}, {11, 11}}) EXPECT_EQ(at(x, y), 5);
 }
 
-TEST_F(DriverCanvas, APixelSetAgainInTheSameColourIsNotSentUnlessItCouldChange) {
+TEST_F(DriverCanvas, PixelsThatAreSetAnywayAreNotSent) {
   canvas.set_clip(0, 0, 1023, 767);
   canvas.set_write_mode(0);
   canvas.set_color(4);
-  EXPECT_TRUE(sent([&] { canvas.pixel(120, 120); }));
-  EXPECT_TRUE(sent([&] { canvas.line(110, 120, 130, 120); }));  // the same colour over it
+  canvas.set_line_width(1);
+  canvas.set_line_style(0);
+  // In replace mode a pixel waits for the next call: a solid line that ends on it sets it anyway.
   EXPECT_FALSE(sent([&] { canvas.pixel(120, 120); }));
+  EXPECT_FALSE(sent([&] { canvas.pixel(130, 125); }));
+  EXPECT_FALSE(sent([&] { canvas.pixel(120, 120); }));
+  const uint64_t before = m.instructions_executed();
+  canvas.line(130, 125, 120, 120);
+  const uint64_t line_alone = m.instructions_executed() - before;
+  for (const auto& [x, y] : {std::pair{120, 120}, {125, 122}, {130, 125}}) EXPECT_EQ(at(x, y), 4) << x;
+  // One that no line ends on is sent with the next call, and then it is known to be set.
+  EXPECT_FALSE(sent([&] { canvas.pixel(200, 200); }));
+  EXPECT_EQ(at(200, 200), 0);
+  const uint64_t before_both = m.instructions_executed();
+  canvas.line(140, 125, 130, 120);  // the same shape elsewhere
+  EXPECT_GT(m.instructions_executed() - before_both, line_alone);
+  EXPECT_EQ(at(200, 200), 4);
+  EXPECT_FALSE(sent([&] { canvas.pixel(200, 200); }));
+  EXPECT_FALSE(sent([&] { canvas.fill_rect(1024, 0, 1030, 5); }));  // nothing was waiting
+  // A styled line may leave its ends unset: style 3 begins with two pixels off.
+  canvas.set_line_style(3);
+  canvas.pixel(400, 400);
+  canvas.line(400, 400, 410, 410);
+  EXPECT_EQ(at(400, 400), 4);
+  EXPECT_EQ(at(401, 401), 0);
+  // Another colour: the pixel is drawn again.
   canvas.set_color(2);
-  EXPECT_TRUE(sent([&] { canvas.pixel(120, 120); }));
-  EXPECT_EQ(at(120, 120), 2);
-  EXPECT_EQ(at(121, 120), 4);
-  // Exclusive-or: every pixel call changes the screen.
+  canvas.pixel(200, 200);
+  canvas.set_color(3);  // sends what waits first
+  EXPECT_EQ(at(200, 200), 2);
+  // Exclusive-or: every pixel call changes the screen and is sent at once.
   canvas.set_write_mode(1);
   EXPECT_TRUE(sent([&] { canvas.pixel(140, 140); }));
   EXPECT_TRUE(sent([&] { canvas.pixel(140, 140); }));
