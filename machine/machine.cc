@@ -74,20 +74,13 @@ int access_bytes(unsigned type) {
   return 0;
 }
 
-// Byte fetches and byte/word data in plain RAM (below the text screen, ROM and any mapped
-// device) are nearly every access: served here directly; then byte data of a page one device
-// answers (the VGA window), and byte ports.
-unsigned memio(x86emu_t* emu, u32 addr, u32* val, unsigned type) {
+// Byte and word data in plain RAM (below the text screen, ROM and any mapped device), byte data
+// of a page one device answers (the VGA window), and byte ports, served directly.
+[[gnu::noinline]] unsigned memio_data(x86emu_t* emu, u32 addr, u32* val, unsigned type) {
   Machine::Impl& m = impl_of(emu);
   const uint32_t a = addr & 0xFFFFF;
   uint8_t* mem = m.mem.data();
   switch (type) {
-    case X86EMU_MEMIO_X | X86EMU_MEMIO_8:
-      if (a < m.plain_limit && m.exec[a >> 4]) {
-        *val = mem[a];
-        return 0;
-      }
-      break;
     case X86EMU_MEMIO_X | X86EMU_MEMIO_16:
       if (a + 1 < m.plain_limit && m.exec[a >> 4] && m.exec[(a + 1) >> 4]) {
         *val = u32{mem[a]} | u32{mem[a + 1]} << 8;
@@ -141,6 +134,18 @@ unsigned memio(x86emu_t* emu, u32 addr, u32* val, unsigned type) {
       break;
   }
   return memio_routed(emu, addr, val, type);
+}
+
+// Every instruction byte comes this way, one call each: the byte fetch from loaded code is kept to
+// a few loads and compares, with no stack frame.
+unsigned memio(x86emu_t* emu, u32 addr, u32* val, unsigned type) {
+  const Machine::Impl& m = impl_of(emu);
+  const uint32_t a = addr & 0xFFFFF;
+  if (type == (X86EMU_MEMIO_X | X86EMU_MEMIO_8) && a < m.plain_limit && m.exec[a >> 4]) {
+    *val = m.mem[a];
+    return 0;
+  }
+  return memio_data(emu, addr, val, type);
 }
 
 int intr(x86emu_t* emu, u8 n, unsigned type) { return impl_of(emu).interrupt(n, type); }

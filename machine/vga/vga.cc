@@ -83,6 +83,7 @@ Vga::Vga(machine::Machine& m, const Board& board)
     : board_(board), planes_(size_t{kPlanes} * kPlaneBytes, 0) {
   seq_[kSeqMapMask] = 0x0F;
   gc_[kGcBitMask] = 0xFF;
+  update_write();
   for (int i = 0; i < 16; ++i) attr_[i] = kDefaultPalette[i];
   for (int i = 0; i < 64; ++i) dac_[i] = ega_colour(i);
   m.map_memory(kWindowStart, kWindowEnd, this);
@@ -139,21 +140,30 @@ uint8_t Vga::read8(uint32_t address) {
 // The four plane bytes (plane p in byte p) that write modes 0 to 3 make of the CPU's data and the
 // latches: the data, the set/reset value or the latches themselves, through the function and the bit
 // mask.
+void Vga::update_write() {
+  write_.mode = gc_[kGcMode] & 3;
+  write_.function = (gc_[kGcRotate] >> 3) & 3;
+  write_.rotate = gc_[kGcRotate] & 7;
+  write_.mask = spread(gc_[kGcBitMask]);
+  write_.set_reset = expand(gc_[kGcSetReset]);
+  write_.enable_set_reset = expand(gc_[kGcEnableSetReset]);
+  write_.planes = seq_[kSeqMapMask] & 0x0F;
+}
+
 uint32_t Vga::combine(uint8_t data) const {
-  const int mode = gc_[kGcMode] & 3;
-  if (mode == 1) return latches_;
-  uint32_t mask = spread(gc_[kGcBitMask]);
+  if (write_.mode == 1) return latches_;
+  uint32_t mask = write_.mask;
   uint32_t v;
-  if (mode == 2) {
+  if (write_.mode == 2) {
     v = expand(data);
-  } else if (mode == 3) {
-    mask &= spread(rotate_right(data, gc_[kGcRotate]));
-    v = expand(gc_[kGcSetReset]);
+  } else if (write_.mode == 3) {
+    mask &= spread(rotate_right(data, write_.rotate));
+    v = write_.set_reset;
   } else {
-    const uint32_t set_reset = expand(gc_[kGcEnableSetReset]);
-    v = (set_reset & expand(gc_[kGcSetReset])) | (~set_reset & spread(rotate_right(data, gc_[kGcRotate])));
+    v = (write_.enable_set_reset & write_.set_reset) |
+        (~write_.enable_set_reset & spread(rotate_right(data, write_.rotate)));
   }
-  switch ((gc_[kGcRotate] >> 3) & 3) {
+  switch (write_.function) {
     case 1: v &= latches_; break;
     case 2: v |= latches_; break;
     case 3: v ^= latches_; break;
@@ -166,9 +176,13 @@ void Vga::write8(uint32_t address, uint8_t value) {
   const uint32_t at = write_bank_ + (address - kWindowStart);
   if (at >= kPlaneBytes) return;
   const uint32_t bytes = combine(value);
-  const uint8_t map = seq_[kSeqMapMask];
-  for (int p = 0; p < kPlanes; ++p)
-    if ((map >> p) & 1) planes_[p * kPlaneBytes + at] = uint8_t(bytes >> (8 * p));
+  uint8_t* byte = planes_.data() + at;
+  if (write_.planes == 0x0F) {  // all planes, as drawing has them
+    for (int p = 0; p < kPlanes; ++p) byte[p * kPlaneBytes] = uint8_t(bytes >> (8 * p));
+  } else {
+    for (int p = 0; p < kPlanes; ++p)
+      if ((write_.planes >> p) & 1) byte[p * kPlaneBytes] = uint8_t(bytes >> (8 * p));
+  }
   touch();
 }
 
@@ -228,6 +242,7 @@ void Vga::out8(uint16_t port, uint8_t value) {
         return;
       seq_[seq_index_] = value;
       if (seq_index_ == kSeqV7Bank) update_banks();
+      if (seq_index_ == kSeqMapMask) update_write();
       return;
     case 0x3C7:
       dac_read_ = value, dac_component_ = 0;
@@ -249,6 +264,7 @@ void Vga::out8(uint16_t port, uint8_t value) {
         return;
       gc_[gc_index_] = value;
       if (gc_index_ == kGcAcerWriteBank || gc_index_ == kGcAcerReadBank) update_banks();
+      if (gc_index_ <= kGcBitMask) update_write();
       return;
     default:
       return;
@@ -266,6 +282,7 @@ bool Vga::set_mode(uint8_t mode, bool clear) {
     for (uint8_t i = kGcSetReset; i <= kGcBitMask; ++i) gc_[i] = 0;
     gc_[kGcDontCare] = 0x0F;
     gc_[kGcBitMask] = 0xFF;
+    update_write();
     for (int i = 0; i < 16; ++i) attr_[i] = kDefaultPalette[i];
     attr_[kAttrModeControl] = 0x01;
     attr_[kAttrBorder] = 0;
