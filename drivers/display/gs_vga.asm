@@ -781,6 +781,7 @@ aspect:
 
 gs_draw_line:
         ENTER_FRAME
+        call setup_draw
         mov ax, ARG(0)
         mov bx, ARG(1)
         mov cx, ARG(2)
@@ -799,14 +800,9 @@ gs_draw_line:
         mov [ly0], bx
         mov [lx1], cx
         mov [ly1], dx
-        push ax
-        push dx
-        call setup_draw
-        pop dx
-        pop ax
         cmp bx, dx
         je .horizontal
-        cmp ax, [lx1]
+        cmp ax, cx
         je .vertical
         call clip_line
         jc .done
@@ -822,12 +818,16 @@ gs_draw_line:
         jmp .done
 .horizontal:
         ; x cut to the window, y widened by half the (vertical) width
-        mov bx, [lx1]
+        mov bx, cx
         call clamp_x
         jc .done
+        mov cx, [ly0]
+        mov dx, cx
+        cmp word [gs_half_wv], 0
+        je .row
         push ax
         push bx
-        mov ax, [ly0]
+        mov ax, cx
         mov bx, [gs_half_wv]
         call around
         call clamp_y
@@ -836,6 +836,14 @@ gs_draw_line:
         pop bx
         pop ax
         jc .done
+        jmp .fill
+.row:
+        ; a thin line: its one row, if that is inside
+        cmp cx, [clip_y0]
+        jl .done
+        cmp cx, [clip_y1]
+        jg .done
+.fill:
         call fill_rows
         jmp .done
 .vertical:
@@ -848,6 +856,17 @@ gs_draw_line:
 .column_ordered:
         call clamp_y
         jc .done
+        cmp word [gs_half_w], 0
+        jne .columns
+        ; a thin line: its one column, if that is inside
+        mov cx, [lx0]
+        cmp cx, [clip_x0]
+        jl .done
+        cmp cx, [clip_x1]
+        jg .done
+        call column
+        jmp .done
+.columns:
         push ax
         push bx
         mov ax, [lx0]
@@ -1117,6 +1136,8 @@ thin_line:
         push bp
         cmp ax, [ddy]
         jne .walked
+        cmp ax, DIAGONAL_WALKS          ; shorter ones step pixel by pixel
+        jb .walked
         cmp word [gs_pattern], 0FFFFh
         je diagonal
 .walked:
@@ -1159,6 +1180,8 @@ thin_line:
 .y_down_solid:
         mov si, [ddx]
         y_major 1, 1
+
+DIAGONAL_WALKS  equ 15                  ; ddx from which eight walks cost less
 
 ; diagonal: a solid thin line at 45 degrees, ddx + 1 pixels from (lx0, ly0), one on
 ; each line.  Pixels k and k + 8 share their bit and lie 8 lines and a byte apart, so
