@@ -308,6 +308,13 @@ void Machine::Impl::store_registers(const Registers& r) {
   set_segment(emu, x.R_SS_SEL, r.ss);
 }
 
+bool Machine::Impl::vector_installed(uint8_t n) const {
+  const uint32_t entry = 4u * n;
+  const uint16_t stub = uint16_t(kVectorStubs + 3 * n);
+  if (plain_limit < 0x400) return self.vector(n) != self.default_vector(n);  // a device over the table
+  return (mem[entry] | mem[entry + 1] << 8) != stub || (mem[entry + 2] | mem[entry + 3] << 8) != kBiosSegment;
+}
+
 void Machine::Impl::stop_with_at(Status s, std::string what, uint16_t cs, uint16_t ip) {
   if (!stop_result) {
     CallResult r;
@@ -325,7 +332,7 @@ void Machine::Impl::stop_with(Status s, std::string what) {
 int Machine::Impl::interrupt(uint8_t n, unsigned type) {
   // An INT n inside a BIOS stub was reached by chaining to the original vector: serve it here.
   const bool from_stub = emu->x86.saved_cs == kBiosSegment;
-  if (!from_stub && self.vector(n) != self.default_vector(n)) return 0;  // the program's handler
+  if (!from_stub && vector_installed(n)) return 0;  // the program's handler
   if (type & INTR_TYPE_FAULT) {
     if (n == 6)
       stop_with(Status::invalid_opcode, "invalid opcode");

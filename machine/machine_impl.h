@@ -77,6 +77,7 @@ struct Machine::Impl {
   void stop_with(Status s, std::string what);  // stops the CPU; reported at its CS:IP
   void stop_with_at(Status s, std::string what, uint16_t cs, uint16_t ip);
   int interrupt(uint8_t n, unsigned type);
+  bool vector_installed(uint8_t n) const;  // the vector points elsewhere than its BIOS stub
   bool builtin_service(uint8_t n, Registers& r);
   void after_run();
 

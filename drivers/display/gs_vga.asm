@@ -416,46 +416,57 @@ walk_lines:
         inc ax                          ; lines to its start
 .in_bank:
         cmp ax, cx
-        jae walk
+        jae .last
         sub cx, ax
         push cx
         mov cx, ax
-        call walk
+        call walk_video
         pop cx
         ; DI has wrapped into the next bank the way the column goes
         or bp, bp
         js .previous
         call next_bank
-        jmp walk
+        jmp .last
 .previous:
         call previous_bank
+.last:
 %endif
         ; falls through
 
-; walk: CX bytes (> 0) from DI on, BP apart, all in the selected bank: each one read
-; (for the latches) and written with the colour BL, four a turn; DI ends one step
-; past the last.  Changes AL, CX.
+; walk_video: walk with DS = video memory for its duration
+walk_video:
+        push ds
+        push es
+        pop ds
+        call walk
+        pop ds
+        ret
+
+; walk: CX bytes (> 0) from DI on, BP apart, all in the selected bank, DS = video
+; memory (no segment prefix: a shorter instruction is a cheaper one to emulate): each
+; byte read (for the latches) and written with the colour BL, four a turn; DI ends one
+; step past the last.  Changes AL, CX.
 walk:
         shr cx, 1
         jnc .two
-        mov al, [es:di]
-        mov [es:di], bl
+        mov al, [di]
+        mov [di], bl
         add di, bp
 .two:
         shr cx, 1
         jnc .fours
-        mov al, [es:di]
-        mov [es:di], bl
+        mov al, [di]
+        mov [di], bl
         add di, bp
-        mov al, [es:di]
-        mov [es:di], bl
+        mov al, [di]
+        mov [di], bl
         add di, bp
 .fours:
         jcxz .done
 .four:
 %rep 4
-        mov al, [es:di]
-        mov [es:di], bl
+        mov al, [di]
+        mov [di], bl
         add di, bp
 %endrep
         loop .four
@@ -1241,25 +1252,31 @@ diagonal:
         mov bl, [gs_colour]
         mov dx, GC_DATA
         mov word [terr], 8              ; bits
+        ; the walks want DS = video memory; the loop's own words are reached through CS,
+        ; the driver's one segment
+        push ds
+        push es
+        pop ds
 .bit:
         mov al, bh
         out dx, al
         push di
-        mov cx, [tcount]                ; its pixels: (pixels from here + 7) / 8
+        mov cx, [cs:tcount]             ; its pixels: (pixels from here + 7) / 8
         add cx, 7
         shr cx, 1
         shr cx, 1
         shr cx, 1
         call walk
         pop di
-        dec word [tcount]
+        dec word [cs:tcount]
         jz .part_done
-        dec word [terr]
+        dec word [cs:terr]
         jz .part_done
         ror bh, 1                       ; the next pixel: one bit on, one line on
-        adc di, [lstep]
+        adc di, [cs:lstep]
         jmp .bit
 .part_done:
+        pop ds
         or si, si
         jnz .part
         pop bp
