@@ -1,6 +1,7 @@
 #include "ktphoto/preview.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 
 #include "dos/codepage.h"
@@ -86,8 +87,14 @@ bool KitCanvas::outside_clip(int x0, int y0, int x1, int y1, int widen) const {
 void KitCanvas::line(int x0, int y0, int x1, int y1) {
   const Point a{word(x0), word(y0)}, b{word(x1), word(y1)};
   // A solid line sets both its end points (an end inside the window stays one when the line is
-  // clipped), so a pixel waiting there needs no call of its own.
-  if (pixels_stay() && held_.style == 0) {
+  // clipped); axis-parallel lines are solid whatever the style.
+  const bool sets_ends = pixels_stay() && (held_.style == 0 || a[0] == b[0] || a[1] == b[1]);
+  if (sets_ends) {
+    // One at most a pixel long and one pixel wide, it is just its two end points.
+    if (held_.width && *held_.width <= 1 && std::abs(a[0] - b[0]) <= 1 && std::abs(a[1] - b[1]) <= 1 &&
+        known_set(a) && known_set(b))
+      return;
+    // A pixel waiting at an end needs no call of its own.
     unsigned kept = 0;
     for (unsigned i = 0; i < waiting_count_; ++i)
       if (waiting_[i] != a && waiting_[i] != b) waiting_[kept++] = waiting_[i];
@@ -99,6 +106,10 @@ void KitCanvas::line(int x0, int y0, int x1, int y1) {
                                   std::max(a[1], b[1]), std::max<int>(0, *held_.width)))
     return;
   drvclient::gs_draw_line(kit_.d, x0, y0, x1, y1);
+  if (sets_ends) {
+    for (const Point& p : {a, b})
+      if (held_.clip && !outside_clip(p[0], p[1], p[0], p[1], 0)) remember(p);
+  }
   drew();
 }
 
@@ -122,9 +133,13 @@ bool KitCanvas::known_set(Point p) const {
   return false;
 }
 
+void KitCanvas::remember(Point p) {
+  if (!known_set(p)) recent_[recent_count_++ % recent_.size()] = p;
+}
+
 void KitCanvas::send_pixel(Point p) {
   drvclient::gs_draw_pixel(kit_.d, p[0], p[1]);
-  if (held_.clip) recent_[recent_count_++ % recent_.size()] = p;  // inside the window: it is set
+  if (held_.clip) remember(p);  // found inside the window: it is set
   drew();
 }
 

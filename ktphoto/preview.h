@@ -39,9 +39,10 @@ class Canvas {
 // drawing call (the front-end refreshes the picture from it). A call that would change nothing is not
 // made: a setting the driver already holds, a line, arc or pixel that lies wholly outside the clip
 // window (the driver draws nothing outside it), a fill wholly off the screen, a pixel set again in the
-// same colour in replace mode, and a pixel that the next call, a solid line in replace mode, draws
-// anyway as one of its end points (a pixel waits for that next call). What the driver holds is known
-// from this canvas's own calls since graphics was entered.
+// same colour in replace mode (also a thin line no longer than a pixel whose ends are set), and a pixel
+// that the next call, a solid line in replace mode, draws anyway as one of its end points (a pixel waits
+// for that next call). What the driver holds is known from this canvas's own calls since graphics was
+// entered.
 class KitCanvas : public Canvas {
  public:
   KitCanvas(drvclient::Kit& kit, std::function<void()> progress) : kit_(kit), progress_(std::move(progress)) {}
@@ -69,6 +70,7 @@ class KitCanvas : public Canvas {
   // Replace mode in a known colour: a pixel set stays set until the colour or mode changes.
   bool pixels_stay() const { return held_.colour && held_.mode && *held_.mode != 1; }
   bool known_set(Point p) const;
+  void remember(Point p);  // p is set now
   void send_pixel(Point p);
   void send_waiting();
   void forget_pixels() { recent_count_ = waiting_count_ = 0; }

@@ -207,6 +207,13 @@ TEST_F(DriverCanvas, PixelsThatAreSetAnywayAreNotSent) {
   canvas.line(130, 125, 120, 120);
   const uint64_t line_alone = m.instructions_executed() - before;
   for (const auto& [x, y] : {std::pair{120, 120}, {125, 122}, {130, 125}}) EXPECT_EQ(at(x, y), 4) << x;
+  // A line no longer than a pixel is its two ends: with both set (or waiting) it changes nothing.
+  EXPECT_FALSE(sent([&] { canvas.line(120, 120, 120, 120); }));
+  canvas.pixel(131, 126);
+  EXPECT_FALSE(sent([&] { canvas.line(130, 125, 131, 126); }));
+  EXPECT_TRUE(sent([&] { canvas.line(131, 126, 132, 127); }));  // (132, 127) is new
+  EXPECT_EQ(at(131, 126), 4);
+  EXPECT_EQ(at(132, 127), 4);
   // One that no line ends on is sent with the next call, and then it is known to be set.
   EXPECT_FALSE(sent([&] { canvas.pixel(200, 200); }));
   EXPECT_EQ(at(200, 200), 0);
