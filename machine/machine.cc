@@ -212,24 +212,26 @@ Machine::Impl::Impl(Machine& m) : self(m), mem(kMemorySize, 0), exec(0x10000, 0)
 
 Machine::Impl::~Impl() { x86emu_done(emu); }
 
+MemoryDevice* Machine::Impl::device_at(uint32_t a) const {
+  if (a < lowest_mapped) return nullptr;
+  const uint32_t page = a / kDevicePageBytes;
+  if (page_device[page] || !page_shared[page]) return page_device[page];
+  for (const MemoryMap& map : memory_maps)
+    if (a >= map.first && a <= map.last) return map.device;
+  return nullptr;
+}
+
 uint8_t Machine::Impl::read8(uint32_t a) const {
   a &= 0xFFFFF;
-  if (a >= lowest_mapped) {
-    for (const MemoryMap& map : memory_maps)
-      if (a >= map.first && a <= map.last) return map.device->read8(a);
-  }
+  if (MemoryDevice* d = device_at(a)) return d->read8(a);
   return mem[a];
 }
 
 void Machine::Impl::write8(uint32_t a, uint8_t v) {
   a &= 0xFFFFF;
-  if (a >= lowest_mapped) {
-    for (const MemoryMap& map : memory_maps) {
-      if (a >= map.first && a <= map.last) {
-        map.device->write8(a, v);
-        return;
-      }
-    }
+  if (MemoryDevice* d = device_at(a)) {
+    d->write8(a, v);
+    return;
   }
   if (a >= kRomStart) return;  // ROM
   if (a >= 0xB0000 && a < 0xC0000 && mem[a] != v) ++screen_generation;
@@ -552,13 +554,18 @@ bool Machine::map_memory(uint32_t first, uint32_t last, MemoryDevice* device) {
   m.memory_maps.push_back({first, last, device});
   m.lowest_mapped = std::min(m.lowest_mapped, first);
   m.plain_limit = std::min(m.plain_limit, first);
-  // Every page this range touches is looked up anew: whole pages of one device go to the table.
+  // Every page is looked up anew: whole pages of one device go to the table, pages where devices
+  // answer only part are marked for the map list.
   m.page_device.fill(nullptr);
+  m.page_shared.fill(0);
   for (uint32_t page = 0; page < kPages; ++page) {
     const uint32_t start = page * kDevicePageBytes, end = start + kDevicePageBytes - 1;
     for (const Impl::MemoryMap& map : m.memory_maps) {
       if (map.last < start || map.first > end) continue;
-      if (map.first <= start && map.last >= end) m.page_device[page] = map.device;
+      if (map.first <= start && map.last >= end)
+        m.page_device[page] = map.device;
+      else
+        m.page_shared[page] = 1;
       break;  // the first device that touches the page decides it
     }
   }

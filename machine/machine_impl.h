@@ -108,6 +108,8 @@ struct Machine::Impl {
   // The device answering all of a page, when one does (the first mapped); null for RAM and for
   // pages that devices share or cover in part, which the map list decides.
   std::array<MemoryDevice*, kPages> page_device{};
+  std::array<uint8_t, kPages> page_shared{};  // 1: a device answers part of the page
+  MemoryDevice* device_at(uint32_t a) const;  // the device answering address a, or null for RAM
   std::vector<PortMap> port_maps;
   // The device of each port below kTablePorts (the first mapped), null for none and for the
   // machine's own ports.
