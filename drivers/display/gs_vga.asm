@@ -397,24 +397,31 @@ column_rows:
         pop bp
         ret
 
+%if GS_BANKED
+; bank_lines: AX = the lines from DI's line (its own counted) to the end of its bank
+; going down the screen (BP >= 0), or to the bank's start going up (BP < 0); changes CL
+bank_lines:
+        mov ax, di
+        mov cl, BANK_SHIFT
+        shr ax, cl                      ; the line inside the bank
+        or bp, bp
+        js .up
+        neg ax
+        add ax, BANK_LINES
+        ret
+.up:
+        inc ax
+        ret
+%endif
+
 ; walk_lines: CX lines (> 0) of the byte column from DI (its bank selected) on, BP =
 ; the line step (+- bytes per line), colour BL, the bit mask sent.  One walk for the
 ; part in each bank; changes AX, CX, DI.
 walk_lines:
 %if GS_BANKED
-        mov ax, di
         push cx
-        mov cl, BANK_SHIFT
-        shr ax, cl                      ; the line inside the bank
+        call bank_lines
         pop cx
-        or bp, bp
-        js .up
-        neg ax
-        add ax, BANK_LINES              ; lines to the end of the bank
-        jmp .in_bank
-.up:
-        inc ax                          ; lines to its start
-.in_bank:
         cmp ax, cx
         jae .last
         sub cx, ax
@@ -1215,27 +1222,15 @@ diagonal:
         mov cx, [tx]
         mov dx, [ty]
         call pixel_addr                 ; DI, BH and the bank of the part
-        mov ax, si
 %if GS_BANKED
         ; no further than the end of the bank the way the line goes
-        push si
-        mov si, di
-        mov cl, BANK_SHIFT
-        shr si, cl                      ; the line inside the bank
-        cmp word [lstep], 0
-        jl .bank_start
-        neg si
-        add si, BANK_LINES
-        jmp .in_bank
-.bank_start:
-        inc si
-.in_bank:
+        mov bp, [lstep]
+        call bank_lines
         cmp ax, si
         jbe .cut
+%endif
         mov ax, si
 .cut:
-        pop si
-%endif
         sub si, ax
         mov [tcount], ax                ; pixels of the part
         add [tx], ax
