@@ -1232,13 +1232,13 @@ diagonal:
         mov ax, si
 .cut:
         sub si, ax
-        mov [tcount], ax                ; pixels of the part
         add [tx], ax
+        mov cx, ax
         cmp word [lstep], 0
         jl .rises
-        neg ax
+        neg cx
 .rises:
-        add [ty], ax
+        add [ty], cx
         ; eight lines and one byte from a pixel to the next of its bit
         mov bp, [lstep]
         mov cl, 3
@@ -1246,32 +1246,35 @@ diagonal:
         inc bp
         mov bl, [gs_colour]
         mov dx, GC_DATA
-        mov word [terr], 8              ; bits
-        ; the walks want DS = video memory; the loop's own words are reached through CS,
-        ; the driver's one segment
+        push si
+        mov si, ax                      ; pixels of the part from this bit on
+        mov ah, 8                       ; bits
+        ; the walks want DS = video memory; the line step is reached through CS, the
+        ; driver's one segment
         push ds
         push es
         pop ds
+        jmp .bit
+.next_bit:
+        ror bh, 1                       ; the next pixel: one bit on, one line on
+        adc di, [cs:lstep]
 .bit:
         mov al, bh
         out dx, al
         push di
-        mov cx, [cs:tcount]             ; its pixels: (pixels from here + 7) / 8
-        add cx, 7
+        lea cx, [si + 7]                ; its pixels: (pixels from here + 7) / 8
         shr cx, 1
         shr cx, 1
         shr cx, 1
         call walk
         pop di
-        dec word [cs:tcount]
+        dec si
         jz .part_done
-        dec word [cs:terr]
-        jz .part_done
-        ror bh, 1                       ; the next pixel: one bit on, one line on
-        adc di, [cs:lstep]
-        jmp .bit
+        dec ah
+        jnz .next_bit
 .part_done:
         pop ds
+        pop si
         or si, si
         jnz .part
         pop bp
