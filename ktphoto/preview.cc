@@ -134,7 +134,7 @@ bool KitCanvas::known_set(Point p) const {
 }
 
 void KitCanvas::remember(Point p) {
-  if (!known_set(p)) recent_[recent_count_++ % recent_.size()] = p;
+  if (pixels_stay() && !known_set(p)) recent_[recent_count_++ % recent_.size()] = p;
 }
 
 void KitCanvas::send_pixel(Point p) {

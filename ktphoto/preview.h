@@ -70,7 +70,7 @@ class KitCanvas : public Canvas {
   // Replace mode in a known colour: a pixel set stays set until the colour or mode changes.
   bool pixels_stay() const { return held_.colour && held_.mode && *held_.mode != 1; }
   bool known_set(Point p) const;
-  void remember(Point p);  // p is set now
+  void remember(Point p);  // p is set now, and stays so while pixels_stay()
   void send_pixel(Point p);
   void send_waiting();
   void forget_pixels() { recent_count_ = waiting_count_ = 0; }
