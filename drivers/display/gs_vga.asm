@@ -385,16 +385,29 @@ column:
         sub cx, ax
         inc cx
 ; column_rows: DI = top byte (its bank selected), BH = bit mask, CX = rows (> 0);
-; the bits of one byte a line, top to bottom
+; the bits of one byte a line, top to bottom: a walk, or line by line for a short
+; column (the spans of a thick line), where a walk's set-up costs more than it saves
+COLUMN_WALKS    equ 16
 column_rows:
         mov dx, GC_DATA
         mov al, bh
         out dx, al
         mov bl, [gs_colour]
+        cmp cx, COLUMN_WALKS
+        jb .pixel
         push bp
         mov bp, GS_BYTES_PER_LINE
         call walk_lines
         pop bp
+        ret
+.pixel:
+        mov al, [es:di]
+        mov [es:di], bl
+        add di, GS_BYTES_PER_LINE       ; line_down
+        jnc .same_bank
+        call next_bank
+.same_bank:
+        loop .pixel
         ret
 
 %if GS_BANKED
