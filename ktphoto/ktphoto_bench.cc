@@ -3,11 +3,16 @@
 // preview off and on (the preview drawing onto a canvas that only counts, so the preview's own work is
 // what is measured, not a display driver's), and the primitives per second the records become. The mixed
 // board has every common record kind; the plain board only tracks and pads, as most layers are.
+// Drawn by the real display driver, the run also reports the emulated instructions per record, the host
+// nanoseconds per emulated instruction, and the instructions and driver calls of each kind of canvas call.
 #include <benchmark/benchmark.h>
 
+#include <array>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "drvclient/loader.h"
@@ -63,6 +68,42 @@ struct DriverScreen {
   }
 };
 
+// Passes every call on to the driver's canvas, counting the calls and emulated instructions of each kind.
+struct MeteredCanvas : Canvas {
+  enum Kind { kSettings, kLine, kArc, kPixel, kFill, kKinds };
+  static constexpr std::array<const char*, kKinds> kNames{"settings", "line", "arc", "pixel", "fill"};
+  MeteredCanvas(Canvas& c, const machine::Machine& m) : to(c), machine(m) {}
+  int width() const override { return to.width(); }
+  int height() const override { return to.height(); }
+  void enter_graphics() override { to.enter_graphics(); }
+  void leave_graphics() override { to.leave_graphics(); }
+  void set_clip(int x0, int y0, int x1, int y1) override {
+    metered(kSettings, [&] { to.set_clip(x0, y0, x1, y1); });
+  }
+  void set_write_mode(int v) override { metered(kSettings, [&] { to.set_write_mode(v); }); }
+  void set_line_style(int v) override { metered(kSettings, [&] { to.set_line_style(v); }); }
+  void set_line_width(int v) override { metered(kSettings, [&] { to.set_line_width(v); }); }
+  void set_color(int v) override { metered(kSettings, [&] { to.set_color(v); }); }
+  void line(int x0, int y0, int x1, int y1) override { metered(kLine, [&] { to.line(x0, y0, x1, y1); }); }
+  void arc(int xc, int yc, int r, int a0, int a1) override { metered(kArc, [&] { to.arc(xc, yc, r, a0, a1); }); }
+  void pixel(int x, int y) override { metered(kPixel, [&] { to.pixel(x, y); }); }
+  void fill_rect(int x0, int y0, int x1, int y1) override {
+    metered(kFill, [&] { to.fill_rect(x0, y0, x1, y1); });
+  }
+  template <class F>
+  void metered(Kind k, F call) {
+    const uint64_t before = machine.instructions_executed();
+    call();
+    const uint64_t used = machine.instructions_executed() - before;
+    ++calls[k];
+    instructions[k] += used;
+    if (used) ++driver_calls[k];
+  }
+  Canvas& to;
+  const machine::Machine& machine;
+  std::array<uint64_t, kKinds> calls{}, driver_calls{}, instructions{};
+};
+
 struct ToOutput : Primitives {
   explicit ToOutput(tape::Output& o) : out(o) {}
   void line(int16_t c, int16_t w, int16_t x1, int16_t y1, int16_t x2, int16_t y2) override {
@@ -81,14 +122,32 @@ struct ToOutput : Primitives {
   long count = 0;
 };
 
-enum class Board { mixed, plain };
+enum class Board { mixed, plain, bulk };
+
+tape::Window window_of(Board kind) {
+  return kind == Board::bulk ? tape::Window{-30000, -30000, 30000, 30000} : tape::Window{0, 0, 20000, 20000};
+}
 
 // Mixed: tracks, pads, filled rectangles, circles and a polygon now and then; plain: three tracks to a pad.
-// Over a 20000 × 20000 DBU board.
+// Over a 20000 × 20000 DBU board. Bulk: the records of zavr-samples --lines (its layer changes left out)
+// over 60000 × 60000 DBU: flashes, quarter arcs, rectangles, long diagonal tracks.
 std::vector<uint8_t> board(Board kind, int records) {
   std::vector<uint8_t> bytes;
   plot::ByteSink sink(bytes);
+  const plot::Record poly =
+      plot::PolyBuilder().vertex(0, 0).vertex(500, 0).vertex(500, 500).circle(250, 250, 100).finish();
   for (int i = 0; i < records; ++i) {
+    if (kind == Board::bulk) {
+      const auto x = static_cast<int16_t>(i * 37 % 60000 - 30000), y = static_cast<int16_t>(i * 91 % 60000 - 30000);
+      switch (i % 8) {
+        case 0: plot::write_record(sink, plot::make_flash(10, x, y)); break;
+        case 1: plot::write_record(sink, plot::make_arc(10, x, y, 200, 0, 90)); break;
+        case 2: plot::write_record(sink, plot::make_rect(5, x, y, int16_t(x / 2), int16_t(y / 2))); break;
+        case 3: if (i % 4096 == 3) plot::write_record(sink, poly); break;
+        default: plot::write_record(sink, plot::make_line(25, x, y, y, x)); break;
+      }
+      continue;
+    }
     const auto x = static_cast<int16_t>((i * 37) % 19000), y = static_cast<int16_t>((i * 53) % 19000);
     if (kind == Board::plain) {
       if (i % 4 == 0) plot::write_record(sink, plot::make_flash(17, x, y));
@@ -130,8 +189,14 @@ void layer_pass(benchmark::State& state, Board kind, Preview shown, int records 
   NullLog log;
   CountingCanvas counting;
   std::unique_ptr<DriverScreen> screen;
-  if (shown == Preview::driver) screen = std::make_unique<DriverScreen>();
-  ScreenPreview preview(screen ? static_cast<Canvas&>(screen->canvas) : counting, slide, {});
+  std::unique_ptr<MeteredCanvas> metered;
+  if (shown == Preview::driver) {
+    screen = std::make_unique<DriverScreen>();
+    metered = std::make_unique<MeteredCanvas>(screen->canvas, screen->m);
+  }
+  ScreenPreview preview(metered ? static_cast<Canvas&>(*metered) : counting, slide, {});
+  const uint64_t instructions_before = screen ? screen->m.instructions_executed() : 0;
+  const auto started = std::chrono::steady_clock::now();
   const strokefont::WidthTable widths = strokefont::builtin_width_table();
   const std::filesystem::path tape_path = std::filesystem::temp_directory_path() / "zavr_bench_ktphoto.plo";
   long primitives = 0;
@@ -140,7 +205,7 @@ void layer_pass(benchmark::State& state, Board kind, Preview shown, int records 
     tape::Conversion conv;
     conv.output_name = "BENCH.PLO";
     conv.tape_path = tape_path;
-    conv.window = {0, 0, 20000, 20000};
+    conv.window = window_of(kind);
     out.open_output(conv);
     ToOutput prims(out);
     plot::ByteSource in(bytes);
@@ -149,7 +214,21 @@ void layer_pass(benchmark::State& state, Board kind, Preview shown, int records 
     if (out.end_pass()) state.SkipWithError("tape not written");
     primitives += prims.count;
   }
+  const double elapsed_ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - started).count();
   std::filesystem::remove(tape_path);
+  if (screen) {
+    const double instructions = double(screen->m.instructions_executed() - instructions_before);
+    const double all_records = double(state.iterations()) * records;
+    state.counters["instr/record"] = instructions / all_records;
+    state.counters["ns/instr"] = elapsed_ns / instructions;
+    for (int k = 0; k < MeteredCanvas::kKinds; ++k) {
+      const std::string name = MeteredCanvas::kNames[k];
+      state.counters[name + " calls/record"] = double(metered->calls[k]) / all_records;
+      state.counters[name + " driver calls/record"] = double(metered->driver_calls[k]) / all_records;
+      if (metered->driver_calls[k])
+        state.counters[name + " instr/driver call"] = double(metered->instructions[k]) / double(metered->driver_calls[k]);
+    }
+  }
   state.SetItemsProcessed(state.iterations() * records);
   state.counters["records/s"] = benchmark::Counter(double(state.iterations()) * records, benchmark::Counter::kIsRate);
   state.counters["primitives/s"] = benchmark::Counter(double(primitives), benchmark::Counter::kIsRate);
@@ -176,6 +255,7 @@ void BM_LayerPassMinskBinaryPreviewOff(benchmark::State& state) {
 void BM_LayerPassAdmapPreviewOff(benchmark::State& state) {
   layer_pass(state, Board::mixed, Preview::off, 100000, {kAdmap, "2500"});
 }
+void BM_LayerPassBulkPreviewOnDriver(benchmark::State& state) { layer_pass(state, Board::bulk, Preview::driver, 5000); }
 BENCHMARK(BM_LayerPassPreviewOff)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LayerPassKpaPreviewOff)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LayerPassMinskTextPreviewOff)->Unit(benchmark::kMillisecond);
@@ -186,5 +266,6 @@ BENCHMARK(BM_LayerPassPlainPreviewOff)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LayerPassPlainPreviewOn)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LayerPassPreviewOnDriver)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LayerPassPlainPreviewOnDriver)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LayerPassBulkPreviewOnDriver)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -4,10 +4,12 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "ktphoto/screen_testing.h"
 #include "machine/frontend/test_png.h"
 #include "machine/frontend/test_run.h"
 
@@ -32,7 +34,10 @@ struct RecordingCanvas : Canvas {
   void fill_rect(int x0, int y0, int x1, int y1) override { add("fill", {x0, y0, x1, y1}); }
   void add(const std::string& what, std::initializer_list<int> args = {}) {
     std::string s = what;
-    for (int a : args) s += " " + std::to_string(a);
+    for (int a : args) {
+      s += ' ';
+      s += std::to_string(a);
+    }
     calls.push_back(s);
   }
   // The calls without the strokes of the screen texts (lines drawn in colour 9 after the frame).
@@ -106,6 +111,134 @@ TEST_F(Preview, TheEndClearsTheStripWaitsAndLeavesGraphics) {
   ASSERT_GE(canvas.calls.size(), 5u);
   EXPECT_EQ(Calls(canvas.calls.end() - 5, canvas.calls.end() - 1),
             (Calls{"line 389 3 389 4", "line 389 4 390 4", "line 390 4 390 3", "line 390 3 389 3"}));
+}
+
+// ---- The canvas of the display driver: calls that would change nothing do not reach the driver --------
+
+class DriverCanvas : public test::ScreenTest {
+ protected:
+  void SetUp() override {
+    test::ScreenTest::SetUp();
+    if (IsSkipped()) return;
+    canvas.enter_graphics();
+  }
+  // Whether the call ran the driver (emulated instructions were executed).
+  template <class F>
+  bool sent(F call) {
+    const uint64_t before = m.instructions_executed();
+    call();
+    return m.instructions_executed() != before;
+  }
+  int at(int x, int y) const { return board.pixel(x, 767 - y); }  // y from the bottom line
+  KitCanvas canvas{kit, {}};
+};
+
+TEST_F(DriverCanvas, SettingsTheDriverHoldsAreNotSentAgain) {
+  struct Case {
+    const char* what;
+    std::function<void(int)> set;
+  };
+  const Case cases[] = {
+      {"colour", [&](int v) { canvas.set_color(v); }},
+      {"write mode", [&](int v) { canvas.set_write_mode(v); }},
+      {"line style", [&](int v) { canvas.set_line_style(v); }},
+      {"line width", [&](int v) { canvas.set_line_width(v); }},
+  };
+  for (const Case& c : cases) {
+    EXPECT_TRUE(sent([&] { c.set(2); })) << c.what;
+    EXPECT_FALSE(sent([&] { c.set(2); })) << c.what;
+    EXPECT_FALSE(sent([&] { c.set(0x10002); })) << c.what << ": the driver sees the same word";
+    EXPECT_TRUE(sent([&] { c.set(3); })) << c.what;
+  }
+  // The driver holds the window to the screen: these two are the same window.
+  EXPECT_TRUE(sent([&] { canvas.set_clip(-5, 0, 2000, 767); }));
+  EXPECT_FALSE(sent([&] { canvas.set_clip(0, -1, 1023, 900); }));
+  EXPECT_TRUE(sent([&] { canvas.set_clip(0, 0, 1023, 700); }));
+  // Entering graphics again forgets what the driver held: someone else may have set it meanwhile.
+  canvas.enter_graphics();
+  EXPECT_TRUE(sent([&] { canvas.set_color(3); }));
+  EXPECT_TRUE(sent([&] { canvas.set_clip(0, 0, 1023, 700); }));
+}
+
+TEST_F(DriverCanvas, DrawingWhollyOutsideTheWindowIsNotSentAndTheRestIsDrawnAsBefore) {
+  // Before the canvas sets a window it knows none: everything goes to the driver.
+  EXPECT_TRUE(sent([&] { canvas.line(-900, -900, -800, -800); }));
+  canvas.set_clip(100, 100, 200, 200);
+  canvas.set_color(5);
+  canvas.set_write_mode(1);  // exclusive-or: pixels are sent at once
+  canvas.set_line_width(5);  // half width 2
+  EXPECT_FALSE(sent([&] { canvas.line(10, 150, 90, 150); }));   // left of the window
+  EXPECT_FALSE(sent([&] { canvas.line(150, 93, 180, 93); }));   // rows 91..95 at most
+  EXPECT_FALSE(sent([&] { canvas.line(20, 20, 90, 95); }));     // a diagonal below-left of it
+  EXPECT_TRUE(sent([&] { canvas.line(150, 98, 180, 98); }));    // rows 96..100: row 100 is inside
+  EXPECT_FALSE(sent([&] { canvas.arc(150, 50, 40, 0, 0); }));   // the ring reaches y = 92
+  canvas.set_line_width(2);
+  EXPECT_TRUE(sent([&] { canvas.arc(120, 60, 40, 0, 0); }));    // radii 39 to 41: y = 99 .. 101 at x = 120
+  EXPECT_FALSE(sent([&] { canvas.pixel(99, 150); }));
+  EXPECT_TRUE(sent([&] { canvas.pixel(100, 150); }));
+  // A fill is not clipped by the driver: only one wholly off the screen is left out.
+  EXPECT_FALSE(sent([&] { canvas.fill_rect(1024, 10, 1100, 20); }));
+  EXPECT_FALSE(sent([&] { canvas.fill_rect(10, -30, 20, -1); }));
+  EXPECT_TRUE(sent([&] { canvas.fill_rect(10, 10, 11, 11); }));
+
+  for (int x = 150; x <= 180; ++x) EXPECT_EQ(at(x, 100), 5) << x;
+  EXPECT_EQ(at(150, 99), 0);
+  EXPECT_EQ(at(150, 101), 0);
+  EXPECT_EQ(at(120, 99), 0);
+  EXPECT_EQ(at(120, 100), 5);
+  EXPECT_EQ(at(120, 101), 5);
+  EXPECT_EQ(at(120, 102), 0);
+  EXPECT_EQ(at(100, 150), 5);
+  EXPECT_EQ(at(99, 150), 0);
+  for (const auto& [x, y] : {std::pair{10, 10}, {11, 10}, {10, 11}, {11, 11}}) EXPECT_EQ(at(x, y), 5);
+}
+
+TEST_F(DriverCanvas, PixelsThatAreSetAnywayAreNotSent) {
+  canvas.set_clip(0, 0, 1023, 767);
+  canvas.set_write_mode(0);
+  canvas.set_color(4);
+  canvas.set_line_width(1);
+  canvas.set_line_style(0);
+  // In replace mode a pixel waits for the next call: a solid line that ends on it sets it anyway.
+  EXPECT_FALSE(sent([&] { canvas.pixel(120, 120); }));
+  EXPECT_FALSE(sent([&] { canvas.pixel(130, 125); }));
+  EXPECT_FALSE(sent([&] { canvas.pixel(120, 120); }));
+  const uint64_t before = m.instructions_executed();
+  canvas.line(130, 125, 120, 120);
+  const uint64_t line_alone = m.instructions_executed() - before;
+  for (const auto& [x, y] : {std::pair{120, 120}, {125, 122}, {130, 125}}) EXPECT_EQ(at(x, y), 4) << x;
+  // A line no longer than a pixel is its two ends: with both set (or waiting) it changes nothing.
+  EXPECT_FALSE(sent([&] { canvas.line(120, 120, 120, 120); }));
+  canvas.pixel(131, 126);
+  EXPECT_FALSE(sent([&] { canvas.line(130, 125, 131, 126); }));
+  EXPECT_TRUE(sent([&] { canvas.line(131, 126, 132, 127); }));  // (132, 127) is new
+  EXPECT_EQ(at(131, 126), 4);
+  EXPECT_EQ(at(132, 127), 4);
+  // One that no line ends on is sent with the next call, and then it is known to be set.
+  EXPECT_FALSE(sent([&] { canvas.pixel(200, 200); }));
+  EXPECT_EQ(at(200, 200), 0);
+  const uint64_t before_both = m.instructions_executed();
+  canvas.line(140, 125, 130, 120);  // the same shape elsewhere
+  EXPECT_GT(m.instructions_executed() - before_both, line_alone);
+  EXPECT_EQ(at(200, 200), 4);
+  EXPECT_FALSE(sent([&] { canvas.pixel(200, 200); }));
+  EXPECT_FALSE(sent([&] { canvas.fill_rect(1024, 0, 1030, 5); }));  // nothing was waiting
+  // A styled line may leave its ends unset: style 3 begins with two pixels off.
+  canvas.set_line_style(3);
+  canvas.pixel(400, 400);
+  canvas.line(400, 400, 410, 410);
+  EXPECT_EQ(at(400, 400), 4);
+  EXPECT_EQ(at(401, 401), 0);
+  // Another colour: the pixel is drawn again.
+  canvas.set_color(2);
+  canvas.pixel(200, 200);
+  canvas.set_color(3);  // sends what waits first
+  EXPECT_EQ(at(200, 200), 2);
+  // Exclusive-or: every pixel call changes the screen and is sent at once.
+  canvas.set_write_mode(1);
+  EXPECT_TRUE(sent([&] { canvas.pixel(140, 140); }));
+  EXPECT_TRUE(sent([&] { canvas.pixel(140, 140); }));
+  EXPECT_EQ(at(140, 140), 0);
 }
 
 // ---- The preview on the machine's board: a headless run with -r leaves its picture as a PNG ------------

@@ -75,22 +75,26 @@ int access_bytes(unsigned type) {
   return 0;
 }
 
-// Byte fetches and byte/word data in plain RAM (below the text screen, ROM and any mapped
-// device) are nearly every access: served here directly.
-unsigned memio(x86emu_t* emu, u32 addr, u32* val, unsigned type) {
+// Byte and word data in plain RAM (below the text screen, ROM and any mapped device), byte data
+// of a page one device answers (the VGA window), and byte ports, served directly.
+[[gnu::noinline]] unsigned memio_data(x86emu_t* emu, u32 addr, u32* val, unsigned type) {
   Machine::Impl& m = impl_of(emu);
   const uint32_t a = addr & 0xFFFFF;
   uint8_t* mem = m.mem.data();
   switch (type) {
-    case X86EMU_MEMIO_X | X86EMU_MEMIO_8:
-      if (a < m.plain_limit && m.exec[a >> 4]) {
-        *val = mem[a];
+    case X86EMU_MEMIO_X | X86EMU_MEMIO_16:
+      if (a + 1 < m.plain_limit && m.exec[a >> 4] && m.exec[(a + 1) >> 4]) {
+        *val = u32{mem[a]} | u32{mem[a + 1]} << 8;
         return 0;
       }
       break;
     case X86EMU_MEMIO_R | X86EMU_MEMIO_8:
       if (a < m.plain_limit) {
         *val = mem[a];
+        return 0;
+      }
+      if (MemoryDevice* d = m.page_device[a / kDevicePageBytes]) {
+        *val = d->read8(a);
         return 0;
       }
       break;
@@ -105,6 +109,10 @@ unsigned memio(x86emu_t* emu, u32 addr, u32* val, unsigned type) {
         mem[a] = uint8_t(*val);
         return 0;
       }
+      if (MemoryDevice* d = m.page_device[a / kDevicePageBytes]) {
+        d->write8(a, uint8_t(*val));
+        return 0;
+      }
       break;
     case X86EMU_MEMIO_W | X86EMU_MEMIO_16:
       if (a + 1 < m.plain_limit) {
@@ -113,10 +121,32 @@ unsigned memio(x86emu_t* emu, u32 addr, u32* val, unsigned type) {
         return 0;
       }
       break;
+    case X86EMU_MEMIO_O | X86EMU_MEMIO_8:
+      m.port_out(uint16_t(addr), uint8_t(*val));
+      return 0;
+    case X86EMU_MEMIO_O | X86EMU_MEMIO_16:  // out dx, ax: index and data of a register pair
+      m.port_out(uint16_t(addr), uint8_t(*val));
+      m.port_out(uint16_t(addr + 1), uint8_t(*val >> 8));
+      return 0;
+    case X86EMU_MEMIO_I | X86EMU_MEMIO_8:
+      *val = m.port_in(uint16_t(addr));
+      return 0;
     default:
       break;
   }
   return memio_routed(emu, addr, val, type);
+}
+
+// Every instruction byte comes this way, one call each: the byte fetch from loaded code is kept to
+// a few loads and compares, with no stack frame.
+unsigned memio(x86emu_t* emu, u32 addr, u32* val, unsigned type) {
+  const Machine::Impl& m = impl_of(emu);
+  const uint32_t a = addr & 0xFFFFF;
+  if (type == (X86EMU_MEMIO_X | X86EMU_MEMIO_8) && a < m.plain_limit && m.exec[a >> 4]) {
+    *val = m.mem[a];
+    return 0;
+  }
+  return memio_data(emu, addr, val, type);
 }
 
 int intr(x86emu_t* emu, u8 n, unsigned type) { return impl_of(emu).interrupt(n, type); }
@@ -179,24 +209,26 @@ Machine::Impl::Impl(Machine& m) : self(m), mem(kMemorySize, 0), exec(0x10000, 0)
 
 Machine::Impl::~Impl() { x86emu_done(emu); }
 
+MemoryDevice* Machine::Impl::device_at(uint32_t a) const {
+  if (a < lowest_mapped) return nullptr;
+  const uint32_t page = a / kDevicePageBytes;
+  if (page_device[page] || !page_shared[page]) return page_device[page];
+  for (const MemoryMap& map : memory_maps)
+    if (a >= map.first && a <= map.last) return map.device;
+  return nullptr;
+}
+
 uint8_t Machine::Impl::read8(uint32_t a) const {
   a &= 0xFFFFF;
-  if (a >= lowest_mapped) {
-    for (const MemoryMap& map : memory_maps)
-      if (a >= map.first && a <= map.last) return map.device->read8(a);
-  }
+  if (MemoryDevice* d = device_at(a)) return d->read8(a);
   return mem[a];
 }
 
 void Machine::Impl::write8(uint32_t a, uint8_t v) {
   a &= 0xFFFFF;
-  if (a >= lowest_mapped) {
-    for (const MemoryMap& map : memory_maps) {
-      if (a >= map.first && a <= map.last) {
-        map.device->write8(a, v);
-        return;
-      }
-    }
+  if (MemoryDevice* d = device_at(a)) {
+    d->write8(a, v);
+    return;
   }
   if (a >= kRomStart) return;  // ROM
   if (a >= 0xB0000 && a < 0xC0000 && mem[a] != v) ++screen_generation;
@@ -204,6 +236,7 @@ void Machine::Impl::write8(uint32_t a, uint8_t v) {
 }
 
 uint8_t Machine::Impl::port_in(uint16_t port) {
+  if (port < kTablePorts && port_device[port]) return port_device[port]->in8(port);
   if ((port & 0xFFF8) == 0x3F8 || (port & 0xFFF8) == 0x2F8) {
     const uint8_t v = uarts[port < 0x300 ? 1 : 0].in8(uint8_t(port & 7));
     update_irq_lines();
@@ -216,6 +249,10 @@ uint8_t Machine::Impl::port_in(uint16_t port) {
 }
 
 void Machine::Impl::port_out(uint16_t port, uint8_t v) {
+  if (port < kTablePorts && port_device[port]) {
+    port_device[port]->out8(port, v);
+    return;
+  }
   if ((port & 0xFFF8) == 0x3F8 || (port & 0xFFF8) == 0x2F8) {
     uarts[port < 0x300 ? 1 : 0].out8(uint8_t(port & 7), v);
     update_irq_lines();
@@ -270,6 +307,13 @@ void Machine::Impl::store_registers(const Registers& r) {
   set_segment(emu, x.R_SS_SEL, r.ss);
 }
 
+bool Machine::Impl::vector_installed(uint8_t n) const {
+  const uint32_t entry = 4u * n;
+  const uint16_t stub = uint16_t(kVectorStubs + 3 * n);
+  if (plain_limit < 0x400) return self.vector(n) != self.default_vector(n);  // a device over the table
+  return (mem[entry] | mem[entry + 1] << 8) != stub || (mem[entry + 2] | mem[entry + 3] << 8) != kBiosSegment;
+}
+
 void Machine::Impl::stop_with_at(Status s, std::string what, uint16_t cs, uint16_t ip) {
   if (!stop_result) {
     CallResult r;
@@ -287,7 +331,7 @@ void Machine::Impl::stop_with(Status s, std::string what) {
 int Machine::Impl::interrupt(uint8_t n, unsigned type) {
   // An INT n inside a BIOS stub was reached by chaining to the original vector: serve it here.
   const bool from_stub = emu->x86.saved_cs == kBiosSegment;
-  if (!from_stub && self.vector(n) != self.default_vector(n)) return 0;  // the program's handler
+  if (!from_stub && vector_installed(n)) return 0;  // the program's handler
   if (type & INTR_TYPE_FAULT) {
     if (n == 6)
       stop_with(Status::invalid_opcode, "invalid opcode");
@@ -503,15 +547,42 @@ FarPtr Machine::default_vector(uint8_t n) const {
 
 bool Machine::map_memory(uint32_t first, uint32_t last, MemoryDevice* device) {
   if (!device || first > last || last >= kMemorySize) return false;
-  impl_->memory_maps.push_back({first, last, device});
-  impl_->lowest_mapped = std::min(impl_->lowest_mapped, first);
-  impl_->plain_limit = std::min(impl_->plain_limit, first);
+  Impl& m = *impl_;
+  m.memory_maps.push_back({first, last, device});
+  m.lowest_mapped = std::min(m.lowest_mapped, first);
+  m.plain_limit = std::min(m.plain_limit, first);
+  // Every page is looked up anew: whole pages of one device go to the table, pages where devices
+  // answer only part are marked for the map list.
+  m.page_device.fill(nullptr);
+  m.page_shared.fill(0);
+  for (uint32_t page = 0; page < kPages; ++page) {
+    const uint32_t start = page * kDevicePageBytes, end = start + kDevicePageBytes - 1;
+    for (const Impl::MemoryMap& map : m.memory_maps) {
+      if (map.last < start || map.first > end) continue;
+      if (map.first <= start && map.last >= end)
+        m.page_device[page] = map.device;
+      else
+        m.page_shared[page] = 1;
+      break;  // the first device that touches the page decides it
+    }
+  }
   return true;
 }
 
+namespace {
+
+bool machine_port(uint16_t port) {
+  return (port & 0xFFF8) == 0x3F8 || (port & 0xFFF8) == 0x2F8 || port == 0x20 || port == 0x21;
+}
+
+}  // namespace
+
 bool Machine::map_ports(uint16_t first, uint16_t last, PortDevice* device) {
   if (!device || first > last) return false;
-  impl_->port_maps.push_back({first, last, device});
+  Impl& m = *impl_;
+  m.port_maps.push_back({first, last, device});
+  for (uint32_t port = first; port <= last && port < kTablePorts; ++port)
+    if (!m.port_device[port] && !machine_port(uint16_t(port))) m.port_device[port] = device;
   return true;
 }
 

@@ -20,6 +20,9 @@ constexpr uint32_t kArenaEnd = 0xA000;            // video memory starts here
 constexpr uint16_t kCallerStub = kReturnStub + 1; // where the caller's far return address points
 constexpr uint16_t kVectorStubs = 0x0100;         // F000:0100 + 3n: INT n; IRET
 constexpr uint32_t kBiosData = 0x400;
+constexpr uint32_t kDevicePageBytes = 0x1000;  // the device dispatch looks memory up by 4 KB page
+constexpr uint32_t kPages = kMemorySize / kDevicePageBytes;
+constexpr uint16_t kTablePorts = 0x400;  // ports below this are found in a table
 constexpr uint32_t kRomStart = 0xF0000;
 
 // Offsets in the BIOS data area (segment 40h).
@@ -74,6 +77,7 @@ struct Machine::Impl {
   void stop_with(Status s, std::string what);  // stops the CPU; reported at its CS:IP
   void stop_with_at(Status s, std::string what, uint16_t cs, uint16_t ip);
   int interrupt(uint8_t n, unsigned type);
+  bool vector_installed(uint8_t n) const;  // the vector points elsewhere than its BIOS stub
   bool builtin_service(uint8_t n, Registers& r);
   void after_run();
 
@@ -101,7 +105,15 @@ struct Machine::Impl {
   std::vector<MemoryMap> memory_maps;
   uint32_t lowest_mapped = kMemorySize;
   uint32_t plain_limit = 0xB0000;  // below: RAM with no device, no ROM, no text screen
+  // The device answering all of a page, when one does (the first mapped); null for RAM and for
+  // pages that devices share or cover in part, which the map list decides.
+  std::array<MemoryDevice*, kPages> page_device{};
+  std::array<uint8_t, kPages> page_shared{};  // 1: a device answers part of the page
+  MemoryDevice* device_at(uint32_t a) const;  // the device answering address a, or null for RAM
   std::vector<PortMap> port_maps;
+  // The device of each port below kTablePorts (the first mapped), null for none and for the
+  // machine's own ports.
+  std::array<PortDevice*, kTablePorts> port_device{};
   std::array<std::vector<InterruptHook>, 256> hooks;
 
   std::function<void(std::string_view)> console;

@@ -167,6 +167,47 @@ TEST(Memory, MappedDeviceAnswersItsRange) {
   EXPECT_EQ(m.read8({0xB800, 0}), 0x41) << "outside the range memory is RAM";
 }
 
+// The first device mapped answers where ranges overlap, also inside a page that two devices share,
+// whether the CPU or the host asks; ports likewise, and the machine's own ports stay its own.
+TEST(Memory, FirstMappedDeviceAnswersForTheCpuAndTheHost) {
+  struct Tag : MemoryDevice, PortDevice {
+    explicit Tag(uint8_t t) : tag(t) {}
+    uint8_t read8(uint32_t) override { return tag; }
+    void write8(uint32_t a, uint8_t) override { written = a; }
+    uint8_t in8(uint16_t) override { return tag; }
+    void out8(uint16_t, uint8_t) override {}
+    uint8_t tag;
+    uint32_t written = 0;
+  } a(0xAA), b(0xBB);
+  Machine m;
+  ASSERT_TRUE(m.map_memory(0xA0800, 0xA0FFF, &a));  // half a page
+  ASSERT_TRUE(m.map_memory(0xA0000, 0xAFFFF, &b));
+  ASSERT_TRUE(m.map_ports(0x300, 0x301, &a));
+  ASSERT_TRUE(m.map_ports(0x301, 0x302, &b));
+  ASSERT_TRUE(m.map_ports(0x3F8, 0x3FF, &b));  // COM1's ports: the UART keeps them
+  const uint16_t seg = *m.alloc_paragraphs(4, Machine::Use::code);
+  const uint8_t code[] = {
+      0x1E,                          // push ds
+      0xB8, 0x00, 0xA0, 0x8E, 0xD8,  // mov ax, A000h; mov ds, ax
+      0xA0, 0x00, 0x09,              // mov al, [0900h]   a
+      0x8A, 0x26, 0x00, 0x01,        // mov ah, [0100h]   b
+      0x8A, 0x1E, 0x00, 0x10,        // mov bl, [1000h]   b, the next page
+      0xA2, 0x02, 0x09,              // mov [0902h], al   a
+      0x1F,                          // pop ds
+      0xBA, 0x01, 0x03, 0xEC,        // mov dx, 301h; in al, dx   a
+      0x42, 0xEC, 0x88, 0xC7,        // inc dx; in al, dx; mov bh, al   b
+      0xBA, 0xFD, 0x03, 0xEC,        // mov dx, 3FDh; in al, dx   COM1's line status
+      0xCB};                         // retf
+  m.copy_in({seg, 0}, code);
+  const CallResult r = m.far_call("TAGS.BIN", FarPtr{seg, 0}, seg);
+  ASSERT_TRUE(r.ok()) << r.message;
+  EXPECT_EQ(r.ax, 0xBB60) << "a, overwritten by the UART's line status 60h";
+  EXPECT_EQ(r.bx, 0xBBBB);
+  EXPECT_EQ(a.written, 0xA0902u);
+  EXPECT_EQ(m.read8({0xA000, 0x0FFF}), 0xAA);
+  EXPECT_EQ(m.read8({0xA000, 0x07FF}), 0xBB);
+}
+
 using DosTest = ProbeTest;
 
 TEST_F(DosTest, PrintStringGoesToTheConsoleSink) {

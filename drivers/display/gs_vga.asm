@@ -50,6 +50,13 @@ FUNC_REPLACE    equ 00h
 FUNC_XOR        equ 18h
 INT16_MAX       equ 7FFFh
 INT16_MIN       equ 8000h
+%if GS_BANKED
+%if GS_BYTES_PER_LINE != 128
+%error "a banked screen has 128 bytes a line, 512 lines a bank"
+%endif
+BANK_LINES      equ 512
+BANK_SHIFT      equ 7                   ; offset >> 7 = the line inside the bank
+%endif
 
 ; a conditional jump to anywhere: the 8086 has only short ones
 %macro jfar 2
@@ -76,6 +83,10 @@ clip_y1:        dw GS_HEIGHT - 1
 pal_regs:       times 17 db 0
                 db 0
 cur_banks:      dw 0FFFFh               ; AH read bank, AL write bank; FFFFh unknown
+; 1 while the registers setup_draw programs hold its values: every routine that sets
+; them otherwise (mode sets, clear, save and restore, scroll, a new function) clears it
+draw_ready:     db 0
+                db 0
 
 line_patterns:  dw 0FFFFh, 0F0Fh, 00FFh, 0C0Ch
 
@@ -105,6 +116,7 @@ tx:             dw 0
 ty:             dw 0
 tsy:            dw 0
 steep:          dw 0
+lstep:          dw 0                    ; +- bytes per line, the way a 45 degree line goes
 
 ; h factors of a thick line for major / minor = 1.0, 1.1 ... 4.0:
 ; 65536 x (sqrt(1 + 1 / r^2) - 1)
@@ -222,8 +234,13 @@ line_offset:
 ; pixel_addr: CX = x, DX = y -> DI = byte, BH = pixel mask, bank selected;
 ; changes AX, CX, DX
 pixel_addr:
-        mov ax, dx
-        call line_offset
+        mov ax, GS_HEIGHT - 1
+        sub ax, dx
+        mov dx, GS_BYTES_PER_LINE
+        mul dx
+        mov di, ax
+        mov al, dl
+        mov ah, dl
         call select_banks
         mov ax, cx
         and cl, 7
@@ -235,11 +252,15 @@ pixel_addr:
         ret
 
 ; setup_draw: ES = video memory, map mask all planes, write mode 2, the function;
-; the graphics controller index left at the bit mask
+; the graphics controller index left at the bit mask.  The registers are written only
+; when draw_ready says they may hold something else.
 setup_draw:
         cld
         mov ax, VIDEO_SEG
         mov es, ax
+        cmp byte [draw_ready], 0
+        jne .ready
+        mov byte [draw_ready], 1
         mov dx, SEQ_INDEX
         mov ax, 0F00h | SEQ_MAP_MASK
         out dx, ax
@@ -251,6 +272,7 @@ setup_draw:
         out dx, ax
         mov al, GC_BIT_MASK
         out dx, al
+.ready:
         ret
 
 ; plot: CX = x, DX = y; one pixel in the drawing colour
@@ -312,18 +334,15 @@ fill_rows:
         mov dx, GC_DATA
         or si, si
         jnz .row
+        ; a column: one walk up each bank
         mov al, bh
         and al, bl
         out dx, al
-.column:
-        mov al, [es:di]
-        mov [es:di], ah
-        dec bp
-        jz .filled
-        sub di, GS_BYTES_PER_LINE
-        jnc .column
-        call previous_bank
-        jmp .column
+        mov bl, ah
+        mov cx, bp
+        mov bp, -GS_BYTES_PER_LINE
+        call walk_lines
+        jmp .filled
 .row:
         mov al, bh
         out dx, al
@@ -366,20 +385,112 @@ column:
         sub cx, ax
         inc cx
 ; column_rows: DI = top byte (its bank selected), BH = bit mask, CX = rows (> 0);
-; the bits of one byte a line, top to bottom
+; the bits of one byte a line, top to bottom: a walk, or line by line for a short
+; column (the spans of a thick line), where a walk's set-up costs more than it saves
+COLUMN_WALKS    equ 16
 column_rows:
         mov dx, GC_DATA
         mov al, bh
         out dx, al
         mov bl, [gs_colour]
+        cmp cx, COLUMN_WALKS
+        jb .pixel
+        push bp
+        mov bp, GS_BYTES_PER_LINE
+        call walk_lines
+        pop bp
+        ret
 .pixel:
         mov al, [es:di]
         mov [es:di], bl
-        add di, GS_BYTES_PER_LINE       ; line_down, the common case in line
+        add di, GS_BYTES_PER_LINE       ; line_down
         jnc .same_bank
         call next_bank
 .same_bank:
         loop .pixel
+        ret
+
+%if GS_BANKED
+; bank_lines: AX = the lines from DI's line (its own counted) to the end of its bank
+; going down the screen (BP >= 0), or to the bank's start going up (BP < 0); changes CL
+bank_lines:
+        mov ax, di
+        mov cl, BANK_SHIFT
+        shr ax, cl                      ; the line inside the bank
+        or bp, bp
+        js .up
+        neg ax
+        add ax, BANK_LINES
+        ret
+.up:
+        inc ax
+        ret
+%endif
+
+; walk_lines: CX lines (> 0) of the byte column from DI (its bank selected) on, BP =
+; the line step (+- bytes per line), colour BL, the bit mask sent.  One walk for the
+; part in each bank; changes AX, CX, DI.
+walk_lines:
+%if GS_BANKED
+        push cx
+        call bank_lines
+        pop cx
+        cmp ax, cx
+        jae .last
+        sub cx, ax
+        push cx
+        mov cx, ax
+        call walk_video
+        pop cx
+        ; DI has wrapped into the next bank the way the column goes
+        or bp, bp
+        js .previous
+        call next_bank
+        jmp .last
+.previous:
+        call previous_bank
+.last:
+%endif
+        ; falls through
+
+; walk_video: walk with DS = video memory for its duration
+walk_video:
+        push ds
+        push es
+        pop ds
+        call walk
+        pop ds
+        ret
+
+; walk: CX bytes (> 0) from DI on, BP apart, all in the selected bank, DS = video
+; memory (no segment prefix: a shorter instruction is a cheaper one to emulate): each
+; byte read (for the latches) and written with the colour BL, four a turn; DI ends one
+; step past the last.  Changes AL, CX.
+walk:
+        shr cx, 1
+        jnc .two
+        mov al, [di]
+        mov [di], bl
+        add di, bp
+.two:
+        shr cx, 1
+        jnc .fours
+        mov al, [di]
+        mov [di], bl
+        add di, bp
+        mov al, [di]
+        mov [di], bl
+        add di, bp
+.fours:
+        jcxz .done
+.four:
+%rep 4
+        mov al, [di]
+        mov [di], bl
+        add di, bp
+%endrep
+        loop .four
+.done:
         ret
 
 ; clamp_x / clamp_y: AX, BX := the range AX..BX cut to the clip window;
@@ -482,6 +593,7 @@ gs_open:
 ; ---- slot 1: gs_close ---------------------------------------------------------------
 
 gs_close:
+        mov byte [draw_ready], 0
         mov ax, 0003h
         int VIDEO_INT
         retf
@@ -519,6 +631,7 @@ gs_enter_graphics:
         loop .register
 %endif
         mov word [cur_banks], 0FFFFh
+        mov byte [draw_ready], 0
         pop bp
         retf
 
@@ -642,6 +755,7 @@ gs_set_color:
 gs_set_write_mode:
         ENTER_FRAME
         mov ax, ARG(0)
+        mov byte [draw_ready], 0
         mov byte [gs_func], FUNC_REPLACE
         cmp ax, 1
         jne .done
@@ -698,6 +812,7 @@ aspect:
 
 gs_draw_line:
         ENTER_FRAME
+        call setup_draw
         mov ax, ARG(0)
         mov bx, ARG(1)
         mov cx, ARG(2)
@@ -716,14 +831,9 @@ gs_draw_line:
         mov [ly0], bx
         mov [lx1], cx
         mov [ly1], dx
-        push ax
-        push dx
-        call setup_draw
-        pop dx
-        pop ax
         cmp bx, dx
         je .horizontal
-        cmp ax, [lx1]
+        cmp ax, cx
         je .vertical
         call clip_line
         jc .done
@@ -739,12 +849,16 @@ gs_draw_line:
         jmp .done
 .horizontal:
         ; x cut to the window, y widened by half the (vertical) width
-        mov bx, [lx1]
+        mov bx, cx
         call clamp_x
         jc .done
+        mov cx, [ly0]
+        mov dx, cx
+        cmp word [gs_half_wv], 0
+        je .row
         push ax
         push bx
-        mov ax, [ly0]
+        mov ax, cx
         mov bx, [gs_half_wv]
         call around
         call clamp_y
@@ -753,6 +867,14 @@ gs_draw_line:
         pop bx
         pop ax
         jc .done
+        jmp .fill
+.row:
+        ; a thin line: its one row, if that is inside
+        cmp cx, [clip_y0]
+        jl .done
+        cmp cx, [clip_y1]
+        jg .done
+.fill:
         call fill_rows
         jmp .done
 .vertical:
@@ -765,6 +887,17 @@ gs_draw_line:
 .column_ordered:
         call clamp_y
         jc .done
+        cmp word [gs_half_w], 0
+        jne .columns
+        ; a thin line: its one column, if that is inside
+        mov cx, [lx0]
+        cmp cx, [clip_x0]
+        jl .done
+        cmp cx, [clip_x1]
+        jg .done
+        call column
+        jmp .done
+.columns:
         push ax
         push bx
         mov ax, [lx0]
@@ -805,6 +938,26 @@ outcode:
 ; difference of two coordinates overflows: x = x0 + dx |yb - y0| / |dy| and
 ; y = y0 +- |dy| (xb - x0) / dx, the quotient never above dx or |dy|.
 clip_line:
+        ; both ends inside, the common case (lx0 <= lx1 already)
+        mov ax, [clip_x0]
+        cmp [lx0], ax
+        jl .cut
+        mov ax, [clip_x1]
+        cmp [lx1], ax
+        jg .cut
+        mov ax, [clip_y0]
+        cmp [ly0], ax
+        jl .cut
+        cmp [ly1], ax
+        jl .cut
+        mov ax, [clip_y1]
+        cmp [ly0], ax
+        jg .cut
+        cmp [ly1], ax
+        jg .cut
+        clc
+        ret
+.cut:
         mov word [clip_tries], 8
 .turn:
         mov cx, [lx0]
@@ -1011,13 +1164,20 @@ thin_line:
         mov ax, [lx1]
         sub ax, [lx0]
         mov [ddx], ax
+        push bp
+        cmp ax, [ddy]
+        jne .walked
+        cmp ax, DIAGONAL_WALKS          ; shorter ones step pixel by pixel
+        jb .walked
+        cmp word [gs_pattern], 0FFFFh
+        je diagonal
+.walked:
         mov cx, [lx0]
         mov dx, [ly0]
         call pixel_addr
         mov si, [gs_pattern]
         mov bl, [gs_colour]
         mov dx, GC_DATA
-        push bp
         mov cx, [ddx]
         cmp cx, [ddy]
         jb .y_major
@@ -1051,6 +1211,87 @@ thin_line:
 .y_down_solid:
         mov si, [ddx]
         y_major 1, 1
+
+DIAGONAL_WALKS  equ 15                  ; ddx from which eight walks cost less
+
+; diagonal: a solid thin line at 45 degrees, ddx + 1 pixels from (lx0, ly0), one on
+; each line.  Pixels k and k + 8 share their bit and lie 8 lines and a byte apart, so
+; the pixels of one bit are one walk and the mask is sent once for them: eight walks.
+; The line is drawn in parts that each lie in one bank.  Entered from thin_line with
+; BP pushed.
+diagonal:
+        mov ax, [lx0]
+        mov [tx], ax
+        mov ax, [ly0]
+        mov [ty], ax
+        mov word [lstep], -GS_BYTES_PER_LINE    ; y grows: the lines go up
+        cmp word [ystep], line_down
+        jne .lines_up
+        mov word [lstep], GS_BYTES_PER_LINE
+.lines_up:
+        mov si, [ddx]
+        inc si                          ; pixels left
+.part:
+        mov cx, [tx]
+        mov dx, [ty]
+        call pixel_addr                 ; DI, BH and the bank of the part
+%if GS_BANKED
+        ; no further than the end of the bank the way the line goes
+        mov bp, [lstep]
+        call bank_lines
+        cmp ax, si
+        jbe .cut
+%endif
+        mov ax, si
+.cut:
+        sub si, ax
+        add [tx], ax
+        mov cx, ax
+        cmp word [lstep], 0
+        jl .rises
+        neg cx
+.rises:
+        add [ty], cx
+        ; eight lines and one byte from a pixel to the next of its bit
+        mov bp, [lstep]
+        mov cl, 3
+        shl bp, cl
+        inc bp
+        mov bl, [gs_colour]
+        mov dx, GC_DATA
+        push si
+        mov si, ax                      ; pixels of the part from this bit on
+        mov ah, 8                       ; bits
+        ; the walks want DS = video memory; the line step is reached through CS, the
+        ; driver's one segment
+        push ds
+        push es
+        pop ds
+        jmp .bit
+.next_bit:
+        ror bh, 1                       ; the next pixel: one bit on, one line on
+        adc di, [cs:lstep]
+.bit:
+        mov al, bh
+        out dx, al
+        push di
+        lea cx, [si + 7]                ; its pixels: (pixels from here + 7) / 8
+        shr cx, 1
+        shr cx, 1
+        shr cx, 1
+        call walk
+        pop di
+        dec si
+        jz .part_done
+        dec ah
+        jnz .next_bit
+.part_done:
+        pop ds
+        pop si
+        or si, si
+        jnz .part
+        pop bp
+        ret
 
 ; thick_line: Bresenham on the coordinates; at each step whose pattern bit is 1 a
 ; span across the major axis: x +- h for a line steeper than 45 degrees, else y +- h
@@ -1290,16 +1531,17 @@ gs_draw_dot_grid:
 
 gs_draw_pixel:
         ENTER_FRAME
-        mov cx, ARG(0)
-        mov dx, ARG(1)
-        call outcode
-        or al, al
-        jnz .done
-        push cx
-        push dx
         call setup_draw
-        pop dx
-        pop cx
+        mov cx, ARG(0)
+        cmp cx, [clip_x0]
+        jl .done
+        cmp cx, [clip_x1]
+        jg .done
+        mov dx, ARG(1)
+        cmp dx, [clip_y0]
+        jl .done
+        cmp dx, [clip_y1]
+        jg .done
         call plot
 .done:
         LEAVE_FRAME
@@ -1310,6 +1552,7 @@ SCREEN_BYTES    equ GS_HEIGHT * GS_BYTES_PER_LINE
 
 gs_clear_screen:
         call setup_draw
+        mov byte [draw_ready], 0
         mov dx, GC_INDEX
         mov ax, (FUNC_REPLACE << 8) | GC_FUNCTION
         out dx, ax
@@ -1468,6 +1711,7 @@ gs_save_restore_rect:
         mov ax, ARG(2)
         mov [buf_ptr + 2], ax
         call setup_draw
+        mov byte [draw_ready], 0
         cmp ARG(0), 0
         jne .rows
         ; restore: write mode 0, no set/reset, replace
@@ -1622,6 +1866,7 @@ gs_scroll_rect:
 .rows_counted:
         mov [sc_count], ax              ; the count used
         call setup_draw
+        mov byte [draw_ready], 0
         mov dx, GC_INDEX
         mov ax, 0100h | GC_MODE
         out dx, ax

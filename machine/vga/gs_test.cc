@@ -229,6 +229,27 @@ TEST_P(EachBoard, PatternsStartAgainEveryLineThickOrThin) {
   EXPECT_EQ(columns, (std::set<int>{100, 101, 102, 103, 108, 109, 110, 111, 116, 117, 118, 119}));
 }
 
+// Long 45-degree lines and thin columns are walks of one bit mask each. In exclusive-or mode a pixel
+// drawn twice would vanish: rising and falling lines from every bit of a byte, and columns, across
+// screen line 512 (y = 255), where the 1024 x 768 boards change banks.
+TEST_P(EachBoard, LongDiagonalsAndColumnsSetEveryPixelOnce) {
+  for (const int dy : {1, -1}) {
+    Screen s(GetParam());
+    drvclient::gs_set_write_mode(s.d(), 1);
+    Pixels want;
+    for (int b = 0; b < 8; ++b) {
+      const int x0 = 97 * b, y0 = dy > 0 ? 200 : 300;  // x0 mod 8 = b
+      drvclient::gs_draw_line(s.d(), x0, y0, x0 + 99, y0 + 99 * dy);
+      for (int i = 0; i < 100; ++i) want.insert({x0 + i, y0 + i * dy});
+    }
+    drvclient::gs_draw_line(s.d(), 790, 200, 790, 300);
+    drvclient::gs_draw_line(s.d(), 795, 310, 795, 100);
+    const Pixels columns[] = {rect(790, 200, 790, 300), rect(795, 100, 795, 310)};
+    for (const Pixels& c : columns) want.insert(c.begin(), c.end());
+    EXPECT_EQ(s.lit(), want) << "rising " << dy;
+  }
+}
+
 // (100, 100) .. (101, -300) loses its lower part to the bottom edge, where x = 100 + 1 x 100 /
 // 400 = 100: what is left is the vertical line from y = 100 down to 0.
 TEST_P(EachBoard, LineThatClippingLeavesVerticalIsItsColumn) {

@@ -14,7 +14,6 @@ namespace {
 constexpr uint32_t kWindowStart = 0xA0000;
 constexpr uint32_t kWindowEnd = 0xAFFFF;
 constexpr uint32_t kBankBytes = 0x10000;
-constexpr uint32_t kNoPlaneByte = 0xFFFFFFFF;
 
 // Sequencer indexes (3C4h/3C5h).
 constexpr uint8_t kSeqMapMask = 0x02;   // bits 0-3: planes written
@@ -68,7 +67,13 @@ uint8_t rotate_right(uint8_t v, int n) {
   return n ? uint8_t(v >> n | v << (8 - n)) : v;
 }
 
-uint8_t expand(uint8_t bits, int plane) { return (bits >> plane) & 1 ? 0xFF : 0x00; }
+// The four planes side by side in a word, plane p in byte p: a byte for every plane, and FFh in byte p
+// for every set bit p of the low four bits.
+uint32_t spread(uint8_t byte) { return byte * 0x01010101u; }
+uint32_t expand(uint8_t bits) {
+  const uint32_t b = bits & 0x0F;
+  return ((b | b << 7 | b << 14 | b << 21) & 0x01010101u) * 0xFF;
+}
 
 uint8_t scale8(uint8_t six_bits) { return uint8_t((six_bits & 0x3F) * 255 / 63); }
 
@@ -80,6 +85,7 @@ Vga::Vga(machine::Machine& m, const Board& board)
       planes_(size_t{kPlanes} * kPlaneBytes, 0) {
   seq_[kSeqMapMask] = 0x0F;
   gc_[kGcBitMask] = 0xFF;
+  update_write();
   for (int i = 0; i < 16; ++i) attr_[i] = kDefaultPalette[i];
   for (int i = 0; i < 64; ++i) dac_[i] = ega_colour(i);
   m.map_memory(kWindowStart, kWindowEnd, this);
@@ -107,58 +113,78 @@ Board Board::for_program() {
   std::exit(1);
 }
 
-uint32_t Vga::plane_offset(uint32_t address, bool write) const {
-  uint32_t bank = 0;
-  if (board_.video_seven)
-    bank = write ? (seq_[kSeqV7Bank] & 3) : ((seq_[kSeqV7Bank] >> 2) & 3);
-  else if (board_.acer)
-    bank = (write ? gc_[kGcAcerWriteBank] : gc_[kGcAcerReadBank]) & 0x0F;
-  const uint32_t at = bank * kBankBytes + (address - kWindowStart);
-  return at < kPlaneBytes ? at : kNoPlaneByte;
+// The bank registers say where the window starts in the planes, for reading and for writing;
+// kept up to date whenever one of them is written, since every access needs them.
+void Vga::update_banks() {
+  uint32_t read = 0, write = 0;
+  if (board_.video_seven) {
+    write = seq_[kSeqV7Bank] & 3;
+    read = (seq_[kSeqV7Bank] >> 2) & 3;
+  } else if (board_.acer) {
+    write = gc_[kGcAcerWriteBank] & 0x0F;
+    read = gc_[kGcAcerReadBank] & 0x0F;
+  }
+  read_bank_ = read * kBankBytes;
+  write_bank_ = write * kBankBytes;
 }
 
 uint8_t Vga::read8(uint32_t address) {
-  const uint32_t at = plane_offset(address, false);
-  for (int p = 0; p < kPlanes; ++p)
-    latch_[p] = at == kNoPlaneByte ? 0xFF : planes_[p * kPlaneBytes + at];
-  if (!(gc_[kGcMode] & 0x08)) return latch_[gc_[kGcReadMap] & 3];
+  const uint32_t at = read_bank_ + (address - kWindowStart);
+  latches_ = at < kPlaneBytes ? uint32_t{planes_[at]} | uint32_t{planes_[kPlaneBytes + at]} << 8 |
+                                    uint32_t{planes_[2 * kPlaneBytes + at]} << 16 |
+                                    uint32_t{planes_[3 * kPlaneBytes + at]} << 24
+                              : 0xFFFFFFFF;  // beyond the planes: nothing answers
+  if (!(gc_[kGcMode] & 0x08)) return uint8_t(latches_ >> (8 * (gc_[kGcReadMap] & 3)));
   // read mode 1: a 1 for every pixel whose compared planes match the compare colour
-  uint8_t match = 0xFF;
-  for (int p = 0; p < kPlanes; ++p)
-    if ((gc_[kGcDontCare] >> p) & 1) match &= uint8_t(~(latch_[p] ^ expand(gc_[kGcColourCompare], p)));
-  return match;
+  const uint32_t differ = (latches_ ^ expand(gc_[kGcColourCompare])) & expand(gc_[kGcDontCare]);
+  return uint8_t(~(differ | differ >> 8 | differ >> 16 | differ >> 24));
 }
 
-// The byte write modes 0, 2 and 3 put into plane p for the CPU's data.
-uint8_t Vga::combine(int p, uint8_t data) const {
-  const int mode = gc_[kGcMode] & 3;
-  uint8_t mask = gc_[kGcBitMask];
-  uint8_t v;
-  if (mode == 2) {
-    v = expand(data, p);
-  } else if (mode == 3) {
-    mask &= rotate_right(data, gc_[kGcRotate]);
-    v = expand(gc_[kGcSetReset], p);
+// The four plane bytes (plane p in byte p) that write modes 0 to 3 make of the CPU's data and the
+// latches: the data, the set/reset value or the latches themselves, through the function and the bit
+// mask.
+void Vga::update_write() {
+  write_.mode = gc_[kGcMode] & 3;
+  write_.function = (gc_[kGcRotate] >> 3) & 3;
+  write_.rotate = gc_[kGcRotate] & 7;
+  write_.mask = spread(gc_[kGcBitMask]);
+  write_.set_reset = expand(gc_[kGcSetReset]);
+  write_.enable_set_reset = expand(gc_[kGcEnableSetReset]);
+  write_.planes = seq_[kSeqMapMask] & 0x0F;
+}
+
+uint32_t Vga::combine(uint8_t data) const {
+  if (write_.mode == 1) return latches_;
+  uint32_t mask = write_.mask;
+  uint32_t v;
+  if (write_.mode == 2) {
+    v = expand(data);
+  } else if (write_.mode == 3) {
+    mask &= spread(rotate_right(data, write_.rotate));
+    v = write_.set_reset;
   } else {
-    v = (gc_[kGcEnableSetReset] >> p) & 1 ? expand(gc_[kGcSetReset], p)
-                                           : rotate_right(data, gc_[kGcRotate]);
+    v = (write_.enable_set_reset & write_.set_reset) |
+        (~write_.enable_set_reset & spread(rotate_right(data, write_.rotate)));
   }
-  switch ((gc_[kGcRotate] >> 3) & 3) {
-    case 1: v &= latch_[p]; break;
-    case 2: v |= latch_[p]; break;
-    case 3: v ^= latch_[p]; break;
+  switch (write_.function) {
+    case 1: v &= latches_; break;
+    case 2: v |= latches_; break;
+    case 3: v ^= latches_; break;
     default: break;
   }
-  return uint8_t((v & mask) | (latch_[p] & ~mask));
+  return (v & mask) | (latches_ & ~mask);
 }
 
 void Vga::write8(uint32_t address, uint8_t value) {
-  const uint32_t at = plane_offset(address, true);
-  if (at == kNoPlaneByte) return;
-  const bool latch_copy = (gc_[kGcMode] & 3) == 1;
-  for (int p = 0; p < kPlanes; ++p) {
-    if (!((seq_[kSeqMapMask] >> p) & 1)) continue;
-    planes_[p * kPlaneBytes + at] = latch_copy ? latch_[p] : combine(p, value);
+  const uint32_t at = write_bank_ + (address - kWindowStart);
+  if (at >= kPlaneBytes) return;
+  const uint32_t bytes = combine(value);
+  uint8_t* byte = planes_.data() + at;
+  if (write_.planes == 0x0F) {  // all planes, as drawing has them
+    for (int p = 0; p < kPlanes; ++p) byte[p * kPlaneBytes] = uint8_t(bytes >> (8 * p));
+  } else {
+    for (int p = 0; p < kPlanes; ++p)
+      if ((write_.planes >> p) & 1) byte[p * kPlaneBytes] = uint8_t(bytes >> (8 * p));
   }
   touch();
 }
@@ -218,6 +244,8 @@ void Vga::out8(uint16_t port, uint8_t value) {
       if (seq_index_ == kSeqV7Bank && !(board_.video_seven && seq_[kSeqV7Enable] == kV7Unlock))
         return;
       seq_[seq_index_] = value;
+      if (seq_index_ == kSeqV7Bank) update_banks();
+      if (seq_index_ == kSeqMapMask) update_write();
       return;
     case 0x3C7:
       dac_read_ = value, dac_component_ = 0;
@@ -238,6 +266,8 @@ void Vga::out8(uint16_t port, uint8_t value) {
           !(board_.acer && gc_[kGcAcerUnlock] == kAcerUnlocked))
         return;
       gc_[gc_index_] = value;
+      if (gc_index_ == kGcAcerWriteBank || gc_index_ == kGcAcerReadBank) update_banks();
+      if (gc_index_ <= kGcBitMask) update_write();
       return;
     default:
       return;
@@ -255,6 +285,7 @@ bool Vga::set_mode(uint8_t mode, bool clear) {
     for (uint8_t i = kGcSetReset; i <= kGcBitMask; ++i) gc_[i] = 0;
     gc_[kGcDontCare] = 0x0F;
     gc_[kGcBitMask] = 0xFF;
+    update_write();
     for (int i = 0; i < 16; ++i) attr_[i] = kDefaultPalette[i];
     attr_[kAttrModeControl] = 0x01;
     attr_[kAttrBorder] = 0;

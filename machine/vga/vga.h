@@ -112,15 +112,24 @@ class Vga : public machine::MemoryDevice, public machine::PortDevice {
 
  private:
   bool video_service(machine::Machine& m, machine::Registers& r);
-  uint32_t plane_offset(uint32_t address, bool write) const;
-  uint8_t combine(int plane, uint8_t data) const;
+  void update_banks();
+  void update_write();
+  uint32_t combine(uint8_t data) const;
   uint8_t& dac_step(uint8_t& index);  // index: dac_read_ or dac_write_
   void touch() { ++generation_; }
 
   Board board_;
   std::unique_ptr<clipper::Clipper> clipper_;
   std::vector<uint8_t> planes_;  // kPlanes * kPlaneBytes, plane after plane
-  std::array<uint8_t, kPlanes> latch_{};
+  uint32_t latches_ = 0;  // plane p in byte p
+  // What a CPU write does, from the sequencer and graphics controller registers; recomputed whenever
+  // one of them is written, since every write needs it. Four-plane words have plane p in byte p.
+  struct WritePath {
+    int mode = 0, function = 0, rotate = 0;
+    uint32_t mask = 0, set_reset = 0, enable_set_reset = 0;
+    uint8_t planes = 0;  // the map mask
+  } write_;
+  uint32_t read_bank_ = 0, write_bank_ = 0;  // plane offset of the window's first byte
   uint8_t seq_index_ = 0;
   std::array<uint8_t, 256> seq_{};
   uint8_t gc_index_ = 0;

@@ -83,6 +83,37 @@ TEST_F(BoardTest, WriteModeZeroSetResetAndWriteModeOneLatchCopy) {
   for (int p = 0; p < 4; ++p) EXPECT_EQ(plane_byte(p, 2), plane_byte(p, 0)) << p;
 }
 
+// Write mode 3: the rotated data under the bit mask picks the pixels, set/reset gives their colour.
+// The OR and AND functions work on the latches the last read loaded. Read mode 1 answers with the
+// pixels whose compared planes hold the compare colour.
+TEST_F(BoardTest, WriteModeThreeOrAndAndFunctionsAndReadModeOne) {
+  gc(5, 3);
+  gc(0, 0x06);                 // colour 6: planes 1 and 2
+  gc(3, 0x04);                 // rotate right by four, replace
+  m.write8({0xA000, 20}, 0x0F);  // pixels F0
+  const uint8_t six[] = {0x00, 0xF0, 0xF0, 0x00};
+  for (int p = 0; p < 4; ++p) EXPECT_EQ(plane_byte(p, 20), six[p]) << p;
+  gc(5, 2);
+  gc(3, 0x10);                 // OR
+  gc(8, 0x3C);
+  (void)m.read8({0xA000, 20});
+  m.write8({0xA000, 20}, 9);     // planes 0 and 3 set under 3C, planes 1 and 2 keep F0
+  const uint8_t ored[] = {0x3C, 0xF0, 0xF0, 0x3C};
+  for (int p = 0; p < 4; ++p) EXPECT_EQ(plane_byte(p, 20), ored[p]) << p;
+  gc(3, 0x08);                 // AND
+  gc(8, 0xFF);
+  (void)m.read8({0xA000, 20});
+  m.write8({0xA000, 20}, 2);     // only plane 1 keeps its bits
+  const uint8_t anded[] = {0x00, 0xF0, 0x00, 0x00};
+  for (int p = 0; p < 4; ++p) EXPECT_EQ(plane_byte(p, 20), anded[p]) << p;
+  gc(5, 0x08);                 // read mode 1
+  gc(2, 0x02);                 // compare colour 2 ...
+  gc(7, 0x0F);                 // ... in all planes
+  EXPECT_EQ(m.read8({0xA000, 20}), 0xF0);
+  gc(7, 0x01);                 // plane 0 only: every pixel has its bit 0 clear
+  EXPECT_EQ(m.read8({0xA000, 20}), 0xFF);
+}
+
 TEST_F(BoardTest, BiosAnswersTheEgaInformationAndSetsTheStandardMode) {
   const Regs info = bios(0x1200, 0xFF10, 0x000F);
   EXPECT_EQ(info.bx, 0x0003);
