@@ -1,35 +1,168 @@
 #include "drvclient/canvas.h"
 
+#include <algorithm>
+
 #include "drvclient/thunks.h"
 
 namespace drvclient {
 
+namespace {
+
+// A coordinate as the driver sees it: the low 16 bits of the thunk's word, signed.
+int16_t word(int v) { return static_cast<int16_t>(static_cast<uint16_t>(v)); }
+
+// Whether `value` is what the driver already holds; if not, it is held from now on.
+bool already(std::optional<int16_t>& held, int value) {
+  if (held == word(value)) return true;
+  held = word(value);
+  return false;
+}
+
+}  // namespace
+
 void KitCanvas::enter_graphics() {
   kit_.text_mode_flag = 0;
   gs_enter_graphics(kit_.d);
+  held_ = {};
+  forget_pixels();  // the mode set cleared the screen
 }
+
 void KitCanvas::leave_graphics() {
+  send_waiting();
   kit_.text_mode_flag = 1;
   gs_close(kit_.d);
+  held_ = {};
+  forget_pixels();
 }
-void KitCanvas::set_clip(int x0, int y0, int x1, int y1) { gs_set_clip(kit_.d, x0, y0, x1, y1); }
-void KitCanvas::set_write_mode(int mode) { gs_set_write_mode(kit_.d, mode); }
-void KitCanvas::set_line_style(int style) { gs_set_line_style(kit_.d, style); }
-void KitCanvas::set_line_width(int width) { gs_set_line_width(kit_.d, width); }
-void KitCanvas::set_color(int colour) { gs_set_color(kit_.d, colour); }
+
+void KitCanvas::set_clip(int x0, int y0, int x1, int y1) {
+  send_waiting();  // they were found inside the window they were drawn in
+  if (kit_.width <= 0 || kit_.height <= 0) {  // no extent from the driver: nothing to hold it to
+    held_.clip.reset();
+    gs_set_clip(kit_.d, x0, y0, x1, y1);
+    return;
+  }
+  const auto hold = [](int v, int last) { return std::clamp<int>(word(v), 0, last); };
+  const std::array<int, 4> clip{hold(x0, kit_.width - 1), hold(y0, kit_.height - 1), hold(x1, kit_.width - 1),
+                                hold(y1, kit_.height - 1)};
+  if (held_.clip == clip) return;
+  held_.clip = clip;
+  gs_set_clip(kit_.d, x0, y0, x1, y1);
+}
+
+void KitCanvas::set_write_mode(int mode) {
+  if (held_.mode == word(mode)) return;
+  send_waiting();
+  forget_pixels();
+  held_.mode = word(mode);
+  gs_set_write_mode(kit_.d, mode);
+}
+
+void KitCanvas::set_line_style(int style) {
+  if (!already(held_.style, style)) gs_set_line_style(kit_.d, style);
+}
+
+void KitCanvas::set_line_width(int width) {
+  if (!already(held_.width, width)) gs_set_line_width(kit_.d, width);
+}
+
+void KitCanvas::set_color(int colour) {
+  if (held_.colour == word(colour)) return;
+  send_waiting();
+  forget_pixels();
+  held_.colour = word(colour);
+  gs_set_color(kit_.d, colour);
+}
+
+bool KitCanvas::outside_clip(int x0, int y0, int x1, int y1, int widen) const {
+  if (!held_.clip) return false;
+  const auto& [cx0, cy0, cx1, cy1] = *held_.clip;
+  return x1 + widen < cx0 || x0 - widen > cx1 || y1 + widen < cy0 || y0 - widen > cy1;
+}
+
 void KitCanvas::line(int x0, int y0, int x1, int y1) {
+  const Point a{word(x0), word(y0)}, b{word(x1), word(y1)};
+  // A solid line sets both its end points (an end inside the window stays one when the line is
+  // clipped); axis-parallel lines are solid whatever the style.
+  const bool sets_ends = pixels_stay() && (held_.style == 0 || a[0] == b[0] || a[1] == b[1]);
+  if (sets_ends) {
+    // One at most a pixel long and one pixel wide, it is just its two end points.
+    if (held_.width && *held_.width <= 1 && std::abs(a[0] - b[0]) <= 1 && std::abs(a[1] - b[1]) <= 1 &&
+        known_set(a) && known_set(b))
+      return;
+    // A pixel waiting at an end needs no call of its own.
+    unsigned kept = 0;
+    for (unsigned i = 0; i < waiting_count_; ++i)
+      if (waiting_[i] != a && waiting_[i] != b) waiting_[kept++] = waiting_[i];
+    waiting_count_ = kept;
+  }
+  send_waiting();
+  // A thick line never reaches further from its centre line than its width.
+  if (held_.width && outside_clip(std::min(a[0], b[0]), std::min(a[1], b[1]), std::max(a[0], b[0]),
+                                  std::max(a[1], b[1]), std::max<int>(0, *held_.width)))
+    return;
   gs_draw_line(kit_.d, x0, y0, x1, y1);
+  if (sets_ends) {
+    for (const Point& p : {a, b})
+      if (held_.clip && !outside_clip(p[0], p[1], p[0], p[1], 0)) remember(p);
+  }
   drew();
 }
+
 void KitCanvas::arc(int xc, int yc, int radius, int start, int end) {
+  send_waiting();
+  if (held_.width) {
+    // The ring reaches r + width / 2 from the centre; with that below 0 nothing is drawn.
+    const int outer = word(radius) + std::max<int>(0, *held_.width) / 2;
+    if (outer < 0 || outside_clip(word(xc), word(yc), word(xc), word(yc), outer)) return;
+  }
   gs_draw_arc(kit_.d, xc, yc, radius, start, end);
   drew();
 }
-void KitCanvas::pixel(int x, int y) {
-  gs_draw_pixel(kit_.d, x, y);
+
+bool KitCanvas::known_set(Point p) const {
+  if (!pixels_stay()) return false;
+  for (unsigned i = 0; i < waiting_count_; ++i)
+    if (waiting_[i] == p) return true;
+  for (unsigned i = 0; i < std::min<unsigned>(recent_count_, recent_.size()); ++i)
+    if (recent_[i] == p) return true;
+  return false;
+}
+
+void KitCanvas::remember(Point p) {
+  if (pixels_stay() && !known_set(p)) recent_[recent_count_++ % recent_.size()] = p;
+}
+
+void KitCanvas::send_pixel(Point p) {
+  gs_draw_pixel(kit_.d, p[0], p[1]);
+  if (held_.clip) remember(p);  // found inside the window: it is set
   drew();
 }
+
+void KitCanvas::send_waiting() {
+  const unsigned n = waiting_count_;
+  waiting_count_ = 0;
+  for (unsigned i = 0; i < n; ++i) send_pixel(waiting_[i]);
+}
+
+void KitCanvas::pixel(int x, int y) {
+  const Point p{word(x), word(y)};
+  if (outside_clip(p[0], p[1], p[0], p[1], 0) || known_set(p)) return;
+  if (!held_.clip || !pixels_stay()) {
+    send_waiting();
+    send_pixel(p);
+    return;
+  }
+  if (waiting_count_ == waiting_.size()) send_waiting();
+  waiting_[waiting_count_++] = p;
+}
+
 void KitCanvas::fill_rect(int x0, int y0, int x1, int y1) {
+  send_waiting();
+  // The driver fills the part on the screen, whatever the clip window.
+  if (std::max<int>(word(x0), 0) > std::min<int>(word(x1), kit_.width - 1) ||
+      std::max<int>(word(y0), 0) > std::min<int>(word(y1), kit_.height - 1))
+    return;
   gs_fill_rect(kit_.d, x0, y0, x1, y1);
   drew();
 }

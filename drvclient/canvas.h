@@ -1,9 +1,12 @@
 // The graphics screen as the programs' previews draw on it: pixels with y from the bottom row, the
 // graphics-screen operations they use, and KitCanvas, the display driver's graphics screen through the
-// screen kit. Tests put a recording canvas in its place.
+// screen kit. Tests put a recording canvas in its place (canvas_testing.h).
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <utility>
 
 #include "drvclient/screen.h"
@@ -28,8 +31,14 @@ class Canvas {
   virtual void fill_rect(int x0, int y0, int x1, int y1) = 0;
 };
 
-// The graphics screen of the display driver; `progress` hears of every drawing call (the front-end
-// refreshes the picture from it).
+// The graphics screen of the display driver, through the screen kit; `progress` hears of every
+// drawing call (the front-end refreshes the picture from it). A call that would change nothing is not
+// made: a setting the driver already holds, a line, arc or pixel that lies wholly outside the clip
+// window (the driver draws nothing outside it), a fill wholly off the screen, a pixel set again in the
+// same colour in replace mode (also a thin line no longer than a pixel whose ends are set), and a pixel
+// that the next call, a solid line in replace mode, draws anyway as one of its end points (a pixel waits
+// for that next call). What the driver holds is known from this canvas's own calls since graphics was
+// entered.
 class KitCanvas : public Canvas {
  public:
   KitCanvas(Kit& kit, std::function<void()> progress) : kit_(kit), progress_(std::move(progress)) {}
@@ -48,11 +57,33 @@ class KitCanvas : public Canvas {
   void fill_rect(int x0, int y0, int x1, int y1) override;
 
  private:
+  using Point = std::array<int16_t, 2>;  // as the driver sees it: 16-bit words
   void drew() {
     if (progress_) progress_();
   }
+  // True when nothing inside x0..x1 × y0..y1 (ordered) widened by `widen` can be inside the clip window.
+  bool outside_clip(int x0, int y0, int x1, int y1, int widen) const;
+  // Replace mode in a known colour: a pixel set stays set until the colour or mode changes.
+  bool pixels_stay() const { return held_.colour && held_.mode && *held_.mode != 1; }
+  bool known_set(Point p) const;
+  void remember(Point p);  // p is set now, and stays so while pixels_stay()
+  void send_pixel(Point p);
+  void send_waiting();
+  void forget_pixels() { recent_count_ = waiting_count_ = 0; }
+
   Kit& kit_;
   std::function<void()> progress_;
+  // The settings as the driver holds them; unknown until this canvas sets them.
+  struct Held {
+    std::optional<int16_t> colour, mode, style, width;
+    std::optional<std::array<int, 4>> clip;  // x0, y0, x1, y1 held to the screen, as the driver does
+  } held_;
+  // The last pixels set since the colour or mode changed, the newest at recent_count_ - 1 (mod size).
+  std::array<Point, 8> recent_{};
+  unsigned recent_count_ = 0;
+  // Pixels inside the window not sent yet (only while pixels_stay()).
+  std::array<Point, 2> waiting_{};
+  unsigned waiting_count_ = 0;
 };
 
 }  // namespace drvclient

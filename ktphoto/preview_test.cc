@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "drvclient/canvas_testing.h"
 #include "ktphoto/screen_testing.h"
 #include "machine/frontend/test_png.h"
 #include "machine/frontend/test_run.h"
@@ -16,30 +17,9 @@
 namespace ktphoto {
 namespace {
 
-using Calls = std::vector<std::string>;
+using drvclient::testing::Calls;
 
-struct RecordingCanvas : Canvas {
-  int width() const override { return 640; }
-  int height() const override { return 480; }
-  void enter_graphics() override { add("enter"); }
-  void leave_graphics() override { add("leave"); }
-  void set_clip(int x0, int y0, int x1, int y1) override { add("clip", {x0, y0, x1, y1}); }
-  void set_write_mode(int m) override { add("mode", {m}); }
-  void set_line_style(int s) override { add("style", {s}); }
-  void set_line_width(int w) override { add("width", {w}); }
-  void set_color(int c) override { add("colour", {c}); }
-  void line(int x0, int y0, int x1, int y1) override { add("line", {x0, y0, x1, y1}); }
-  void arc(int xc, int yc, int r, int a0, int a1) override { add("arc", {xc, yc, r, a0, a1}); }
-  void pixel(int x, int y) override { add("pixel", {x, y}); }
-  void fill_rect(int x0, int y0, int x1, int y1) override { add("fill", {x0, y0, x1, y1}); }
-  void add(const std::string& what, std::initializer_list<int> args = {}) {
-    std::string s = what;
-    for (int a : args) {
-      s += ' ';
-      s += std::to_string(a);
-    }
-    calls.push_back(s);
-  }
+struct RecordingCanvas : drvclient::testing::RecordingCanvas {
   // The calls without the strokes of the screen texts (lines drawn in colour 9 after the frame).
   Calls drawing() const {
     Calls out;
@@ -51,7 +31,6 @@ struct RecordingCanvas : Canvas {
     }
     return out;
   }
-  Calls calls;
 };
 
 class Preview : public ::testing::Test {
