@@ -2,7 +2,7 @@
 // 9-pixel-wide lines (target: at least 20,000 thin lines a second).
 #include <benchmark/benchmark.h>
 
-#include "machine/vga/gs_fixture.h"
+#include "drivers/tests/gs_fixture.h"
 
 namespace {
 

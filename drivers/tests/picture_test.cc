@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "machine/vga/gs_fixture.h"
+#include "drivers/tests/gs_fixture.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "machine/vga/gs_fixture.h"
+#include "drivers/tests/gs_fixture.h"
 
 namespace {
 
