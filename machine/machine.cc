@@ -2,6 +2,8 @@
 // RAM, devices or the machine's own chips, and one interrupt callback that either lets the CPU
 // take a vector a program installed or answers the BIOS and DOS services natively.
 #include <chrono>
+#include <csetjmp>
+#include <csignal>
 #include <cstdio>
 #include <ctime>
 
@@ -40,6 +42,13 @@ int access_bytes(unsigned type) {
   }
 }
 
+// An instruction is at most 15 bytes long (a longer one faults on a 386). libx86emu itself has no
+// limit, and writes every prefix of a longer one into its disassembly buffer, past its end: a fetch
+// `end` bytes (exclusive) from the instruction's start is refused beyond 15.
+inline bool within_instruction(const x86emu_t* emu, uint32_t end) {
+  return ((end - emu->x86.R_CS_BASE - emu->x86.saved_eip) & 0xFFFFF) <= 15;
+}
+
 // Kept out of line so that the fast path below needs no stack frame.
 [[gnu::noinline]] unsigned memio_routed(x86emu_t* emu, u32 addr, u32* val, unsigned type) {
   Machine::Impl& m = impl_of(emu);
@@ -58,6 +67,11 @@ int access_bytes(unsigned type) {
     return 0;
   }
   const uint32_t a = addr & 0xFFFFF;
+  if (kind == X86EMU_MEMIO_X && !within_instruction(emu, a + n)) {
+    m.stop_with(Status::invalid_opcode, "instruction longer than 15 bytes");
+    *val = 0xF4F4F4F4u;  // HLT, so the instruction under way does nothing
+    return 0;
+  }
   if (kind == X86EMU_MEMIO_X && !(m.exec[a >> 4] && m.exec[((a + n - 1) & 0xFFFFF) >> 4])) {
     const uint32_t bad = m.exec[a >> 4] ? ((a + n - 1) & ~15u) : a;  // first byte not executable
     m.stop_with_at(Status::bad_fetch, "execution outside loaded code", emu->x86.R_CS,
@@ -83,7 +97,7 @@ int access_bytes(unsigned type) {
   uint8_t* mem = m.mem.data();
   switch (type) {
     case X86EMU_MEMIO_X | X86EMU_MEMIO_16:
-      if (a + 1 < m.plain_limit && m.exec[a >> 4] && m.exec[(a + 1) >> 4]) {
+      if (a + 1 < m.plain_limit && m.exec[a >> 4] && m.exec[(a + 1) >> 4] && within_instruction(emu, a + 2)) {
         *val = u32{mem[a]} | u32{mem[a + 1]} << 8;
         return 0;
       }
@@ -142,7 +156,8 @@ int access_bytes(unsigned type) {
 unsigned memio(x86emu_t* emu, u32 addr, u32* val, unsigned type) {
   const Machine::Impl& m = impl_of(emu);
   const uint32_t a = addr & 0xFFFFF;
-  if (type == (X86EMU_MEMIO_X | X86EMU_MEMIO_8) && a < m.plain_limit && m.exec[a >> 4]) {
+  if (type == (X86EMU_MEMIO_X | X86EMU_MEMIO_8) && a < m.plain_limit && m.exec[a >> 4] &&
+      within_instruction(emu, a + 1)) {
     *val = m.mem[a];
     return 0;
   }
@@ -150,6 +165,29 @@ unsigned memio(x86emu_t* emu, u32 addr, u32* val, unsigned type) {
 }
 
 int intr(x86emu_t* emu, u8 n, unsigned type) { return impl_of(emu).interrupt(n, type); }
+
+// libx86emu divides by zero itself for AAM with a base of 0, where a PC raises a divide error; the host
+// then delivers SIGFPE, which would end the whole program. The handler leaves the run under way, which
+// reports the divide error; a SIGFPE outside a run goes to the handler that was there before.
+thread_local sigjmp_buf* fpe_exit = nullptr;
+struct sigaction fpe_previous {};
+
+void on_fpe(int signal_number) {
+  if (fpe_exit) siglongjmp(*fpe_exit, 1);
+  sigaction(SIGFPE, &fpe_previous, nullptr);
+  raise(signal_number);
+}
+
+void catch_emulator_fpe() {
+  static const bool installed = [] {
+    struct sigaction sa {};
+    sa.sa_handler = on_fpe;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_NODEFER;  // not blocked in the handler, so no signal mask needs restoring after the jump
+    return sigaction(SIGFPE, &sa, &fpe_previous) == 0;
+  }();
+  (void)installed;
+}
 
 void default_console(std::string_view bytes) { write_stdout_throttled(dos::cp866_to_utf8(bytes)); }
 
@@ -181,6 +219,7 @@ Machine::Impl::Impl(Machine& m) : self(m), mem(kMemorySize, 0), exec(0x10000, 0)
   emu->_private = this;
   x86emu_set_memio_handler(emu, memio);
   x86emu_set_intr_handler(emu, intr);
+  catch_emulator_fpe();
 
   // BIOS stubs: the return HLTs, then INT n; IRET for every vector, which the IVT points at.
   mem[kRomStart + kReturnStub] = 0xF4;
@@ -374,7 +413,17 @@ CallResult Machine::Impl::run(uint16_t expected_sp, std::optional<uint16_t> expe
   stop_result.reset();
   running = true;
   emu->max_instr = emu->x86.R_TSC + budget;
-  const unsigned rc = x86emu_run(emu, X86EMU_RUN_MAX_INSTR);
+  sigjmp_buf fpe_jump;
+  sigjmp_buf* const outer_exit = fpe_exit;
+  unsigned rc = 0;
+  if (sigsetjmp(fpe_jump, 0) == 0) {
+    fpe_exit = &fpe_jump;
+    rc = x86emu_run(emu, X86EMU_RUN_MAX_INSTR);
+  } else {
+    emu->x86.intr_type = 0;  // the divide error it had raised before dividing is reported here instead
+    stop_with(Status::cpu_fault, "divide error");
+  }
+  fpe_exit = outer_exit;
   running = false;
 
   const auto& x = emu->x86;
@@ -414,6 +463,24 @@ void Machine::Impl::after_run() {
 
 Machine::Machine() : impl_(std::make_unique<Impl>(*this)) {}
 Machine::~Machine() = default;
+
+void Machine::reset() {
+  auto fresh = std::make_unique<Impl>(*this);
+  Impl& old = *impl_;
+  fresh->memory_maps = std::move(old.memory_maps);
+  fresh->lowest_mapped = old.lowest_mapped;
+  fresh->plain_limit = old.plain_limit;
+  fresh->page_device = old.page_device;
+  fresh->page_shared = old.page_shared;
+  fresh->port_maps = std::move(old.port_maps);
+  fresh->port_device = old.port_device;
+  fresh->hooks = std::move(old.hooks);
+  fresh->console = std::move(old.console);
+  fresh->clock = std::move(old.clock);
+  fresh->screen_listener = std::move(old.screen_listener);
+  fresh->key_wait_listener = std::move(old.key_wait_listener);
+  impl_ = std::move(fresh);
+}
 
 uint8_t Machine::read8(FarPtr p) const { return impl_->read8(linear(p.seg, p.off)); }
 uint16_t Machine::read16(FarPtr p) const { return impl_->read16(linear(p.seg, p.off)); }

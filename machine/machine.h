@@ -172,6 +172,11 @@ class Machine {
   CallResult run_program(std::string_view name, FarPtr start, uint16_t ss, uint16_t sp,
                          uint16_t ds, uint16_t es);
 
+  // Back to the power-on state: memory, BIOS data and vectors, the allocator, UARTs, PIC and the
+  // instruction budget as a new machine has them. What is attached stays: mapped devices (whose own
+  // state is their owner's), interrupt hooks, the console, clock and listeners.
+  void reset();
+
   // Instructions one far_call, interrupt handler or program may execute (default 100 million).
   void set_instruction_budget(uint64_t instructions);
   uint64_t instructions_executed() const;

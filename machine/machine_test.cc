@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "machine/probe_fixture.h"
 
@@ -70,6 +71,50 @@ TEST_F(CallTest, RunawayCodeStopsWithStatusAndPlace) {
     const CallResult next = call(kMul32, 2, 3);
     EXPECT_TRUE(next.ok()) << next.message;
     EXPECT_EQ(next.bx, 6);
+  }
+}
+
+TEST(CpuFaults, AamByZeroIsADivideErrorNotTheEndOfTheProgram) {
+  // mov al,5 / aam 0 / retf, and the same with a segment prefix: the emulator would divide by zero itself.
+  const std::vector<std::vector<uint8_t>> codes = {{0xB0, 0x05, 0xD4, 0x00, 0xCB}, {0xB0, 0x05, 0x2E, 0xD4, 0x00, 0xCB}};
+  for (const auto& code : codes) {
+    Machine m;
+    const std::optional<uint16_t> seg = m.alloc_paragraphs(1, Machine::Use::code);
+    ASSERT_TRUE(seg);
+    m.copy_in({*seg, 0}, code);
+    const CallResult r = m.far_call("AAM.EXE", {*seg, 0}, *seg);
+    EXPECT_EQ(r.status, Status::cpu_fault);
+    char where[16];
+    std::snprintf(where, sizeof where, "%04X:0002", *seg);
+    EXPECT_EQ(r.message, std::string("AAM.EXE: divide error at ") + where);
+    // The machine goes on: the next call runs.
+    const uint8_t ret[] = {0xCB};
+    m.copy_in({*seg, 0}, ret);
+    const CallResult next = m.far_call("AAM.EXE", {*seg, 0}, *seg);
+    EXPECT_TRUE(next.ok()) << next.message;
+  }
+}
+
+TEST(CpuFaults, AnInstructionLongerThanFifteenBytesIsRefused) {
+  // Prefixes before a NOP: 15 bytes in all run, 16 do not (the emulator would overrun its own buffer
+  // with a few dozen of them).
+  for (const int prefixes : {14, 15, 60}) {
+    Machine m;
+    const std::optional<uint16_t> seg = m.alloc_paragraphs(8, Machine::Use::code);
+    ASSERT_TRUE(seg);
+    std::vector<uint8_t> code(static_cast<size_t>(prefixes), 0xF3);
+    code.push_back(0x90);
+    code.push_back(0xCB);
+    m.copy_in({*seg, 0}, code);
+    const CallResult r = m.far_call("LONG.EXE", {*seg, 0}, *seg);
+    if (prefixes == 14) {
+      EXPECT_TRUE(r.ok()) << r.message;
+      continue;
+    }
+    EXPECT_EQ(r.status, Status::invalid_opcode) << prefixes;
+    char where[16];
+    std::snprintf(where, sizeof where, "%04X:0000", *seg);
+    EXPECT_EQ(r.message, std::string("LONG.EXE: instruction longer than 15 bytes at ") + where);
   }
 }
 
@@ -165,6 +210,36 @@ TEST(Memory, MappedDeviceAnswersItsRange) {
   EXPECT_EQ(plane.last, 0xA000277u);
   m.write8({0xB800, 0}, 0x41);
   EXPECT_EQ(m.read8({0xB800, 0}), 0x41) << "outside the range memory is RAM";
+}
+
+TEST(Memory, ResetIsPowerOnButKeepsWhatIsAttached) {
+  struct Tag : MemoryDevice, PortDevice {
+    uint8_t read8(uint32_t) override { return 0x5A; }
+    void write8(uint32_t, uint8_t) override {}
+    uint8_t in8(uint16_t) override { return 0xA5; }
+    void out8(uint16_t, uint8_t) override {}
+  } tag;
+  Machine m;
+  std::string console;
+  m.set_console([&](std::string_view s) { console += s; });
+  ASSERT_TRUE(m.map_memory(0xA0000, 0xAFFFF, &tag));
+  ASSERT_TRUE(m.map_ports(0x330, 0x331, &tag));
+  const std::optional<uint16_t> first = m.alloc_paragraphs(16);
+  ASSERT_TRUE(first);
+  m.write8({*first, 0}, 0x42);
+  m.set_vector(0x60, {0x1234, 0x5678});
+  m.reset();
+  EXPECT_EQ(m.alloc_paragraphs(16), first) << "the allocator starts again";
+  EXPECT_EQ(m.read8({*first, 0}), 0) << "memory is cleared";
+  EXPECT_EQ(m.vector(0x60), m.default_vector(0x60));
+  EXPECT_EQ(m.read8({0xA000, 0}), 0x5A) << "the device stays mapped";
+  // The kept console hears the program: int 21h 02h from a stub written after the reset.
+  const std::optional<uint16_t> code = m.alloc_paragraphs(1, Machine::Use::code);
+  ASSERT_TRUE(code);
+  const uint8_t stub[] = {0xB4, 0x02, 0xB2, 'k', 0xCD, 0x21, 0xCB};  // mov ah,2 / mov dl,'k' / int 21h / retf
+  m.copy_in({*code, 0}, stub);
+  EXPECT_TRUE(m.far_call("stub", {*code, 0}, *code).ok());
+  EXPECT_EQ(console, "k");
 }
 
 // The first device mapped answers where ranges overlap, also inside a page that two devices share,
