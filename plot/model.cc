@@ -11,34 +11,39 @@ namespace plot {
 // ---- Pens and tools ---------------------------------------------------------------------------------
 
 Node NodeList::operator[](std::size_t i) {
-  for (const Run& r : runs_) {
-    if (i < r.count) {
-      uint8_t* rec = r.first + i * size_of_;
-      return Node{rec, size_of_, {rec, &deleted_}, {rec}};
-    }
-    i -= r.count;
-  }
-  throw std::out_of_range("NodeList");
+  uint8_t* rec = nullptr;
+  for_each_block([&](uint8_t* first, std::size_t count) {
+    if (rec == nullptr && i < count) rec = first + i * size_of_;
+    if (rec == nullptr) i -= count;
+  });
+  if (rec == nullptr) throw std::out_of_range("NodeList");
+  return Node{rec, size_of_, {rec, &deleted_}, {rec}};
 }
 
 void NodeList::grow() {
   // Blocks double from 64 records up to about 1 MiB: a small plot takes little, a big one is written in
   // large pieces.
   const std::size_t max = (std::size_t{1} << 20) / size_of_;
-  const std::size_t count = runs_.empty() ? 64 : std::min(max, 2 * runs_.back().count);
-  blocks_.push_back(std::make_unique_for_overwrite<uint8_t[]>(count * size_of_));
-  next_ = blocks_.back().get();
-  left_ = count;
-  runs_.push_back(Run{next_, 0});
+  std::size_t count = 64;
+  if (!blocks_.empty()) {
+    Block& last = blocks_.back();
+    last.count = last_count();
+    sealed_ += last.count;
+    count = std::min(max, 2 * last.count);
+  }
+  storage_.push_back(std::make_unique_for_overwrite<uint8_t[]>(count * size_of_));
+  next_ = storage_.back().get();
+  end_ = next_ + count * size_of_;
+  blocks_.push_back(Block{next_, 0});
 }
 
 void NodeList::clear() {
+  storage_.clear();
+  storage_.shrink_to_fit();
   blocks_.clear();
   blocks_.shrink_to_fit();
-  runs_.clear();
-  runs_.shrink_to_fit();
-  next_ = nullptr;
-  left_ = size_ = deleted_ = 0;
+  next_ = end_ = nullptr;
+  sealed_ = deleted_ = 0;
 }
 
 NodeList* PenBlock::nodes(Kind kind) {
@@ -140,12 +145,10 @@ LoadCode from_read(ReadCode c) {
 bool valid_pen(int pen) { return pen >= 1 && pen <= kPenCount; }
 
 // How the loader files a fixed-size record, by the low byte of its type word (the high byte is 0x80):
-// its size in the file (0: not a fixed-size record), its slot in kNodeKinds (or the pen), and how many
-// coordinate pairs of its words are points.
+// its size in the file (0: not a fixed-size record) and its slot in kNodeKinds (or the pen).
 struct Filing {
   uint8_t size = 0;
   uint8_t slot = 0;
-  uint8_t points = 0;
 };
 constexpr uint8_t kPenSlot = 7;
 static_assert([] {
@@ -156,17 +159,40 @@ static_assert([] {
 
 constexpr std::array<Filing, 256> make_filing() {
   std::array<Filing, 256> t{};
-  t[kTypePen & 0xFF] = {4, kPenSlot, 0};
-  t[kTypeLine & 0xFF] = t[kTypeLineAlt & 0xFF] = {12, 0, 2};
-  t[kTypeFlash & 0xFF] = t[kTypeFlashAlt & 0xFF] = {8, 1, 1};
-  t[kTypeArc & 0xFF] = {16, 2, 1};
-  t[kTypeArcp & 0xFF] = {16, 3, 3};
-  t[kTypeCirc & 0xFF] = {16, 4, 1};
-  t[kTypeRect & 0xFF] = {12, 5, 2};
-  t[kTypeFrec & 0xFF] = {12, 6, 2};
+  t[kTypePen & 0xFF] = {4, kPenSlot};
+  t[kTypeLine & 0xFF] = t[kTypeLineAlt & 0xFF] = {12, 0};
+  t[kTypeFlash & 0xFF] = t[kTypeFlashAlt & 0xFF] = {8, 1};
+  t[kTypeArc & 0xFF] = {16, 2};
+  t[kTypeArcp & 0xFF] = {16, 3};
+  t[kTypeCirc & 0xFF] = {16, 4};
+  t[kTypeRect & 0xFF] = {12, 5};
+  t[kTypeFrec & 0xFF] = {12, 6};
   return t;
 }
 constexpr std::array<Filing, 256> kFiling = make_filing();
+
+// The loader's point box, in ints so that it stays in registers.
+struct Box {
+  int xmin, ymin, xmax, ymax;
+  PointBox points() const {
+    return {static_cast<int16_t>(xmin), static_cast<int16_t>(ymin), static_cast<int16_t>(xmax),
+            static_cast<int16_t>(ymax)};
+  }
+};
+
+// Files a fixed-size record of `Size` bytes whose first `Points` coordinate pairs are points. Inlined, so
+// that the box stays in registers (the copy's byte stores could alias it otherwise).
+template <std::size_t Size, std::size_t Points>
+[[gnu::always_inline]] inline void take(NodeList& list, const uint8_t* rec, Box& box) {
+  list.append<Size>(rec);
+  for (std::size_t i = 0; i < Points; ++i) {
+    const int x = record_word(rec, 2 * i), y = record_word(rec, 2 * i + 1);
+    box.xmin = std::min(box.xmin, x);
+    box.xmax = std::max(box.xmax, x);
+    box.ymin = std::min(box.ymin, y);
+    box.ymax = std::max(box.ymax, y);
+  }
+}
 
 }  // namespace
 
@@ -218,6 +244,7 @@ LoadStatus LoadPlot(ByteSource& src, PlotModel& model) {
       const uint8_t* const end = rec + b.size();
       Tools& tools = model.tools[static_cast<std::size_t>(pen - 1)];
       auto& counts = uses[static_cast<std::size_t>(pen - 1)];
+      Box box{model.points.xmin, model.points.ymin, model.points.xmax, model.points.ymax};
       while (end - rec >= 2 && rec[1] == 0x80) {
         const Filing& f = kFiling[rec[0]];
         if (f.size == 0 || end - rec < f.size) break;
@@ -230,8 +257,14 @@ LoadStatus LoadPlot(ByteSource& src, PlotModel& model) {
           }
           if (rec[3] != pen) break;  // the next round takes the new pen's tables
         } else {
-          lists[f.slot]->append(rec);
-          for (int i = 0; i < f.points; ++i) model.points.add(record_word(rec, 2 * i), record_word(rec, 2 * i + 1));
+          switch (f.slot) {  // sizes and point counts as constants
+            case 0: take<12, 2>(*lists[0], rec, box); break;
+            case 1: take<8, 1>(*lists[1], rec, box); break;
+            case 2: take<16, 1>(*lists[2], rec, box); break;
+            case 3: take<16, 3>(*lists[3], rec, box); break;
+            case 4: take<16, 1>(*lists[4], rec, box); break;
+            default: take<12, 2>(*lists[f.slot], rec, box); break;  // RECT, FREC
+          }
           if (f.slot < 6) {
             const uint8_t value = f.slot == 1 ? rec[2] : rec[3];
             if (counts[f.slot][value]++ == 0) tools.lists[f.slot].entries.push_back(ToolEntry{0, value, -1});
@@ -241,6 +274,7 @@ LoadStatus LoadPlot(ByteSource& src, PlotModel& model) {
         }
         rec += f.size;
       }
+      model.points = box.points();
       if (rec != b.data()) {
         src.skip(static_cast<std::size_t>(rec - b.data()));
         continue;
@@ -344,7 +378,7 @@ bool WritePlot(const PlotModel& model, ByteSink& out, bool replace_extents, Plot
       if (const NodeList* list = b.nodes(k)) {
         const std::size_t size = list->record_size();
         if (!observer && list->deleted() == 0) {
-          for (const NodeList::Run& run : list->runs()) out.write(run.first, run.count * size);
+          list->for_each_block([&](const uint8_t* first, std::size_t count) { out.write(first, count * size); });
           continue;
         }
         list->for_each([&](const uint8_t* rec) {

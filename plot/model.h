@@ -19,6 +19,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -40,9 +41,18 @@ constexpr int kPenCount = 16;
 // record is at rec + 4 + 2i, low byte first. The tool change editor deletes a record by clearing the type
 // word's high byte (0x80 in every record read).
 inline int16_t record_word(const uint8_t* rec, std::size_t i) {
+  if constexpr (std::endian::native == std::endian::little) {  // one move
+    int16_t v;
+    std::memcpy(&v, rec + 4 + 2 * i, 2);
+    return v;
+  }
   return static_cast<int16_t>(rec[4 + 2 * i] | rec[5 + 2 * i] << 8);
 }
 inline void set_record_word(uint8_t* rec, std::size_t i, int16_t v) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(rec + 4 + 2 * i, &v, 2);
+    return;
+  }
   rec[4 + 2 * i] = static_cast<uint8_t>(static_cast<uint16_t>(v) & 0xFF);
   rec[5 + 2 * i] = static_cast<uint8_t>(static_cast<uint16_t>(v) >> 8);
 }
@@ -80,55 +90,56 @@ struct Node {
 // move (so that writing a list is a few large writes).
 class NodeList {
  public:
-  struct Run {  // a block: `count` records from `first` on
-    uint8_t* first;
-    std::size_t count;
-  };
-
   explicit NodeList(std::size_t record_size) : size_of_(record_size) {}
 
-  std::size_t size() const { return size_; }
-  bool empty() const { return size_ == 0; }
+  std::size_t size() const { return sealed_ + last_count(); }
+  bool empty() const { return size() == 0; }
   std::size_t record_size() const { return size_of_; }
   std::size_t deleted() const { return deleted_; }
-  std::span<const Run> runs() const { return runs_; }
   // The i-th record (linear in the number of blocks).
   Node operator[](std::size_t i);
 
-  // Appends a copy of the record_size() bytes at `rec`.
+  // Appends a copy of the record_size() bytes at `rec`. N: the record size where the caller knows it
+  // (then the copy is a few moves).
+  template <std::size_t N = 0>
   void append(const uint8_t* rec) {
-    if (left_ == 0) grow();
-    // Fixed sizes, so that each copy is a few moves.
-    switch (size_of_) {
-      case 8: std::memcpy(next_, rec, 8); break;
-      case 12: std::memcpy(next_, rec, 12); break;
-      case 16: std::memcpy(next_, rec, 16); break;
-      default: std::memcpy(next_, rec, size_of_); break;
-    }
-    next_ += size_of_;
-    --left_;
-    ++runs_.back().count;
-    ++size_;
+    if (next_ == end_) grow();
+    std::memcpy(next_, rec, N != 0 ? N : size_of_);
+    next_ += N != 0 ? N : size_of_;
+  }
+  // f(first, count) for each block in order.
+  template <class F>
+  void for_each_block(F&& f) const {
+    for (std::size_t b = 0; b < blocks_.size(); ++b)
+      f(blocks_[b].first, b + 1 < blocks_.size() ? blocks_[b].count : last_count());
   }
   // f(rec) for each record, deleted ones included.
   template <class F>
   void for_each(F&& f) const {
-    for (const Run& r : runs_)
-      for (uint8_t *p = r.first, *end = r.first + r.count * size_of_; p != end; p += size_of_) f(p);
+    for_each_block([&](uint8_t* first, std::size_t count) {
+      for (uint8_t *p = first, *end = first + count * size_of_; p != end; p += size_of_) f(p);
+    });
   }
   // Marks a record of this list deleted.
   void erase(uint8_t* rec) { Node::Mark{rec, &deleted_} = true; }
   void clear();
 
  private:
+  struct Block {
+    uint8_t* first;
+    std::size_t count;  // records; the last block's is last_count()
+  };
   void grow();
+  std::size_t last_count() const {
+    return blocks_.empty() ? 0 : static_cast<std::size_t>(next_ - blocks_.back().first) / size_of_;
+  }
 
   std::size_t size_of_;
-  std::vector<std::unique_ptr<uint8_t[]>> blocks_;
-  std::vector<Run> runs_;  // one per block
-  uint8_t* next_ = nullptr;
-  std::size_t left_ = 0;  // records that still fit the last block
-  std::size_t size_ = 0;
+  std::vector<std::unique_ptr<uint8_t[]>> storage_;
+  std::vector<Block> blocks_;
+  uint8_t* next_ = nullptr;  // where the next record goes in the last block
+  uint8_t* end_ = nullptr;   // the last block's end
+  std::size_t sealed_ = 0;   // records in the blocks before the last
   std::size_t deleted_ = 0;
 };
 
