@@ -240,7 +240,18 @@ std::optional<OutOfField> scale_plot(PlotModel& m, double s) {
 std::optional<OutOfField> rotate_plot(PlotModel& m, int q) {
   RotateExtras extras;
   extras.q = q & 3;
-  if (auto out = map_points(m, true, [&](int x, int y) { return rotated(x, y, q); }, extras)) return out;
+  // The turn a constant in each map, so that the pass over the points chooses nothing per point.
+  const auto turn = [&]<int Q>() {
+    return map_points(m, true, [](int x, int y) { return rotated(x, y, Q); }, extras);
+  };
+  std::optional<OutOfField> out;
+  switch (q & 3) {
+    case 1: out = turn.operator()<1>(); break;
+    case 2: out = turn.operator()<2>(); break;
+    case 3: out = turn.operator()<3>(); break;
+    default: out = turn.operator()<0>(); break;
+  }
+  if (out) return out;
   // The new extents enclose the rotated corners.
   const Point lo = rotated(m.xmin, m.ymin, q), hi = rotated(m.xmax, m.ymax, q);
   m.xmin = static_cast<int16_t>(std::min(lo.x, hi.x));
