@@ -17,7 +17,7 @@ Node NodeList::operator[](std::size_t i) {
     if (rec == nullptr) i -= count;
   });
   if (rec == nullptr) throw std::out_of_range("NodeList");
-  return Node{rec, size_of_, {rec, &deleted_}, {rec}};
+  return Node{rec, {rec, &deleted_}, {rec}};
 }
 
 void NodeList::grow() {
@@ -170,6 +170,11 @@ constexpr std::array<Filing, 256> make_filing() {
   return t;
 }
 constexpr std::array<Filing, 256> kFiling = make_filing();
+// The sizes the loader copies with (and PenBlock's lists hold) are the format's.
+static_assert(2 + fixed_payload_size(Kind::Line) == 12 && 2 + fixed_payload_size(Kind::Flash) == 8 &&
+              2 + fixed_payload_size(Kind::Arc) == 16 && 2 + fixed_payload_size(Kind::Arcp) == 16 &&
+              2 + fixed_payload_size(Kind::Circ) == 16 && 2 + fixed_payload_size(Kind::Rect) == 12 &&
+              2 + fixed_payload_size(Kind::Frec) == 12);
 
 // The loader's point box, in ints so that it stays in registers.
 struct Box {

@@ -37,9 +37,10 @@ constexpr int kPenCount = 16;
 
 // ---- Records ----------------------------------------------------------------------------------------
 
-// LINE, FREC, RECT, ARC, ARCP, CIRC and FLASH are held in the file's form: the type word, byte2, byte3 and the words (see Record in plot.h for their use per kind). Word i of such a
-// record is at rec + 4 + 2i, low byte first. The tool change editor deletes a record by clearing the type
-// word's high byte (0x80 in every record read).
+// LINE, FREC, RECT, ARC, ARCP, CIRC and FLASH are held in the file's form: the type word, byte2, byte3 and
+// the words (see Record in plot.h for their use per kind). Word i of such a record is at rec + 4 + 2i, low
+// byte first. The tool change editor deletes a record by clearing the type word's high byte (0x80 in every
+// record read), so that WritePlot leaves it out.
 inline int16_t record_word(const uint8_t* rec, std::size_t i) {
   if constexpr (std::endian::native == std::endian::little) {  // one move
     int16_t v;
@@ -78,12 +79,9 @@ struct Node {
     int16_t operator[](std::size_t i) const { return record_word(rec, i); }
   };
 
-  uint8_t* rec;  // `size` bytes
-  std::size_t size;
+  uint8_t* rec;  // the record's bytes in the list
   Mark deleted;
   Words words;  // LINE, RECT, FREC: 4; FLASH: 2; arcs: 6
-
-  uint16_t type() const { return static_cast<uint16_t>(0x8000u | rec[0]); }
 };
 
 // The records of one kind of one pen, in file order, back to back in the file's form in blocks that never
@@ -208,7 +206,7 @@ inline uint8_t& tool_byte(Kind kind, uint8_t* rec) { return kind == Kind::Flash 
 // ---- Pens and tools ---------------------------------------------------------------------------------
 
 struct PenBlock {
-  NodeList line{12}, frec{12}, rect{12}, arc{16}, arcp{16}, circ{16}, flash{8};
+  NodeList line{12}, frec{12}, rect{12}, arc{16}, arcp{16}, circ{16}, flash{8};  // sizes in the file
   std::deque<AreaNode> text, poly;
 
   // The list of a Node kind (LINE ... FREC); nullptr for TEXT, POLY, PEN and EMPTY.
