@@ -202,19 +202,19 @@ void ApplyTools(plot::PlotModel& model) {
     const plot::Tools& tools = model.tools[static_cast<size_t>(pen - 1)];
     for (const plot::Kind kind : plot::kToolKinds) {
       const plot::ToolList* list = tools.list(kind);
-      std::deque<plot::Node>* nodes = block.nodes(kind);
+      plot::NodeList* nodes = block.nodes(kind);
       if (!list || !nodes) continue;
-      for (plot::Node& n : *nodes) {
-        uint8_t& tool = plot::tool_byte(kind, n);
+      nodes->for_each([&](uint8_t* rec) {
+        uint8_t& tool = plot::tool_byte(kind, rec);
         const auto it = std::find_if(list->entries.begin(), list->entries.end(),
                                      [&](const plot::ToolEntry& t) { return t.w_old == tool; });
-        if (it == list->entries.end()) continue;
+        if (it == list->entries.end()) return;
         if (it->ndot == 0) {
-          n.deleted = true;  // a deleted record keeps its tool: it is not written anyway
+          nodes->erase(rec);  // a deleted record keeps its tool: it is not written anyway
         } else if (it->w_new != -1) {
           tool = static_cast<uint8_t>(it->w_new);
         }
-      }
+      });
     }
   }
 }

@@ -9,8 +9,9 @@ namespace ktserv {
 namespace {
 
 using plot::AreaNode;
-using plot::Node;
 using plot::PenBlock;
+using plot::record_word;
+using plot::set_record_word;
 using plot::PlotModel;
 
 int16_t get16(const uint8_t* p) { return static_cast<int16_t>(p[0] | p[1] << 8); }
@@ -39,10 +40,11 @@ void reverse_vertex_runs(AreaNode& n) {
 // ---- Points ---------------------------------------------------------------------------------------------
 
 // What a transform does besides moving points, per record kind, after the record's points moved.
+// The record is a fixed-size record's bytes in the model.
 struct NoExtras {
-  void rect(Node&) const {}  // RECT, FREC
-  void arc(Node&) const {}   // ARC, CIRC
-  void arcp(Node&) const {}
+  void rect(uint8_t*) const {}  // RECT, FREC
+  void arc(uint8_t*) const {}   // ARC, CIRC
+  void arcp(uint8_t*) const {}
   void text(AreaNode&) const {}
   void poly(AreaNode&) const {}
 };
@@ -50,31 +52,34 @@ struct NoExtras {
 // Calls f(x, y) for every point of every record (f may change them) and the extras after each record.
 template <class F, class Extras = NoExtras>
 void for_each_point(PlotModel& m, F&& f, const Extras& extras = {}) {
+  // Points 0 .. n-1 of a record: words 2i and 2i + 1.
+  const auto points = [&](uint8_t* rec, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+      int16_t x = record_word(rec, 2 * i), y = record_word(rec, 2 * i + 1);
+      f(x, y);
+      set_record_word(rec, 2 * i, x);
+      set_record_word(rec, 2 * i + 1, y);
+    }
+  };
   for (PenBlock& b : m.pens) {
-    for (Node& n : b.line) {
-      f(n.words[0], n.words[1]);
-      f(n.words[2], n.words[3]);
+    b.line.for_each([&](uint8_t* rec) { points(rec, 2); });
+    for (const plot::NodeList* list : {&b.rect, &b.frec}) {
+      list->for_each([&](uint8_t* rec) {
+        points(rec, 2);
+        extras.rect(rec);
+      });
     }
-    for (std::deque<Node>* list : {&b.rect, &b.frec}) {
-      for (Node& n : *list) {
-        f(n.words[0], n.words[1]);
-        f(n.words[2], n.words[3]);
-        extras.rect(n);
-      }
+    b.flash.for_each([&](uint8_t* rec) { points(rec, 1); });
+    for (const plot::NodeList* list : {&b.arc, &b.circ}) {
+      list->for_each([&](uint8_t* rec) {
+        points(rec, 1);
+        extras.arc(rec);
+      });
     }
-    for (Node& n : b.flash) f(n.words[0], n.words[1]);
-    for (std::deque<Node>* list : {&b.arc, &b.circ}) {
-      for (Node& n : *list) {
-        f(n.words[0], n.words[1]);
-        extras.arc(n);
-      }
-    }
-    for (Node& n : b.arcp) {
-      f(n.words[0], n.words[1]);
-      f(n.words[2], n.words[3]);
-      f(n.words[4], n.words[5]);
-      extras.arcp(n);
-    }
+    b.arcp.for_each([&](uint8_t* rec) {
+      points(rec, 3);
+      extras.arcp(rec);
+    });
     for (AreaNode& n : b.text) {
       f(n.x, n.y);
       extras.text(n);
@@ -164,13 +169,18 @@ int16_t angle_word(int a) {
 
 struct RotateExtras : NoExtras {
   int q;
-  void rect(Node& n) const {
-    if (n.words[0] > n.words[2]) std::swap(n.words[0], n.words[2]);
-    if (n.words[1] > n.words[3]) std::swap(n.words[1], n.words[3]);
+  void rect(uint8_t* rec) const {
+    for (std::size_t i : {0, 1}) {
+      const int16_t lo = record_word(rec, i), hi = record_word(rec, i + 2);
+      if (lo > hi) {
+        set_record_word(rec, i, hi);
+        set_record_word(rec, i + 2, lo);
+      }
+    }
   }
-  void arc(Node& n) const {
-    n.words[4] = static_cast<int16_t>(((n.words[4] + 90 * q) % 360 + 360) % 360);
-    n.words[5] = static_cast<int16_t>(((n.words[5] + 90 * q) % 360 + 360) % 360);
+  void arc(uint8_t* rec) const {
+    for (std::size_t i : {4, 5})
+      set_record_word(rec, i, static_cast<int16_t>(((record_word(rec, i) + 90 * q) % 360 + 360) % 360));
   }
   void text(AreaNode& n) const {
     n.orientation = static_cast<uint8_t>((n.orientation & ~3u) | ((n.orientation + q) & 3u));
@@ -180,14 +190,13 @@ struct RotateExtras : NoExtras {
 struct ReverseExtras : NoExtras {
   bool about_x;
   int16_t reflect(int a) const { return angle_word(about_x ? 360 - a : a <= 180 ? 180 - a : 540 - a); }
-  void arc(Node& n) const {
-    const int start = n.words[4], end = n.words[5];
-    n.words[4] = reflect(end);
-    n.words[5] = reflect(start);
+  void arc(uint8_t* rec) const {
+    const int start = record_word(rec, 4), end = record_word(rec, 5);
+    set_record_word(rec, 4, reflect(end));
+    set_record_word(rec, 5, reflect(start));
   }
-  void arcp(Node& n) const {
-    std::swap(n.words[2], n.words[4]);
-    std::swap(n.words[3], n.words[5]);
+  void arcp(uint8_t* rec) const {
+    std::swap_ranges(rec + 8, rec + 12, rec + 12);  // words 2, 3 with words 4, 5
   }
   void text(AreaNode& n) const {
     unsigned r = n.orientation & 3u;
@@ -231,7 +240,18 @@ std::optional<OutOfField> scale_plot(PlotModel& m, double s) {
 std::optional<OutOfField> rotate_plot(PlotModel& m, int q) {
   RotateExtras extras;
   extras.q = q & 3;
-  if (auto out = map_points(m, true, [&](int x, int y) { return rotated(x, y, q); }, extras)) return out;
+  // The turn a constant in each map, so that the pass over the points chooses nothing per point.
+  const auto turn = [&]<int Q>() {
+    return map_points(m, true, [](int x, int y) { return rotated(x, y, Q); }, extras);
+  };
+  std::optional<OutOfField> out;
+  switch (q & 3) {
+    case 1: out = turn.operator()<1>(); break;
+    case 2: out = turn.operator()<2>(); break;
+    case 3: out = turn.operator()<3>(); break;
+    default: out = turn.operator()<0>(); break;
+  }
+  if (out) return out;
   // The new extents enclose the rotated corners.
   const Point lo = rotated(m.xmin, m.ymin, q), hi = rotated(m.xmax, m.ymax, q);
   m.xmin = static_cast<int16_t>(std::min(lo.x, hi.x));

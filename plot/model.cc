@@ -4,16 +4,53 @@
 #include <bit>
 #include <cstddef>
 #include <cstring>
+#include <stdexcept>
 
 namespace plot {
 
 // ---- Pens and tools ---------------------------------------------------------------------------------
 
-std::deque<Node>* PenBlock::nodes(Kind kind) {
-  return const_cast<std::deque<Node>*>(static_cast<const PenBlock*>(this)->nodes(kind));
+Node NodeList::operator[](std::size_t i) {
+  uint8_t* rec = nullptr;
+  for_each_block([&](uint8_t* first, std::size_t count) {
+    if (rec == nullptr && i < count) rec = first + i * size_of_;
+    if (rec == nullptr) i -= count;
+  });
+  if (rec == nullptr) throw std::out_of_range("NodeList");
+  return Node{rec, {rec, &deleted_}, {rec}};
 }
 
-const std::deque<Node>* PenBlock::nodes(Kind kind) const {
+void NodeList::grow() {
+  // Blocks double from 64 records up to about 1 MiB: a small plot takes little, a big one is written in
+  // large pieces.
+  const std::size_t max = (std::size_t{1} << 20) / size_of_;
+  std::size_t count = 64;
+  if (!blocks_.empty()) {
+    Block& last = blocks_.back();
+    last.count = last_count();
+    sealed_ += last.count;
+    count = std::min(max, 2 * last.count);
+  }
+  storage_.push_back(std::make_unique_for_overwrite<uint8_t[]>(count * size_of_));
+  next_ = storage_.back().get();
+  end_ = next_ + count * size_of_;
+  blocks_.push_back(Block{next_, 0});
+}
+
+void NodeList::clear() {
+  storage_.clear();
+  storage_.shrink_to_fit();
+  blocks_.clear();
+  blocks_.shrink_to_fit();
+  next_ = end_ = nullptr;
+  sealed_ = deleted_ = 0;
+}
+
+NodeList* PenBlock::nodes(Kind kind) {
+  return const_cast<NodeList*>(static_cast<const PenBlock*>(this)->nodes(kind));
+}
+
+const NodeList* PenBlock::nodes(Kind kind) const {
   switch (kind) {
     case Kind::Line: return &line;
     case Kind::Frec: return &frec;
@@ -29,7 +66,7 @@ const std::deque<Node>* PenBlock::nodes(Kind kind) const {
 std::size_t PenBlock::count(Kind kind) const {
   if (kind == Kind::Text) return text.size();
   if (kind == Kind::Poly) return poly.size();
-  const std::deque<Node>* list = nodes(kind);
+  const NodeList* list = nodes(kind);
   return list ? list->size() : 0;
 }
 
@@ -107,23 +144,11 @@ LoadCode from_read(ReadCode c) {
 
 bool valid_pen(int pen) { return pen >= 1 && pen <= kPenCount; }
 
-// Counts a tool value on its list: `index` maps a value to its entry + 1 (0: not yet on the list).
-void count_tool(ToolList& list, std::array<uint16_t, 256>& index, uint8_t value) {
-  uint16_t& at = index[value];
-  if (at == 0) {
-    list.entries.push_back(ToolEntry{0, value, -1});
-    at = static_cast<uint16_t>(list.entries.size());
-  }
-  ++list.entries[at - 1u].ndot;
-}
-
 // How the loader files a fixed-size record, by the low byte of its type word (the high byte is 0x80):
-// its size in the file (0: not a fixed-size record), its slot in kNodeKinds (or the pen), and how many
-// coordinate pairs of its words are points.
+// its size in the file (0: not a fixed-size record) and its slot in kNodeKinds (or the pen).
 struct Filing {
   uint8_t size = 0;
   uint8_t slot = 0;
-  uint8_t points = 0;
 };
 constexpr uint8_t kPenSlot = 7;
 static_assert([] {
@@ -134,48 +159,43 @@ static_assert([] {
 
 constexpr std::array<Filing, 256> make_filing() {
   std::array<Filing, 256> t{};
-  t[kTypePen & 0xFF] = {4, kPenSlot, 0};
-  t[kTypeLine & 0xFF] = t[kTypeLineAlt & 0xFF] = {12, 0, 2};
-  t[kTypeFlash & 0xFF] = t[kTypeFlashAlt & 0xFF] = {8, 1, 1};
-  t[kTypeArc & 0xFF] = {16, 2, 1};
-  t[kTypeArcp & 0xFF] = {16, 3, 3};
-  t[kTypeCirc & 0xFF] = {16, 4, 1};
-  t[kTypeRect & 0xFF] = {12, 5, 2};
-  t[kTypeFrec & 0xFF] = {12, 6, 2};
+  t[kTypePen & 0xFF] = {4, kPenSlot};
+  t[kTypeLine & 0xFF] = t[kTypeLineAlt & 0xFF] = {12, 0};
+  t[kTypeFlash & 0xFF] = t[kTypeFlashAlt & 0xFF] = {8, 1};
+  t[kTypeArc & 0xFF] = {16, 2};
+  t[kTypeArcp & 0xFF] = {16, 3};
+  t[kTypeCirc & 0xFF] = {16, 4};
+  t[kTypeRect & 0xFF] = {12, 5};
+  t[kTypeFrec & 0xFF] = {12, 6};
   return t;
 }
 constexpr std::array<Filing, 256> kFiling = make_filing();
+// The sizes the loader copies with (and PenBlock's lists hold) are the format's.
+static_assert(2 + fixed_payload_size(Kind::Line) == 12 && 2 + fixed_payload_size(Kind::Flash) == 8 &&
+              2 + fixed_payload_size(Kind::Arc) == 16 && 2 + fixed_payload_size(Kind::Arcp) == 16 &&
+              2 + fixed_payload_size(Kind::Circ) == 16 && 2 + fixed_payload_size(Kind::Rect) == 12 &&
+              2 + fixed_payload_size(Kind::Frec) == 12);
 
-// A record's words are copied as they stand on a little-endian host.
-void decode(Node& n, const uint8_t* p, std::size_t size) {
-  n.code = p[0];
-  n.byte2 = p[2];
-  n.byte3 = p[3];
-  if constexpr (std::endian::native == std::endian::little) {
-    // Fixed sizes, so that each copy is a few moves.
-    switch (size) {
-      case 8: std::memcpy(n.words.data(), p + 4, 4); break;
-      case 12: std::memcpy(n.words.data(), p + 4, 8); break;
-      default: std::memcpy(n.words.data(), p + 4, 12); break;
-    }
-  } else {
-    for (std::size_t i = 0; 4 + 2 * i < size; ++i) n.words[i] = static_cast<int16_t>(p[4 + 2 * i] | p[5 + 2 * i] << 8);
+// The loader's point box, in ints so that it stays in registers.
+struct Box {
+  int xmin, ymin, xmax, ymax;
+  PointBox points() const {
+    return {static_cast<int16_t>(xmin), static_cast<int16_t>(ymin), static_cast<int16_t>(xmax),
+            static_cast<int16_t>(ymax)};
   }
-}
+};
 
-// Fills 16 bytes; the caller writes as many as the record has.
-void encode(uint8_t* p, const Node& n) {
-  p[0] = n.code;
-  p[1] = 0x80;
-  p[2] = n.byte2;
-  p[3] = n.byte3;
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(p + 4, n.words.data(), 12);
-  } else {
-    for (std::size_t i = 0; i < n.words.size(); ++i) {
-      p[4 + 2 * i] = static_cast<uint8_t>(static_cast<uint16_t>(n.words[i]) & 0xFF);
-      p[5 + 2 * i] = static_cast<uint8_t>(static_cast<uint16_t>(n.words[i]) >> 8);
-    }
+// Files a fixed-size record of `Size` bytes whose first `Points` coordinate pairs are points. Inlined, so
+// that the box stays in registers (the copy's byte stores could alias it otherwise).
+template <std::size_t Size, std::size_t Points>
+[[gnu::always_inline]] inline void take(NodeList& list, const uint8_t* rec, Box& box) {
+  list.append<Size>(rec);
+  for (std::size_t i = 0; i < Points; ++i) {
+    const int x = record_word(rec, 2 * i), y = record_word(rec, 2 * i + 1);
+    box.xmin = std::min(box.xmin, x);
+    box.xmax = std::max(box.xmax, x);
+    box.ymin = std::min(box.ymin, y);
+    box.ymax = std::max(box.ymax, y);
   }
 }
 
@@ -209,75 +229,104 @@ LoadStatus LoadPlot(ByteSource& src, PlotModel& model) {
   model.xmax = model.header.xmax;
   model.ymax = model.header.ymax;
 
-  // Per pen and tool kind: value -> entry + 1.
-  std::vector<std::array<std::array<uint16_t, 256>, 6>> index(kPenCount);
+  // Per pen and tool kind: how many records use each value; the lists get their ndot from these at the end.
+  std::vector<std::array<std::array<uint32_t, 256>, 6>> uses(kPenCount);
   // The current pen's lists by kNodeKinds (whose first six are the tool kinds, in kToolKinds order).
   int pen = 1;
-  std::array<std::deque<Node>*, 7> lists{};
+  std::array<NodeList*, 7> lists{};
   const auto select_pen = [&](int number) {
     pen = number;
     for (std::size_t k = 0; k < kNodeKinds.size(); ++k) lists[k] = model.pen(pen).nodes(kNodeKinds[k]);
   };
   select_pen(1);
-  Record r;
-  for (;;) {
-    const uint64_t at = src.offset();
-    // Fixed-size records straight from the buffer; the reader takes TEXT, POLY, the file's end and errors.
-    const std::span<const uint8_t> b = src.peek(16);
-    const Filing* f = b.size() >= 2 && b[1] == 0x80 ? &kFiling[b[0]] : nullptr;
-    if (f && f->size != 0 && b.size() >= f->size) {
-      if (f->slot == kPenSlot) {
-        if (!valid_pen(b[3])) {
-          LoadStatus s{LoadCode::BadPen, at, static_cast<uint16_t>(b[0] | b[1] << 8)};
-          s.pen = b[3];
-          return s;
+  const auto scan = [&]() -> LoadStatus {
+    Record r;
+    for (;;) {
+      // Fixed-size records straight from the buffer, as many as it holds whole; the reader takes TEXT, POLY,
+      // the file's end and errors.
+      const std::span<const uint8_t> b = src.peek(16);
+      const uint8_t* rec = b.data();
+      const uint8_t* const end = rec + b.size();
+      Tools& tools = model.tools[static_cast<std::size_t>(pen - 1)];
+      auto& counts = uses[static_cast<std::size_t>(pen - 1)];
+      Box box{model.points.xmin, model.points.ymin, model.points.xmax, model.points.ymax};
+      while (end - rec >= 2 && rec[1] == 0x80) {
+        const Filing& f = kFiling[rec[0]];
+        if (f.size == 0 || end - rec < f.size) break;
+        if (f.slot == kPenSlot) {
+          if (!valid_pen(rec[3])) {
+            LoadStatus s{LoadCode::BadPen, src.offset() + static_cast<uint64_t>(rec - b.data()),
+                         static_cast<uint16_t>(rec[0] | rec[1] << 8)};
+            s.pen = rec[3];
+            return s;
+          }
+          if (rec[3] != pen) break;  // the next round takes the new pen's tables
+        } else {
+          switch (f.slot) {  // sizes and point counts as constants
+            case 0: take<12, 2>(*lists[0], rec, box); break;
+            case 1: take<8, 1>(*lists[1], rec, box); break;
+            case 2: take<16, 1>(*lists[2], rec, box); break;
+            case 3: take<16, 3>(*lists[3], rec, box); break;
+            case 4: take<16, 1>(*lists[4], rec, box); break;
+            default: take<12, 2>(*lists[f.slot], rec, box); break;  // RECT, FREC
+          }
+          if (f.slot < 6) {
+            const uint8_t value = f.slot == 1 ? rec[2] : rec[3];
+            if (counts[f.slot][value]++ == 0) tools.lists[f.slot].entries.push_back(ToolEntry{0, value, -1});
+          } else {
+            ++tools.frec;
+          }
         }
-        select_pen(b[3]);
-      } else {
-        Node& n = lists[f->slot]->emplace_back();
-        decode(n, b.data(), f->size);
-        for (int i = 0; i < f->points; ++i) model.points.add(n.words[2 * i], n.words[2 * i + 1]);
-        const std::size_t p = static_cast<std::size_t>(pen - 1);
-        if (f->slot < 6)
-          count_tool(model.tools[p].lists[f->slot], index[p][f->slot], f->slot == 1 ? n.byte2 : n.byte3);
-        else
-          ++model.tools[p].frec;
+        rec += f.size;
       }
-      src.skip(f->size);
-      continue;
+      model.points = box.points();
+      if (rec != b.data()) {
+        src.skip(static_cast<std::size_t>(rec - b.data()));
+        continue;
+      }
+      const uint64_t at = src.offset();
+      if (b.size() >= 4 && (b[0] | b[1] << 8) == kTypePen) {
+        select_pen(b[3]);  // checked above
+        src.skip(4);
+        continue;
+      }
+      const ReadStatus rs = reader.next(r);
+      if (rs.code == ReadCode::End) return {};
+      if (!rs.ok()) return load_status(rs);
+      if (r.kind != Kind::Text && r.kind != Kind::Poly) return LoadStatus{LoadCode::UnknownType, at, r.type};
+      const std::size_t p = static_cast<std::size_t>(pen - 1);
+      AreaNode n;
+      n.type = r.type;
+      n.attribute = r.attribute;
+      n.x = r.x;
+      n.y = r.y;
+      n.height = r.height;
+      n.orientation = r.orientation;
+      n.justification = r.justification;
+      n.size = static_cast<uint32_t>(r.area.size());
+      n.area = model.areas.allocate(r.area.size());
+      std::memcpy(n.area, r.area.data(), r.area.size());
+      if (r.kind == Kind::Text) {
+        model.points.add(n.x, n.y);
+        model.pens[p].text.push_back(n);
+        ++model.tools[p].text;
+      } else {
+        walk_poly(n, [&](PolyEntry e, std::size_t i) {
+          if (e != PolyEntry::mark)
+            model.points.add(static_cast<int16_t>(n.area[i] | n.area[i + 1] << 8),
+                             static_cast<int16_t>(n.area[i + 2] | n.area[i + 3] << 8));
+        });
+        model.pens[p].poly.push_back(n);
+        ++model.tools[p].poly;
+      }
     }
-    const ReadStatus rs = reader.next(r);
-    if (rs.code == ReadCode::End) break;
-    if (!rs.ok()) return load_status(rs);
-    if (r.kind != Kind::Text && r.kind != Kind::Poly) return LoadStatus{LoadCode::UnknownType, at, r.type};
-    const std::size_t p = static_cast<std::size_t>(pen - 1);
-    AreaNode n;
-    n.type = r.type;
-    n.attribute = r.attribute;
-    n.x = r.x;
-    n.y = r.y;
-    n.height = r.height;
-    n.orientation = r.orientation;
-    n.justification = r.justification;
-    n.size = static_cast<uint32_t>(r.area.size());
-    n.area = model.areas.allocate(r.area.size());
-    std::memcpy(n.area, r.area.data(), r.area.size());
-    if (r.kind == Kind::Text) {
-      model.points.add(n.x, n.y);
-      model.pens[p].text.push_back(n);
-      ++model.tools[p].text;
-    } else {
-      walk_poly(n, [&](PolyEntry e, std::size_t i) {
-        if (e != PolyEntry::mark)
-          model.points.add(static_cast<int16_t>(n.area[i] | n.area[i + 1] << 8),
-                           static_cast<int16_t>(n.area[i + 2] | n.area[i + 3] << 8));
-      });
-      model.pens[p].poly.push_back(n);
-      ++model.tools[p].poly;
-    }
-  }
-  model.loaded = true;
-  return {};
+  };
+  const LoadStatus status = scan();
+  for (std::size_t p = 0; p < kPenCount; ++p)
+    for (std::size_t k = 0; k < kToolKinds.size(); ++k)
+      for (ToolEntry& e : model.tools[p].lists[k].entries) e.ndot = uses[p][k][e.w_old];
+  model.loaded = status.ok();
+  return status;
 }
 
 LoadStatus LoadPlot(std::span<const uint8_t> bytes, PlotModel& model) {
@@ -287,13 +336,13 @@ LoadStatus LoadPlot(std::span<const uint8_t> bytes, PlotModel& model) {
 
 // ---- Writing ----------------------------------------------------------------------------------------
 
-Record to_record(const Node& n, int pen) {
+Record to_record(const uint8_t* rec, std::size_t size, int pen) {
   Record r;
-  r.type = n.type();
+  r.type = static_cast<uint16_t>(0x8000u | rec[0]);
   r.kind = kind_of(r.type).value_or(Kind::Empty);
-  r.byte2 = n.byte2;
-  r.byte3 = n.byte3;
-  r.words = n.words;
+  r.byte2 = rec[2];
+  r.byte3 = rec[3];
+  for (std::size_t i = 0; 6 + 2 * i <= size && i < r.words.size(); ++i) r.words[i] = record_word(rec, i);
   r.pen = pen;
   return r;
 }
@@ -331,15 +380,17 @@ bool WritePlot(const PlotModel& model, ByteSink& out, bool replace_extents, Plot
     write_record(out, pr);
     if (observer) observer->pen(pen);
     for (Kind k : kWriteOrder) {
-      if (const std::deque<Node>* list = b.nodes(k)) {
-        const std::size_t size = 2 + fixed_payload_size(k);
-        for (const Node& n : *list) {
-          if (n.deleted) continue;
-          uint8_t p[16];
-          encode(p, n);
-          out.write(p, size);
-          if (observer) observer->record(to_record(n, pen));
+      if (const NodeList* list = b.nodes(k)) {
+        const std::size_t size = list->record_size();
+        if (!observer && list->deleted() == 0) {
+          list->for_each_block([&](const uint8_t* first, std::size_t count) { out.write(first, count * size); });
+          continue;
         }
+        list->for_each([&](const uint8_t* rec) {
+          if (record_deleted(rec)) return;
+          out.write(rec, size);
+          if (observer) observer->record(to_record(rec, size, pen));
+        });
       } else {
         for (const AreaNode& n : k == Kind::Text ? b.text : b.poly) {
           const Record r = to_record(n, pen);
@@ -355,10 +406,7 @@ bool WritePlot(const PlotModel& model, ByteSink& out, bool replace_extents, Plot
 void FreePlot(PlotModel& model) {
   // Emptied in place: a new deque would allocate its first block again.
   for (PenBlock& b : model.pens) {
-    for (Kind k : kNodeKinds) {
-      b.nodes(k)->clear();
-      b.nodes(k)->shrink_to_fit();
-    }
+    for (Kind k : kNodeKinds) b.nodes(k)->clear();
     b.text.clear();
     b.text.shrink_to_fit();
     b.poly.clear();

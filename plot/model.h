@@ -14,15 +14,16 @@
 // Nothing has a fixed capacity: Tools lists, TEXT string areas, POLY entry lists and the layer table grow as
 // the file needs. A record read from a file is always written back, whatever its reserved bytes hold;
 // only Node::deleted (set by the tool editor) leaves one out.
-// Memory: a fixed-size record takes 16 bytes, a TEXT or POLY record 24 bytes plus its area in a block pool;
-// lists are deques, so appending never copies what was loaded.
+// Memory: a fixed-size record takes its size in the file, a TEXT or POLY record 24 bytes plus its area in a
+// block pool.
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstdint>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <span>
@@ -36,15 +37,108 @@ constexpr int kPenCount = 16;
 
 // ---- Records ----------------------------------------------------------------------------------------
 
-// LINE, FREC, RECT, ARC, ARCP, CIRC and FLASH: the record's bytes after the type word, as in the file
-// (see Record in plot.h for the use of byte2, byte3 and the words per kind).
-struct Node {
-  uint8_t code = 0;  // the type word's low byte: every record type word is 0x80xx
-  uint8_t byte2 = 0, byte3 = 0;
-  bool deleted = false;            // left out by WritePlot; set only by the tool change editor
-  std::array<int16_t, 6> words{};  // LINE, RECT, FREC: 4 used; FLASH: 2; arcs: 6
+// LINE, FREC, RECT, ARC, ARCP, CIRC and FLASH are held in the file's form: the type word, byte2, byte3 and
+// the words (see Record in plot.h for their use per kind). Word i of such a record is at rec + 4 + 2i, low
+// byte first. The tool change editor deletes a record by clearing the type word's high byte (0x80 in every
+// record read), so that WritePlot leaves it out.
+inline int16_t record_word(const uint8_t* rec, std::size_t i) {
+  if constexpr (std::endian::native == std::endian::little) {  // one move
+    int16_t v;
+    std::memcpy(&v, rec + 4 + 2 * i, 2);
+    return v;
+  }
+  return static_cast<int16_t>(rec[4 + 2 * i] | rec[5 + 2 * i] << 8);
+}
+inline void set_record_word(uint8_t* rec, std::size_t i, int16_t v) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(rec + 4 + 2 * i, &v, 2);
+    return;
+  }
+  rec[4 + 2 * i] = static_cast<uint8_t>(static_cast<uint16_t>(v) & 0xFF);
+  rec[5 + 2 * i] = static_cast<uint8_t>(static_cast<uint16_t>(v) >> 8);
+}
+inline bool record_deleted(const uint8_t* rec) { return rec[1] != 0x80; }
 
-  uint16_t type() const { return static_cast<uint16_t>(0x8000u | code); }
+// One stored fixed-size record.
+struct Node {
+  // The deletion mark (WritePlot leaves a deleted record out); set only by the tool change editor.
+  struct Mark {
+    uint8_t* rec;
+    std::size_t* count;  // the list's deleted records
+    operator bool() const { return record_deleted(rec); }
+    Mark& operator=(bool d) {
+      if (d != record_deleted(rec)) {
+        rec[1] = d ? 0 : 0x80;
+        d ? ++*count : --*count;
+      }
+      return *this;
+    }
+  };
+  struct Words {
+    const uint8_t* rec;
+    int16_t operator[](std::size_t i) const { return record_word(rec, i); }
+  };
+
+  uint8_t* rec;  // the record's bytes in the list
+  Mark deleted;
+  Words words;  // LINE, RECT, FREC: 4; FLASH: 2; arcs: 6
+};
+
+// The records of one kind of one pen, in file order, back to back in the file's form in blocks that never
+// move (so that writing a list is a few large writes).
+class NodeList {
+ public:
+  explicit NodeList(std::size_t record_size) : size_of_(record_size) {}
+
+  std::size_t size() const { return sealed_ + last_count(); }
+  bool empty() const { return size() == 0; }
+  std::size_t record_size() const { return size_of_; }
+  std::size_t deleted() const { return deleted_; }
+  // The i-th record (linear in the number of blocks).
+  Node operator[](std::size_t i);
+
+  // Appends a copy of the record_size() bytes at `rec`. N: the record size where the caller knows it
+  // (then the copy is a few moves).
+  template <std::size_t N = 0>
+  void append(const uint8_t* rec) {
+    if (next_ == end_) grow();
+    std::memcpy(next_, rec, N != 0 ? N : size_of_);
+    next_ += N != 0 ? N : size_of_;
+  }
+  // f(first, count) for each block in order.
+  template <class F>
+  void for_each_block(F&& f) const {
+    for (std::size_t b = 0; b < blocks_.size(); ++b)
+      f(blocks_[b].first, b + 1 < blocks_.size() ? blocks_[b].count : last_count());
+  }
+  // f(rec) for each record, deleted ones included.
+  template <class F>
+  void for_each(F&& f) const {
+    for_each_block([&](uint8_t* first, std::size_t count) {
+      for (uint8_t *p = first, *end = first + count * size_of_; p != end; p += size_of_) f(p);
+    });
+  }
+  // Marks a record of this list deleted.
+  void erase(uint8_t* rec) { Node::Mark{rec, &deleted_} = true; }
+  void clear();
+
+ private:
+  struct Block {
+    uint8_t* first;
+    std::size_t count;  // records; the last block's is last_count()
+  };
+  void grow();
+  std::size_t last_count() const {
+    return blocks_.empty() ? 0 : static_cast<std::size_t>(next_ - blocks_.back().first) / size_of_;
+  }
+
+  std::size_t size_of_;
+  std::vector<std::unique_ptr<uint8_t[]>> storage_;
+  std::vector<Block> blocks_;
+  uint8_t* next_ = nullptr;  // where the next record goes in the last block
+  uint8_t* end_ = nullptr;   // the last block's end
+  std::size_t sealed_ = 0;   // records in the blocks before the last
+  std::size_t deleted_ = 0;
 };
 
 // TEXT and POLY: the fixed fields and the raw area (TEXT string area / POLY entry list with POLY_END),
@@ -106,19 +200,18 @@ constexpr std::array<Kind, 9> kWriteOrder = {Kind::Line, Kind::Flash, Kind::Arc,
 constexpr std::array<Kind, 7> kNodeKinds = {Kind::Line, Kind::Flash, Kind::Arc, Kind::Arcp,
                                             Kind::Circ, Kind::Rect,  Kind::Frec};
 
-// The tool value of a node of a tool kind: the aperture byte for FLASH, the width byte otherwise.
-inline uint8_t& tool_byte(Kind kind, Node& n) { return kind == Kind::Flash ? n.byte2 : n.byte3; }
-inline uint8_t tool_byte(Kind kind, const Node& n) { return kind == Kind::Flash ? n.byte2 : n.byte3; }
+// The tool value of a stored record of a tool kind: the aperture byte for FLASH, the width byte otherwise.
+inline uint8_t& tool_byte(Kind kind, uint8_t* rec) { return kind == Kind::Flash ? rec[2] : rec[3]; }
 
 // ---- Pens and tools ---------------------------------------------------------------------------------
 
 struct PenBlock {
-  std::deque<Node> line, frec, rect, arc, arcp, circ, flash;
+  NodeList line{12}, frec{12}, rect{12}, arc{16}, arcp{16}, circ{16}, flash{8};  // sizes in the file
   std::deque<AreaNode> text, poly;
 
   // The list of a Node kind (LINE ... FREC); nullptr for TEXT, POLY, PEN and EMPTY.
-  std::deque<Node>* nodes(Kind kind);
-  const std::deque<Node>* nodes(Kind kind) const;
+  NodeList* nodes(Kind kind);
+  const NodeList* nodes(Kind kind) const;
   // Records of a kind as loaded (deleted ones included).
   std::size_t count(Kind kind) const;
   // All records of the pen (the statistics' Ndot).
@@ -233,8 +326,9 @@ bool WritePlot(const PlotModel& model, ByteSink& out, bool replace_extents,
 // Releases every record, area and tool list; the model is empty (and a second call does nothing).
 void FreePlot(PlotModel& model);
 
-// The record of a node / area node in the reader's form (for observers and tests).
-Record to_record(const Node& n, int pen);
+// The record of a stored fixed-size record (`size` bytes) / an area node in the reader's form (for
+// observers and tests).
+Record to_record(const uint8_t* rec, std::size_t size, int pen);
 Record to_record(const AreaNode& n, int pen);
 
 }  // namespace plot

@@ -145,6 +145,33 @@ TEST(PlotModel, OnlyTheEditorsDeletionMarkLeavesARecordOut) {
   EXPECT_EQ(written(m), expected);
 }
 
+TEST(PlotModel, LongInterleavedListsKeepFileOrderAndDeletionsAcrossTheirStorageBlocks) {
+  // 300 LINE records with 150 FLASH records between them: each list spans several storage blocks.
+  Build file;
+  file.header(0, 0, 400, 400).pen(1);
+  for (int i = 0; i < 300; ++i) {
+    file.line(i % 3 + 1, i, 0, i, 1);
+    if (i % 2 == 1) file.flash(4, 0, i);
+  }
+  PlotModel m;
+  ASSERT_TRUE(LoadPlot(file.b, m).ok());
+  ASSERT_EQ(m.pen(1).line.size(), 300u);
+  ASSERT_EQ(m.pen(1).flash.size(), 150u);
+  EXPECT_EQ(m.pen(1).line[299].words[0], 299);
+  EXPECT_EQ(m.tools[0].list(Kind::Line)->entries[2].ndot, 100u);
+  EXPECT_EQ(m.tools[0].list(Kind::Flash)->entries[0].ndot, 150u);
+
+  m.pen(1).line[0].deleted = true;
+  m.pen(1).line[200].deleted = true;
+  m.pen(1).line[299].deleted = true;
+  Build expected;
+  expected.header(0, 0, 400, 400).pen(1);
+  for (int i = 0; i < 300; ++i)
+    if (i != 0 && i != 200 && i != 299) expected.line(i % 3 + 1, i, 0, i, 1);
+  for (int i = 1; i < 300; i += 2) expected.flash(4, 0, i);
+  EXPECT_EQ(written(m), expected.b);
+}
+
 TEST(PlotModel, AnEmptyPlotIsItsHeader) {
   const Bytes file = Build().header(0, 0, 0, 0).b;
   PlotModel m;
