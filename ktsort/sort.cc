@@ -99,11 +99,12 @@ class TravelIndex {
     std::size_t ids = 1;  // inner nodes and leaves, counted in the tree's numbering
     for (std::size_t l = 0; l < levels; ++l) ids = 4 * ids + 1;
     nodes_.resize((ids - 1) / 4);
+    regions_.resize(ids);
     const std::size_t leaves = ids - nodes_.size();  // at most
     blocks_.reserve(leaves), cold_.reserve(leaves * kLeafSize), leaf_id_.reserve(leaves), alive_.reserve(leaves);
     size_ = points.size();
     if (size_ > kLeafSize) {
-      build(points, 0, 0, size_);
+      build(points, 0, 0, size_, kField);
     } else {
       add_leaf(points, 0, size_, 0);
     }
@@ -131,7 +132,7 @@ class TravelIndex {
   // 2i + 1, at most the largest measure away) cannot miss, and finds that candidate unless something
   // beats it.
   template <Measure M>
-  Choice nearest(Point from, uint64_t first_rank) {
+  Choice nearest(Point from, uint64_t first_rank, Id near) {
     uint32_t best_measure = kMaxMeasure<M>;
     uint64_t best_rank = first_rank + 2;
     std::size_t best_slot = 0;
@@ -147,11 +148,41 @@ class TravelIndex {
     };
     Pending stack[256];
     std::size_t top = 0;
-    stack[top++] = {0, 0, static_cast<Id>(size_), 0, 0, 0};
-    while (top > 0) {
-      const Pending at = stack[--top];
-      if (pruned(at.bound, at.min_rank)) continue;
-      if (at.hi - at.lo <= kLeafSize) {
+    // Pushes the children of node `at` but `skip`, nearest first on top.
+    const auto expand = [&](const Pending& at, std::size_t skip) {
+      // Sorted as (bound, child) in one word, pushed farthest first.
+      const Node& n = nodes_[at.id];
+      uint64_t order[4];
+      std::size_t count = 0;
+      for (std::size_t c = 0; c < 4; ++c) {
+        if (c == skip || n.x0[c] > n.x1[c]) continue;  // searched already, or emptied
+        const uint64_t d = bound<M>(n, c, from);
+        if (pruned(d, n.min_rank[c])) continue;
+        std::size_t k = count++;
+        for (; k > 0 && order[k - 1] < (d << 2 | c); --k) order[k] = order[k - 1];
+        order[k] = d << 2 | c;
+      }
+      const Quarters q = quarters(at.lo, at.hi);
+      for (std::size_t k = 0; k < count; ++k) {
+        const std::size_t c = order[k] & 3, id = 4 * std::size_t{at.id} + 1 + c;
+        stack[top++] = {static_cast<Id>(id), static_cast<Id>(q.at[c]), static_cast<Id>(q.at[c + 1]), n.block[c],
+                        n.min_rank[c], order[k] >> 2};
+        // Whatever of them is searched, its line is wanted soon: fetch them all at once.
+        if (q.at[c + 1] - q.at[c] <= kLeafSize) {
+          __builtin_prefetch(&blocks_[n.block[c]]);
+        } else {
+          __builtin_prefetch(&nodes_[id]);
+        }
+      }
+    };
+    const auto drain = [&] {
+      while (top > 0) {
+        const Pending at = stack[--top];
+        if (pruned(at.bound, at.min_rank)) continue;
+        if (at.hi - at.lo > kLeafSize) {
+          expand(at, 4);
+          continue;
+        }
         const Block& b = blocks_[at.block];
         for (std::size_t j = 0; j < kLeafSize; ++j) {
           if (b.rank[j] == kNone) continue;
@@ -164,31 +195,31 @@ class TravelIndex {
             same = raw_first<M>(best_measure), beyond = raw_beyond<M>(best_measure);
           }
         }
-        continue;
       }
-      // The children nearest first: pushed farthest first, sorted as (bound, child) in one word.
-      const Node& n = nodes_[at.id];
-      uint64_t order[4];
-      std::size_t count = 0;
-      for (std::size_t c = 0; c < 4; ++c) {
-        if (n.x0[c] > n.x1[c]) continue;  // emptied
-        const uint64_t d = bound<M>(n, c, from);
-        if (pruned(d, n.min_rank[c])) continue;
-        std::size_t k = count++;
-        for (; k > 0 && order[k - 1] < (d << 2 | c); --k) order[k] = order[k - 1];
-        order[k] = d << 2 | c;
+    };
+    const std::size_t start = near == kNone ? 0 : leaf_id_[near / kLeafSize];
+    if (start == 0) {
+      stack[top++] = {0, 0, static_cast<Id>(size_), 0, 0, 0};
+      drain();
+    } else {
+      // From the leaf up: its region holds `from`, so once nothing outside the region of the subtree
+      // searched so far can come as near as the best candidate, the rest of the tree is passed over.
+      // The ranges of the leaf's ancestors follow from the numbering alone.
+      Pending path[40];
+      std::size_t depth = 0;
+      for (std::size_t id = start; id > 0; id = (id - 1) / 4) path[depth++].id = static_cast<Id>(id);
+      path[depth] = {0, 0, static_cast<Id>(size_), 0, 0, 0};
+      for (std::size_t k = depth; k > 0; --k) {
+        const Quarters q = quarters(path[k].lo, path[k].hi);
+        const std::size_t c = (std::size_t{path[k - 1].id} - 1) % 4;
+        path[k - 1].lo = static_cast<Id>(q.at[c]), path[k - 1].hi = static_cast<Id>(q.at[c + 1]);
       }
-      const Quarters q = quarters(at.lo, at.hi);
-      for (std::size_t k = 0; k < count; ++k) {
-        const std::size_t c = order[k] & 3, id = 4 * at.id + 1 + c;
-        stack[top++] = {static_cast<Id>(id), static_cast<Id>(q.at[c]), static_cast<Id>(q.at[c + 1]), n.block[c],
-                        n.min_rank[c], order[k] >> 2};
-        // Whatever of them is searched, its line is wanted soon: fetch them all at once.
-        if (q.at[c + 1] - q.at[c] <= kLeafSize) {
-          __builtin_prefetch(&blocks_[n.block[c]]);
-        } else {
-          __builtin_prefetch(&nodes_[id]);
-        }
+      path[0].block = static_cast<Id>(near / kLeafSize);
+      stack[top++] = path[0];
+      drain();
+      for (std::size_t k = 0; k < depth && outside<M>(path[k].id, from) < beyond; ++k) {
+        expand(path[k + 1], (std::size_t{path[k].id} - 1) % 4);
+        drain();
       }
     }
     const Block& b = blocks_[best_slot / kLeafSize];
@@ -197,18 +228,23 @@ class TravelIndex {
     return {c.record, rank >> 1, (rank & 1) != 0, b.p[best_slot % kLeafSize], c.to, static_cast<Id>(best_slot)};
   }
 
-  // The chosen record is placed: its points leave play.
-  void remove(const Choice& c) {
+  // The chosen record is placed: its points leave play. Returns the slot of the point the drawing stops
+  // at, where the next search can start, or kNone.
+  Id remove(const Choice& c) {
     const Id twin = cold_[c.slot].twin;
     leave(c.slot);
-    if (twin == kNone) return;
+    if (twin == kNone) return kNone;
     leave(twin);
-    // The next search starts at the twin, the end the drawing stops at, and goes down the path to its
-    // leaf first: fetch that path now, all of it at once, instead of one node after the other.
-    for (std::size_t id = leaf_id_[twin / kLeafSize]; id > 0;) {
+    // The next search starts at the twin's leaf and goes up from it: fetch the nodes and regions it
+    // is likely to need now, all at once, instead of one after the other.
+    std::size_t id = leaf_id_[twin / kLeafSize];
+    __builtin_prefetch(&regions_[id]);
+    for (std::size_t k = 0; k < 3 && id > 0; ++k) {
       id = (id - 1) / 4;
       __builtin_prefetch(&nodes_[id]);
+      __builtin_prefetch(&regions_[id]);
     }
+    return twin;
   }
   // The record now stands at `position` of visit_order.
   void moved(std::size_t record, uint64_t position) {
@@ -239,6 +275,14 @@ class TravelIndex {
     Id twin = kNone;
   };
 
+  // The part of the plane a node or leaf was built over, bounds included: the whole field at the root,
+  // each split cuts it in two.
+  struct Region {
+    int16_t x0, y0, x1, y1;
+  };
+  static constexpr Region kField{std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::min(),
+                                 std::numeric_limits<int16_t>::max(), std::numeric_limits<int16_t>::max()};
+
   // An inner node: for each of its four children a box around its points (empty: x0 > x1), a rank that
   // no point of it in play is below, and for a leaf its block.
   struct alignas(64) Node {
@@ -255,6 +299,14 @@ class TravelIndex {
   static Quarters quarters(std::size_t lo, std::size_t hi) {
     const std::size_t mid = lo + (hi - lo) / 2;
     return {{lo, lo + (mid - lo) / 2, mid, mid + (hi - mid) / 2, hi}};
+  }
+
+  // The raw distance from `q`, inside the region of `id`, below which no point outside it lies.
+  template <Measure M>
+  uint64_t outside(std::size_t id, Point q) const {
+    const Region& r = regions_[id];
+    const int32_t gap = std::min({diff(q.x, r.x0), diff(r.x1, q.x), diff(q.y, r.y0), diff(r.y1, q.y)});
+    return raw<M>(std::max(gap, int32_t{0}), 0);
   }
 
   template <Measure M>
@@ -283,8 +335,10 @@ class TravelIndex {
     }
   }
 
-  // Splits points[lo, hi) at mid by the longer side of their box.
-  static void split(std::vector<Loose>& points, std::size_t lo, std::size_t mid, std::size_t hi) {
+  // Splits points[lo, hi) at mid by the longer side of their box, and their region there into the
+  // regions of the two parts (which share the line of the split: points on it may fall either side).
+  static std::pair<Region, Region> split(std::vector<Loose>& points, std::size_t lo, std::size_t mid, std::size_t hi,
+                                         Region r) {
     int16_t x0 = std::numeric_limits<int16_t>::max(), x1 = std::numeric_limits<int16_t>::min();
     int16_t y0 = x0, y1 = x1;
     for (std::size_t s = lo; s < hi; ++s) {
@@ -292,11 +346,15 @@ class TravelIndex {
       x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
     }
     const auto at = [&](std::size_t k) { return points.begin() + static_cast<std::ptrdiff_t>(k); };
+    Region a = r, b = r;
     if (diff(x1, x0) >= diff(y1, y0)) {
-      std::nth_element(at(lo), at(mid), at(hi), [](const Loose& a, const Loose& b) { return a.p.x < b.p.x; });
+      std::nth_element(at(lo), at(mid), at(hi), [](const Loose& u, const Loose& v) { return u.p.x < v.p.x; });
+      a.x1 = b.x0 = points[mid].p.x;
     } else {
-      std::nth_element(at(lo), at(mid), at(hi), [](const Loose& a, const Loose& b) { return a.p.y < b.p.y; });
+      std::nth_element(at(lo), at(mid), at(hi), [](const Loose& u, const Loose& v) { return u.p.y < v.p.y; });
+      a.y1 = b.y0 = points[mid].p.y;
     }
+    return {a, b};
   }
 
   struct Summary {
@@ -329,17 +387,19 @@ class TravelIndex {
   }
 
   // Node `id` over points[lo, hi) (more than a leaf holds) and everything below it.
-  Summary build(std::vector<Loose>& points, std::size_t id, std::size_t lo, std::size_t hi) {
+  Summary build(std::vector<Loose>& points, std::size_t id, std::size_t lo, std::size_t hi, Region r) {
     const Quarters q = quarters(lo, hi);
-    split(points, lo, q.at[2], hi);
-    split(points, lo, q.at[1], q.at[2]);
-    split(points, q.at[2], q.at[3], hi);
+    const auto [left, right] = split(points, lo, q.at[2], hi, r);
+    const auto [r0, r1] = split(points, lo, q.at[1], q.at[2], left);
+    const auto [r2, r3] = split(points, q.at[2], q.at[3], hi, right);
+    const Region parts[4] = {r0, r1, r2, r3};
     Summary all = kNothing;
     for (std::size_t c = 0; c < 4; ++c) {
       const std::size_t child = 4 * id + 1 + c, a = q.at[c], b = q.at[c + 1];
       Id block = kNone;
       if (b - a <= kLeafSize) block = static_cast<Id>(blocks_.size());
-      const Summary s = b - a > kLeafSize ? build(points, child, a, b) : add_leaf(points, a, b, child);
+      regions_[child] = parts[c];
+      const Summary s = b - a > kLeafSize ? build(points, child, a, b, parts[c]) : add_leaf(points, a, b, child);
       Node& n = nodes_[id];
       n.x0[c] = s.x0, n.y0[c] = s.y0, n.x1[c] = s.x1, n.y1[c] = s.y1, n.min_rank[c] = s.min_rank;
       n.block[c] = block;
@@ -351,6 +411,7 @@ class TravelIndex {
 
   std::size_t size_ = 0;         // points in the tree
   std::vector<Node> nodes_;      // inner nodes
+  std::vector<Region> regions_;  // per node and leaf, in the tree's numbering
   std::vector<Block> blocks_;    // leaves, left to right
   std::vector<Cold> cold_;       // per slot
   std::vector<Id> leaf_id_;      // per block: the leaf's number in the tree
@@ -368,11 +429,12 @@ Ordering order(std::span<const Primitive> table, bool reverses, Point corner, Pe
   TravelIndex<Id> index(table, reverses);  // the index keeps every unplaced record's position
   s.last = corner;
   s.placed_count = 0;
+  Id near = TravelIndex<Id>::kNone;  // the slot of a point at the travel position, if there is one
   for (std::size_t i = 0; i < n; ++i) {
     if (i % 10 == 0 && progress) progress(s);
     const std::size_t first = o.visit_order[i];
-    const auto c = index.template nearest<M>(s.last, 2 * uint64_t{i});
-    index.remove(c);
+    const auto c = index.template nearest<M>(s.last, 2 * uint64_t{i}, near);
+    near = index.remove(c);
     if (c.record != first) {  // exchange, not shift: the first candidate takes the chosen one's place
       o.visit_order[i] = c.record;
       o.visit_order[c.position] = first;
