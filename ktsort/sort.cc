@@ -91,8 +91,8 @@ class TravelIndex {
     points.reserve(table.size() * (reverses ? 2 : 1));
     for (std::size_t r = 0; r < table.size(); ++r) {
       const Primitive& p = table[r];
-      points.push_back({p.start, p.end, static_cast<Id>(r), static_cast<Id>(2 * r)});
-      if (reverses && p.line) points.push_back({p.end, p.start, static_cast<Id>(r), static_cast<Id>(2 * r + 1)});
+      points.push_back({p.start, static_cast<Id>(2 * r)});
+      if (reverses && p.line) points.push_back({p.end, static_cast<Id>(2 * r + 1)});
     }
     std::size_t levels = 0;  // of inner nodes
     for (std::size_t n = points.size(); n > kLeafSize; n = (n + 3) / 4) ++levels;
@@ -110,7 +110,13 @@ class TravelIndex {
     }
     for (std::size_t s = 0; s < cold_.size(); ++s) {
       const Id rank = blocks_[s / kLeafSize].rank[s % kLeafSize];
-      if (rank != kNone) cold_[s].twin = slots_[2 * std::size_t{cold_[s].record} + 1 - (rank & 1)];
+      if (rank == kNone) continue;
+      const std::size_t record = rank >> 1;
+      cold_[s].to = (rank & 1) != 0 ? table[record].start : table[record].end;
+      cold_[s].record = static_cast<Id>(record);
+      const Id twin = slots_[2 * record + 1 - (rank & 1)];
+      cold_[s].twin = twin;
+      if (twin != kNone) cold_[s].twin_leaf = leaf_id_[twin / kLeafSize];
     }
   }
 
@@ -132,7 +138,7 @@ class TravelIndex {
   // 2i + 1, at most the largest measure away) cannot miss, and finds that candidate unless something
   // beats it.
   template <Measure M>
-  Choice nearest(Point from, uint64_t first_rank, Id near) {
+  Choice nearest(Point from, uint64_t first_rank, std::size_t start) {
     uint32_t best_measure = kMaxMeasure<M>;
     uint64_t best_rank = first_rank + 2;
     std::size_t best_slot = 0;
@@ -197,7 +203,6 @@ class TravelIndex {
         }
       }
     };
-    const std::size_t start = near == kNone ? 0 : leaf_id_[near / kLeafSize];
     if (start == 0) {
       stack[top++] = {0, 0, static_cast<Id>(size_), 0, 0, 0};
       drain();
@@ -207,14 +212,14 @@ class TravelIndex {
       // The ranges of the leaf's ancestors follow from the numbering alone.
       Pending path[40];
       std::size_t depth = 0;
-      for (std::size_t id = start; id > 0; id = (id - 1) / 4) path[depth++].id = static_cast<Id>(id);
+      for (std::size_t id = start; id > 0; id = (id - 1) / 4) path[depth++] = {static_cast<Id>(id), 0, 0, 0, 0, 0};
       path[depth] = {0, 0, static_cast<Id>(size_), 0, 0, 0};
       for (std::size_t k = depth; k > 0; --k) {
         const Quarters q = quarters(path[k].lo, path[k].hi);
         const std::size_t c = (std::size_t{path[k - 1].id} - 1) % 4;
         path[k - 1].lo = static_cast<Id>(q.at[c]), path[k - 1].hi = static_cast<Id>(q.at[c + 1]);
       }
-      path[0].block = static_cast<Id>(near / kLeafSize);
+      path[0].block = nodes_[(start - 1) / 4].block[(start - 1) % 4];
       stack[top++] = path[0];
       drain();
       for (std::size_t k = 0; k < depth && outside<M>(path[k].id, from) < beyond; ++k) {
@@ -228,23 +233,27 @@ class TravelIndex {
     return {c.record, rank >> 1, (rank & 1) != 0, b.p[best_slot % kLeafSize], c.to, static_cast<Id>(best_slot)};
   }
 
-  // The chosen record is placed: its points leave play. Returns the slot of the point the drawing stops
-  // at, where the next search can start, or kNone.
-  Id remove(const Choice& c) {
+  // The chosen record is placed: its points leave play. Returns the leaf of the point the drawing stops
+  // at, where the next search can start, or 0 (the root).
+  std::size_t remove(const Choice& c) {
     const Id twin = cold_[c.slot].twin;
-    leave(c.slot);
-    if (twin == kNone) return kNone;
-    leave(twin);
-    // The next search starts at the twin's leaf and goes up from it: fetch the nodes and regions it
-    // is likely to need now, all at once, instead of one after the other.
-    std::size_t id = leaf_id_[twin / kLeafSize];
-    __builtin_prefetch(&regions_[id]);
-    for (std::size_t k = 0; k < 3 && id > 0; ++k) {
-      id = (id - 1) / 4;
-      __builtin_prefetch(&nodes_[id]);
-      __builtin_prefetch(&regions_[id]);
+    std::size_t leaf = cold_[c.slot].twin_leaf;
+    if (twin != kNone) {
+      // The next search starts there and goes up from it: fetch what it is likely to need now, all at
+      // once, instead of one line after the other.
+      __builtin_prefetch(&blocks_[twin / kLeafSize]);
+      __builtin_prefetch(&alive_[twin / kLeafSize]);
+      __builtin_prefetch(&regions_[leaf]);
+      for (std::size_t id = leaf, k = 0; k < 3 && id > 0; ++k) {
+        id = (id - 1) / 4;
+        __builtin_prefetch(&nodes_[id]);
+        __builtin_prefetch(&regions_[id]);
+      }
     }
-    return twin;
+    leave(c.slot);
+    if (twin == kNone) return 0;
+    leave(twin);
+    return leaf;
   }
   // The record now stands at `position` of visit_order.
   void moved(std::size_t record, uint64_t position) {
@@ -255,10 +264,10 @@ class TravelIndex {
   }
 
  private:
-  // A point while the tree is built.
+  // A point while the tree is built: small, since the build moves the points about many times over.
   struct Loose {
-    Point p, to;
-    Id record, rank;
+    Point p;
+    Id rank;
   };
 
   // A leaf's points where the search reads them, one cache line for 32-bit ids: each point and its rank,
@@ -273,6 +282,7 @@ class TravelIndex {
     Point to;
     Id record = kNone;
     Id twin = kNone;
+    Id twin_leaf = 0;  // the leaf of the other point, in the tree's numbering
   };
 
   // The part of the plane a node or leaf was built over, bounds included: the whole field at the root,
@@ -376,8 +386,7 @@ class TravelIndex {
       const Loose& t = points[a + j];
       const std::size_t slot = block * kLeafSize + j;
       k.p[j] = t.p, k.rank[j] = t.rank;
-      cold_[slot].to = t.to, cold_[slot].record = t.record;
-      slots_[2 * std::size_t{t.record} + (t.rank & 1)] = static_cast<Id>(slot);
+      slots_[t.rank] = static_cast<Id>(slot);
       s = {std::min(s.x0, t.p.x), std::min(s.y0, t.p.y), std::max(s.x1, t.p.x), std::max(s.y1, t.p.y),
            std::min(s.min_rank, t.rank)};
     }
@@ -429,12 +438,12 @@ Ordering order(std::span<const Primitive> table, bool reverses, Point corner, Pe
   TravelIndex<Id> index(table, reverses);  // the index keeps every unplaced record's position
   s.last = corner;
   s.placed_count = 0;
-  Id near = TravelIndex<Id>::kNone;  // the slot of a point at the travel position, if there is one
+  std::size_t start = 0;  // a leaf whose region holds the travel position, or the root
   for (std::size_t i = 0; i < n; ++i) {
     if (i % 10 == 0 && progress) progress(s);
     const std::size_t first = o.visit_order[i];
-    const auto c = index.template nearest<M>(s.last, 2 * uint64_t{i}, near);
-    near = index.remove(c);
+    const auto c = index.template nearest<M>(s.last, 2 * uint64_t{i}, start);
+    start = index.remove(c);
     if (c.record != first) {  // exchange, not shift: the first candidate takes the chosen one's place
       o.visit_order[i] = c.record;
       o.visit_order[c.position] = first;
