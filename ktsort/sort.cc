@@ -104,7 +104,8 @@ class TravelIndex {
     blocks_.reserve(leaves), cold_.reserve(leaves * kLeafSize), leaf_id_.reserve(leaves), alive_.reserve(leaves);
     size_ = points.size();
     if (size_ > kLeafSize) {
-      build(points, 0, 0, size_, kField);
+      std::vector<Loose> spare(size_);
+      build(points, spare, 0, 0, size_, kField);
     } else {
       add_leaf(points, 0, size_, 0);
     }
@@ -347,24 +348,58 @@ class TravelIndex {
 
   // Splits points[lo, hi) at mid by the longer side of their box, and their region there into the
   // regions of the two parts (which share the line of the split: points on it may fall either side).
-  static std::pair<Region, Region> split(std::vector<Loose>& points, std::size_t lo, std::size_t mid, std::size_t hi,
-                                         Region r) {
+  // Of many points the box is taken over a few thousand evenly spread ones: that decides the side as
+  // well, at a fraction of a pass.
+  static std::pair<Region, Region> split(std::vector<Loose>& points, std::vector<Loose>& spare, std::size_t lo,
+                                         std::size_t mid, std::size_t hi, Region r) {
     int16_t x0 = std::numeric_limits<int16_t>::max(), x1 = std::numeric_limits<int16_t>::min();
     int16_t y0 = x0, y1 = x1;
-    for (std::size_t s = lo; s < hi; ++s) {
+    const std::size_t step = std::max<std::size_t>(1, (hi - lo) / 4096);
+    for (std::size_t s = lo; s < hi; s += step) {
       const Point p = points[s].p;
       x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
     }
-    const auto at = [&](std::size_t k) { return points.begin() + static_cast<std::ptrdiff_t>(k); };
     Region a = r, b = r;
     if (diff(x1, x0) >= diff(y1, y0)) {
-      std::nth_element(at(lo), at(mid), at(hi), [](const Loose& u, const Loose& v) { return u.p.x < v.p.x; });
+      select(points, spare, lo, mid, hi, [](const Loose& t) { return t.p.x; });
       a.x1 = b.x0 = points[mid].p.x;
     } else {
-      std::nth_element(at(lo), at(mid), at(hi), [](const Loose& u, const Loose& v) { return u.p.y < v.p.y; });
+      select(points, spare, lo, mid, hi, [](const Loose& t) { return t.p.y; });
       a.y1 = b.y0 = points[mid].p.y;
     }
     return {a, b};
+  }
+
+  // Orders points[lo, hi) so that the one at mid has the coordinate it would have if they were sorted by
+  // it, none before it a larger one and none after it a smaller one: two rounds of a counting split, by
+  // the high and then the low byte, which go without the comparisons a processor cannot foresee (and so
+  // take a fraction of a selection by comparing), while there are more points than digits; the last
+  // few are selected by comparing. `spare` is room for as many points.
+  template <typename Coordinate>
+  static void select(std::vector<Loose>& points, std::vector<Loose>& spare, std::size_t lo, std::size_t mid,
+                     std::size_t hi, Coordinate coordinate) {
+    for (int shift = 8; shift >= 0 && hi - lo > 32; shift -= 8) {
+      const auto digit = [&](const Loose& t) {
+        return ((static_cast<uint32_t>(static_cast<uint16_t>(coordinate(t))) ^ 0x8000u) >> shift) & 0xFFu;
+      };
+      std::array<std::size_t, 256> count{};
+      for (std::size_t s = lo; s < hi; ++s) ++count[digit(points[s])];
+      std::size_t below = lo;
+      uint32_t d = 0;
+      while (below + count[d] <= mid) below += count[d++];
+      // Those below the digit of mid first, then those with it, then those above.
+      std::size_t next[3] = {lo, below, below + count[d]};
+      for (std::size_t s = lo; s < hi; ++s) {
+        const uint32_t e = digit(points[s]);
+        spare[next[(e > d) + (e >= d)]++] = points[s];
+      }
+      std::copy(spare.begin() + static_cast<std::ptrdiff_t>(lo), spare.begin() + static_cast<std::ptrdiff_t>(hi),
+                points.begin() + static_cast<std::ptrdiff_t>(lo));
+      lo = below, hi = below + count[d];
+    }
+    const auto at = [&](std::size_t k) { return points.begin() + static_cast<std::ptrdiff_t>(k); };
+    std::nth_element(at(lo), at(mid), at(hi),
+                     [&](const Loose& u, const Loose& v) { return coordinate(u) < coordinate(v); });
   }
 
   struct Summary {
@@ -396,11 +431,12 @@ class TravelIndex {
   }
 
   // Node `id` over points[lo, hi) (more than a leaf holds) and everything below it.
-  Summary build(std::vector<Loose>& points, std::size_t id, std::size_t lo, std::size_t hi, Region r) {
+  Summary build(std::vector<Loose>& points, std::vector<Loose>& spare, std::size_t id, std::size_t lo, std::size_t hi,
+                Region r) {
     const Quarters q = quarters(lo, hi);
-    const auto [left, right] = split(points, lo, q.at[2], hi, r);
-    const auto [r0, r1] = split(points, lo, q.at[1], q.at[2], left);
-    const auto [r2, r3] = split(points, q.at[2], q.at[3], hi, right);
+    const auto [left, right] = split(points, spare, lo, q.at[2], hi, r);
+    const auto [r0, r1] = split(points, spare, lo, q.at[1], q.at[2], left);
+    const auto [r2, r3] = split(points, spare, q.at[2], q.at[3], hi, right);
     const Region parts[4] = {r0, r1, r2, r3};
     Summary all = kNothing;
     for (std::size_t c = 0; c < 4; ++c) {
@@ -408,7 +444,7 @@ class TravelIndex {
       Id block = kNone;
       if (b - a <= kLeafSize) block = static_cast<Id>(blocks_.size());
       regions_[child] = parts[c];
-      const Summary s = b - a > kLeafSize ? build(points, child, a, b, parts[c]) : add_leaf(points, a, b, child);
+      const Summary s = b - a > kLeafSize ? build(points, spare, child, a, b, parts[c]) : add_leaf(points, a, b, child);
       Node& n = nodes_[id];
       n.x0[c] = s.x0, n.y0[c] = s.y0, n.x1[c] = s.x1, n.y1[c] = s.y1, n.min_rank[c] = s.min_rank;
       n.block[c] = block;
