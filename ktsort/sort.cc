@@ -176,7 +176,7 @@ class TravelIndex {
                         n.min_rank[c], order[k] >> 2};
         // Whatever of them is searched, its line is wanted soon: fetch them all at once.
         if (q.at[c + 1] - q.at[c] <= kLeafSize) {
-          __builtin_prefetch(&blocks_[n.block[c]]);
+          fetch_leaf(n.block[c]);
         } else {
           __builtin_prefetch(&nodes_[id]);
         }
@@ -196,7 +196,6 @@ class TravelIndex {
           const uint64_t r = raw<M>(diff(b.p[j].x, from.x), diff(b.p[j].y, from.y));
           if (r >= beyond || (r >= same && b.rank[j] >= best_rank)) continue;
           best_rank = b.rank[j], best_slot = at.block * kLeafSize + j;
-          __builtin_prefetch(&cold_[best_slot]);  // read once the search ends
           if (r < same) {  // a smaller measure
             best_measure = measure_of<M>(r);
             same = raw_first<M>(best_measure), beyond = raw_beyond<M>(best_measure);
@@ -242,7 +241,7 @@ class TravelIndex {
     if (twin != kNone) {
       // The next search starts there and goes up from it: fetch what it is likely to need now, all at
       // once, instead of one line after the other.
-      __builtin_prefetch(&blocks_[twin / kLeafSize]);
+      fetch_leaf(twin / kLeafSize);
       __builtin_prefetch(&alive_[twin / kLeafSize]);
       __builtin_prefetch(&regions_[leaf]);
       for (std::size_t id = leaf, k = 0; k < 3 && id > 0; ++k) {
@@ -255,6 +254,15 @@ class TravelIndex {
     if (twin == kNone) return 0;
     leave(twin);
     return leaf;
+  }
+  // The record will soon be moved: fetch its slots now, and a few records later, with the slots at hand,
+  // the lines of its points.
+  void expect_move(std::size_t record) const { __builtin_prefetch(&slots_[2 * record]); }
+  void expect_move_soon(std::size_t record) const {
+    for (std::size_t e = 0; e < 2; ++e) {
+      const Id s = slots_[2 * record + e];
+      if (s != kNone) __builtin_prefetch(&blocks_[s / kLeafSize]);
+    }
   }
   // The record now stands at `position` of visit_order.
   void moved(std::size_t record, uint64_t position) {
@@ -310,6 +318,13 @@ class TravelIndex {
   static Quarters quarters(std::size_t lo, std::size_t hi) {
     const std::size_t mid = lo + (hi - lo) / 2;
     return {{lo, lo + (mid - lo) / 2, mid, mid + (hi - mid) / 2, hi}};
+  }
+
+  // A leaf's points, and what the chosen one needs afterwards: its record and its other point.
+  void fetch_leaf(std::size_t block) const {
+    __builtin_prefetch(&blocks_[block]);
+    __builtin_prefetch(&cold_[block * kLeafSize]);
+    __builtin_prefetch(&cold_[block * kLeafSize + kLeafSize - 1]);
   }
 
   // The raw distance from `q`, inside the region of `id`, below which no point outside it lies.
@@ -477,6 +492,8 @@ Ordering order(std::span<const Primitive> table, bool reverses, Point corner, Pe
   std::size_t start = 0;  // a leaf whose region holds the travel position, or the root
   for (std::size_t i = 0; i < n; ++i) {
     if (i % 10 == 0 && progress) progress(s);
+    if (i + 16 < n) index.expect_move(o.visit_order[i + 16]);
+    if (i + 8 < n) index.expect_move_soon(o.visit_order[i + 8]);
     const std::size_t first = o.visit_order[i];
     const auto c = index.template nearest<M>(s.last, 2 * uint64_t{i}, start);
     start = index.remove(c);
