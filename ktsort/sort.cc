@@ -37,13 +37,17 @@ uint64_t square_distance(Point a, Point b) {
 // as records are placed (a point leaves play) and move (its rank only grows), so they are computed once;
 // only a child whose points have all left play is marked empty, which keeps the search from wandering
 // through emptied regions late in the ordering. The search also knows that no rank is below 2 × i.
+// Each node also knows its region, the part of the plane its splits gave it: a search from the point a
+// drawing stopped at (the other end of a LINE) starts at that point's leaf and climbs only while a point
+// outside the region searched so far could still be as near as the best candidate, so that it seldom
+// reads more than the few lines around that leaf, all fetched at once while the record is placed.
 // Distances are compared before their truncation and cap ("raw": the squared distance, or |dx| + |dy|),
 // which the measures allow since they never decrease as the raw distance grows.
 //
 // Record numbers, ranks and slots are of type Id: 32 bits while a pen has fewer than 2^29 records, which
 // halves the memory the search walks through, else 64 bits.
 
-constexpr std::size_t kLeafSize = 8;
+constexpr std::size_t kLeafSize = 32;
 constexpr uint64_t kNever = std::numeric_limits<uint64_t>::max();
 
 template <Measure M>
@@ -279,8 +283,9 @@ class TravelIndex {
     Id rank;
   };
 
-  // A leaf's points where the search reads them, one cache line for 32-bit ids: each point and its rank,
-  // 2 × position + end (0 start, 1 second end), kNone once placed or for an unused place.
+  // A leaf's points where the search reads them, four cache lines for 32-bit ids (fetched together, and a
+  // leaf this size mostly holds the whole search): each point and its rank, 2 × position + end (0 start,
+  // 1 second end), kNone once placed or for an unused place.
   struct alignas(64) Block {
     Point p[kLeafSize];
     Id rank[kLeafSize];
@@ -322,9 +327,11 @@ class TravelIndex {
 
   // A leaf's points, and what the chosen one needs afterwards: its record and its other point.
   void fetch_leaf(std::size_t block) const {
-    __builtin_prefetch(&blocks_[block]);
-    __builtin_prefetch(&cold_[block * kLeafSize]);
-    __builtin_prefetch(&cold_[block * kLeafSize + kLeafSize - 1]);
+    for (std::size_t at = 0; at < sizeof(Block); at += 64)
+      __builtin_prefetch(reinterpret_cast<const char*>(&blocks_[block]) + at);
+    const char* cold = reinterpret_cast<const char*>(&cold_[block * kLeafSize]);
+    for (std::size_t at = 0; at < kLeafSize * sizeof(Cold); at += 64) __builtin_prefetch(cold + at);
+    __builtin_prefetch(cold + kLeafSize * sizeof(Cold) - 1);
   }
 
   // The raw distance from `q`, inside the region of `id`, below which no point outside it lies.
