@@ -113,15 +113,14 @@ class TravelIndex {
     } else {
       add_leaf(points, 0, size_, 0);
     }
-    for (std::size_t s = 0; s < cold_.size(); ++s) {
-      const Id rank = blocks_[s / kLeafSize].rank[s % kLeafSize];
-      if (rank == kNone) continue;
-      const std::size_t record = rank >> 1;
-      cold_[s].to = (rank & 1) != 0 ? table[record].start : table[record].end;
-      cold_[s].record = static_cast<Id>(record);
-      const Id twin = slots_[2 * record + 1 - (rank & 1)];
-      cold_[s].twin = twin;
-      if (twin != kNone) cold_[s].twin_leaf = leaf_id_[twin / kLeafSize];
+    // Record by record, so that only the writes go to random places.
+    for (std::size_t r = 0; r < table.size(); ++r) {
+      const Id start = slots_[2 * r], end = slots_[2 * r + 1];
+      cold_[start].to = table[r].end, cold_[start].record = static_cast<Id>(r);
+      if (end == kNone) continue;
+      cold_[end].to = table[r].start, cold_[end].record = static_cast<Id>(r);
+      cold_[start].twin = end, cold_[start].twin_leaf = leaf_id_[end / kLeafSize];
+      cold_[end].twin = start, cold_[end].twin_leaf = leaf_id_[start / kLeafSize];
     }
   }
 
@@ -200,6 +199,7 @@ class TravelIndex {
           const uint64_t r = raw<M>(diff(b.p[j].x, from.x), diff(b.p[j].y, from.y));
           if (r >= beyond || (r >= same && b.rank[j] >= best_rank)) continue;
           best_rank = b.rank[j], best_slot = at.block * kLeafSize + j;
+          __builtin_prefetch(&cold_[best_slot]);  // read once the search ends
           if (r < same) {  // a smaller measure
             best_measure = measure_of<M>(r);
             same = raw_first<M>(best_measure), beyond = raw_beyond<M>(best_measure);
@@ -325,13 +325,10 @@ class TravelIndex {
     return {{lo, lo + (mid - lo) / 2, mid, mid + (hi - mid) / 2, hi}};
   }
 
-  // A leaf's points, and what the chosen one needs afterwards: its record and its other point.
+  // A leaf's points, all its lines at once.
   void fetch_leaf(std::size_t block) const {
     for (std::size_t at = 0; at < sizeof(Block); at += 64)
       __builtin_prefetch(reinterpret_cast<const char*>(&blocks_[block]) + at);
-    const char* cold = reinterpret_cast<const char*>(&cold_[block * kLeafSize]);
-    for (std::size_t at = 0; at < kLeafSize * sizeof(Cold); at += 64) __builtin_prefetch(cold + at);
-    __builtin_prefetch(cold + kLeafSize * sizeof(Cold) - 1);
   }
 
   // The raw distance from `q`, inside the region of `id`, below which no point outside it lies.
