@@ -260,12 +260,12 @@ class TravelIndex {
     return leaf;
   }
   // The record will soon be moved: fetch its slots now, and a few records later, with the slots at hand,
-  // the lines of its points.
+  // the lines of its points' ranks.
   void expect_move(std::size_t record) const { __builtin_prefetch(&slots_[2 * record]); }
   void expect_move_soon(std::size_t record) const {
     for (std::size_t e = 0; e < 2; ++e) {
       const Id s = slots_[2 * record + e];
-      if (s != kNone) __builtin_prefetch(&blocks_[s / kLeafSize]);
+      if (s != kNone) __builtin_prefetch(&blocks_[s / kLeafSize].rank[s % kLeafSize]);
     }
   }
   // The record now stands at `position` of visit_order.
