@@ -213,21 +213,12 @@ class TravelIndex {
     } else {
       // From the leaf up: its region holds `from`, so once nothing outside the region of the subtree
       // searched so far can come as near as the best candidate, the rest of the tree is passed over.
-      // The ranges of the leaf's ancestors follow from the numbering alone.
-      Pending path[40];
-      std::size_t depth = 0;
-      for (std::size_t id = start; id > 0; id = (id - 1) / 4) path[depth++] = {static_cast<Id>(id), 0, 0, 0, 0, 0};
-      path[depth] = {0, 0, static_cast<Id>(size_), 0, 0, 0};
-      for (std::size_t k = depth; k > 0; --k) {
-        const Quarters q = quarters(path[k].lo, path[k].hi);
-        const std::size_t c = (std::size_t{path[k - 1].id} - 1) % 4;
-        path[k - 1].lo = static_cast<Id>(q.at[c]), path[k - 1].hi = static_cast<Id>(q.at[c + 1]);
-      }
-      path[0].block = nodes_[(start - 1) / 4].block[(start - 1) % 4];
-      stack[top++] = path[0];
+      stack[top++] = {static_cast<Id>(start), 0, 0, nodes_[(start - 1) / 4].block[(start - 1) % 4], 0, 0};
       drain();
-      for (std::size_t k = 0; k < depth && outside<M>(path[k].id, from) < beyond; ++k) {
-        expand(path[k + 1], (std::size_t{path[k].id} - 1) % 4);
+      for (std::size_t id = start; id > 0 && outside<M>(id, from) < beyond; id = (id - 1) / 4) {
+        const std::size_t parent = (id - 1) / 4;
+        const auto [lo, hi] = range(parent);
+        expand({static_cast<Id>(parent), static_cast<Id>(lo), static_cast<Id>(hi), 0, 0, 0}, (id - 1) % 4);
         drain();
       }
     }
@@ -329,6 +320,19 @@ class TravelIndex {
   void fetch_leaf(std::size_t block) const {
     for (std::size_t at = 0; at < sizeof(Block); at += 64)
       __builtin_prefetch(reinterpret_cast<const char*>(&blocks_[block]) + at);
+  }
+
+  // The points node `id` was built over, from the numbering alone: the quarters on the way down to it.
+  std::pair<std::size_t, std::size_t> range(std::size_t id) const {
+    uint64_t turns = 0;  // two bits a level, the root's lowest
+    std::size_t depth = 0;
+    for (; id > 0; id = (id - 1) / 4, ++depth) turns = turns << 2 | ((id - 1) % 4);
+    std::size_t lo = 0, hi = size_;
+    for (; depth > 0; --depth, turns >>= 2) {
+      const Quarters q = quarters(lo, hi);
+      lo = q.at[turns & 3], hi = q.at[(turns & 3) + 1];
+    }
+    return {lo, hi};
   }
 
   // The raw distance from `q`, inside the region of `id`, below which no point outside it lies.
