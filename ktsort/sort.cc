@@ -37,13 +37,17 @@ uint64_t square_distance(Point a, Point b) {
 // as records are placed (a point leaves play) and move (its rank only grows), so they are computed once;
 // only a child whose points have all left play is marked empty, which keeps the search from wandering
 // through emptied regions late in the ordering. The search also knows that no rank is below 2 × i.
+// Each node also knows its region, the part of the plane its splits gave it: a search from the point a
+// drawing stopped at (the other end of a LINE) starts at that point's leaf and climbs only while a point
+// outside the region searched so far could still be as near as the best candidate, so that it seldom
+// reads more than the few lines around that leaf, all fetched at once while the record is placed.
 // Distances are compared before their truncation and cap ("raw": the squared distance, or |dx| + |dy|),
 // which the measures allow since they never decrease as the raw distance grows.
 //
 // Record numbers, ranks and slots are of type Id: 32 bits while a pen has fewer than 2^29 records, which
 // halves the memory the search walks through, else 64 bits.
 
-constexpr std::size_t kLeafSize = 8;
+constexpr std::size_t kLeafSize = 32;
 constexpr uint64_t kNever = std::numeric_limits<uint64_t>::max();
 
 template <Measure M>
@@ -91,25 +95,32 @@ class TravelIndex {
     points.reserve(table.size() * (reverses ? 2 : 1));
     for (std::size_t r = 0; r < table.size(); ++r) {
       const Primitive& p = table[r];
-      points.push_back({p.start, p.end, static_cast<Id>(r), static_cast<Id>(2 * r)});
-      if (reverses && p.line) points.push_back({p.end, p.start, static_cast<Id>(r), static_cast<Id>(2 * r + 1)});
+      points.push_back({p.start, static_cast<Id>(2 * r)});
+      if (reverses && p.line) points.push_back({p.end, static_cast<Id>(2 * r + 1)});
     }
     std::size_t levels = 0;  // of inner nodes
     for (std::size_t n = points.size(); n > kLeafSize; n = (n + 3) / 4) ++levels;
     std::size_t ids = 1;  // inner nodes and leaves, counted in the tree's numbering
     for (std::size_t l = 0; l < levels; ++l) ids = 4 * ids + 1;
     nodes_.resize((ids - 1) / 4);
+    regions_.resize(ids);
     const std::size_t leaves = ids - nodes_.size();  // at most
     blocks_.reserve(leaves), cold_.reserve(leaves * kLeafSize), leaf_id_.reserve(leaves), alive_.reserve(leaves);
     size_ = points.size();
     if (size_ > kLeafSize) {
-      build(points, 0, 0, size_);
+      std::vector<Loose> spare(size_);
+      build(points, spare, 0, 0, size_, kField);
     } else {
       add_leaf(points, 0, size_, 0);
     }
-    for (std::size_t s = 0; s < cold_.size(); ++s) {
-      const Id rank = blocks_[s / kLeafSize].rank[s % kLeafSize];
-      if (rank != kNone) cold_[s].twin = slots_[2 * std::size_t{cold_[s].record} + 1 - (rank & 1)];
+    // Record by record, so that only the writes go to random places.
+    for (std::size_t r = 0; r < table.size(); ++r) {
+      const Id start = slots_[2 * r], end = slots_[2 * r + 1];
+      cold_[start].to = table[r].end, cold_[start].record = static_cast<Id>(r);
+      if (end == kNone) continue;
+      cold_[end].to = table[r].start, cold_[end].record = static_cast<Id>(r);
+      cold_[start].twin = end, cold_[start].twin_leaf = leaf_id_[end / kLeafSize];
+      cold_[end].twin = start, cold_[end].twin_leaf = leaf_id_[start / kLeafSize];
     }
   }
 
@@ -131,7 +142,7 @@ class TravelIndex {
   // 2i + 1, at most the largest measure away) cannot miss, and finds that candidate unless something
   // beats it.
   template <Measure M>
-  Choice nearest(Point from, uint64_t first_rank) {
+  Choice nearest(Point from, uint64_t first_rank, std::size_t start) {
     uint32_t best_measure = kMaxMeasure<M>;
     uint64_t best_rank = first_rank + 2;
     std::size_t best_slot = 0;
@@ -147,11 +158,41 @@ class TravelIndex {
     };
     Pending stack[256];
     std::size_t top = 0;
-    stack[top++] = {0, 0, static_cast<Id>(size_), 0, 0, 0};
-    while (top > 0) {
-      const Pending at = stack[--top];
-      if (pruned(at.bound, at.min_rank)) continue;
-      if (at.hi - at.lo <= kLeafSize) {
+    // Pushes the children of node `at` but `skip`, nearest first on top.
+    const auto expand = [&](const Pending& at, std::size_t skip) {
+      // Sorted as (bound, child) in one word, pushed farthest first.
+      const Node& n = nodes_[at.id];
+      uint64_t order[4];
+      std::size_t count = 0;
+      for (std::size_t c = 0; c < 4; ++c) {
+        if (c == skip || n.x0[c] > n.x1[c]) continue;  // searched already, or emptied
+        const uint64_t d = bound<M>(n, c, from);
+        if (pruned(d, n.min_rank[c])) continue;
+        std::size_t k = count++;
+        for (; k > 0 && order[k - 1] < (d << 2 | c); --k) order[k] = order[k - 1];
+        order[k] = d << 2 | c;
+      }
+      const Quarters q = quarters(at.lo, at.hi);
+      for (std::size_t k = 0; k < count; ++k) {
+        const std::size_t c = order[k] & 3, id = 4 * std::size_t{at.id} + 1 + c;
+        stack[top++] = {static_cast<Id>(id), static_cast<Id>(q.at[c]), static_cast<Id>(q.at[c + 1]), n.block[c],
+                        n.min_rank[c], order[k] >> 2};
+        // Whatever of them is searched, its line is wanted soon: fetch them all at once.
+        if (q.at[c + 1] - q.at[c] <= kLeafSize) {
+          fetch_leaf(n.block[c]);
+        } else {
+          __builtin_prefetch(&nodes_[id]);
+        }
+      }
+    };
+    const auto drain = [&] {
+      while (top > 0) {
+        const Pending at = stack[--top];
+        if (pruned(at.bound, at.min_rank)) continue;
+        if (at.hi - at.lo > kLeafSize) {
+          expand(at, 4);
+          continue;
+        }
         const Block& b = blocks_[at.block];
         for (std::size_t j = 0; j < kLeafSize; ++j) {
           if (b.rank[j] == kNone) continue;
@@ -164,31 +205,21 @@ class TravelIndex {
             same = raw_first<M>(best_measure), beyond = raw_beyond<M>(best_measure);
           }
         }
-        continue;
       }
-      // The children nearest first: pushed farthest first, sorted as (bound, child) in one word.
-      const Node& n = nodes_[at.id];
-      uint64_t order[4];
-      std::size_t count = 0;
-      for (std::size_t c = 0; c < 4; ++c) {
-        if (n.x0[c] > n.x1[c]) continue;  // emptied
-        const uint64_t d = bound<M>(n, c, from);
-        if (pruned(d, n.min_rank[c])) continue;
-        std::size_t k = count++;
-        for (; k > 0 && order[k - 1] < (d << 2 | c); --k) order[k] = order[k - 1];
-        order[k] = d << 2 | c;
-      }
-      const Quarters q = quarters(at.lo, at.hi);
-      for (std::size_t k = 0; k < count; ++k) {
-        const std::size_t c = order[k] & 3, id = 4 * at.id + 1 + c;
-        stack[top++] = {static_cast<Id>(id), static_cast<Id>(q.at[c]), static_cast<Id>(q.at[c + 1]), n.block[c],
-                        n.min_rank[c], order[k] >> 2};
-        // Whatever of them is searched, its line is wanted soon: fetch them all at once.
-        if (q.at[c + 1] - q.at[c] <= kLeafSize) {
-          __builtin_prefetch(&blocks_[n.block[c]]);
-        } else {
-          __builtin_prefetch(&nodes_[id]);
-        }
+    };
+    if (start == 0) {
+      stack[top++] = {0, 0, static_cast<Id>(size_), 0, 0, 0};
+      drain();
+    } else {
+      // From the leaf up: its region holds `from`, so once nothing outside the region of the subtree
+      // searched so far can come as near as the best candidate, the rest of the tree is passed over.
+      stack[top++] = {static_cast<Id>(start), 0, 0, nodes_[(start - 1) / 4].block[(start - 1) % 4], 0, 0};
+      drain();
+      for (std::size_t id = start; id > 0 && outside<M>(id, from) < beyond; id = (id - 1) / 4) {
+        const std::size_t parent = (id - 1) / 4;
+        const auto [lo, hi] = range(parent);
+        expand({static_cast<Id>(parent), static_cast<Id>(lo), static_cast<Id>(hi), 0, 0, 0}, (id - 1) % 4);
+        drain();
       }
     }
     const Block& b = blocks_[best_slot / kLeafSize];
@@ -197,17 +228,35 @@ class TravelIndex {
     return {c.record, rank >> 1, (rank & 1) != 0, b.p[best_slot % kLeafSize], c.to, static_cast<Id>(best_slot)};
   }
 
-  // The chosen record is placed: its points leave play.
-  void remove(const Choice& c) {
+  // The chosen record is placed: its points leave play. Returns the leaf of the point the drawing stops
+  // at, where the next search can start, or 0 (the root).
+  std::size_t remove(const Choice& c) {
     const Id twin = cold_[c.slot].twin;
+    std::size_t leaf = cold_[c.slot].twin_leaf;
+    if (twin != kNone) {
+      // The next search starts there and goes up from it: fetch what it is likely to need now, all at
+      // once, instead of one line after the other.
+      fetch_leaf(twin / kLeafSize);
+      __builtin_prefetch(&alive_[twin / kLeafSize]);
+      __builtin_prefetch(&regions_[leaf]);
+      for (std::size_t id = leaf, k = 0; k < 3 && id > 0; ++k) {
+        id = (id - 1) / 4;
+        __builtin_prefetch(&nodes_[id]);
+        __builtin_prefetch(&regions_[id]);
+      }
+    }
     leave(c.slot);
-    if (twin == kNone) return;
+    if (twin == kNone) return 0;
     leave(twin);
-    // The next search starts at the twin, the end the drawing stops at, and goes down the path to its
-    // leaf first: fetch that path now, all of it at once, instead of one node after the other.
-    for (std::size_t id = leaf_id_[twin / kLeafSize]; id > 0;) {
-      id = (id - 1) / 4;
-      __builtin_prefetch(&nodes_[id]);
+    return leaf;
+  }
+  // The record will soon be moved: fetch its slots now, and a few records later, with the slots at hand,
+  // the lines of its points' ranks.
+  void expect_move(std::size_t record) const { __builtin_prefetch(&slots_[2 * record]); }
+  void expect_move_soon(std::size_t record) const {
+    for (std::size_t e = 0; e < 2; ++e) {
+      const Id s = slots_[2 * record + e];
+      if (s != kNone) __builtin_prefetch(&blocks_[s / kLeafSize].rank[s % kLeafSize]);
     }
   }
   // The record now stands at `position` of visit_order.
@@ -219,14 +268,15 @@ class TravelIndex {
   }
 
  private:
-  // A point while the tree is built.
+  // A point while the tree is built: small, since the build moves the points about many times over.
   struct Loose {
-    Point p, to;
-    Id record, rank;
+    Point p;
+    Id rank;
   };
 
-  // A leaf's points where the search reads them, one cache line for 32-bit ids: each point and its rank,
-  // 2 × position + end (0 start, 1 second end), kNone once placed or for an unused place.
+  // A leaf's points where the search reads them, four cache lines for 32-bit ids (fetched together, and a
+  // leaf this size mostly holds the whole search): each point and its rank, 2 × position + end (0 start,
+  // 1 second end), kNone once placed or for an unused place.
   struct alignas(64) Block {
     Point p[kLeafSize];
     Id rank[kLeafSize];
@@ -237,7 +287,16 @@ class TravelIndex {
     Point to;
     Id record = kNone;
     Id twin = kNone;
+    Id twin_leaf = 0;  // the leaf of the other point, in the tree's numbering
   };
+
+  // The part of the plane a node or leaf was built over, bounds included: the whole field at the root,
+  // each split cuts it in two.
+  struct Region {
+    int16_t x0, y0, x1, y1;
+  };
+  static constexpr Region kField{std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::min(),
+                                 std::numeric_limits<int16_t>::max(), std::numeric_limits<int16_t>::max()};
 
   // An inner node: for each of its four children a box around its points (empty: x0 > x1), a rank that
   // no point of it in play is below, and for a leaf its block.
@@ -255,6 +314,33 @@ class TravelIndex {
   static Quarters quarters(std::size_t lo, std::size_t hi) {
     const std::size_t mid = lo + (hi - lo) / 2;
     return {{lo, lo + (mid - lo) / 2, mid, mid + (hi - mid) / 2, hi}};
+  }
+
+  // A leaf's points, all its lines at once.
+  void fetch_leaf(std::size_t block) const {
+    for (std::size_t at = 0; at < sizeof(Block); at += 64)
+      __builtin_prefetch(reinterpret_cast<const char*>(&blocks_[block]) + at);
+  }
+
+  // The points node `id` was built over, from the numbering alone: the quarters on the way down to it.
+  std::pair<std::size_t, std::size_t> range(std::size_t id) const {
+    uint64_t turns = 0;  // two bits a level, the root's lowest
+    std::size_t depth = 0;
+    for (; id > 0; id = (id - 1) / 4, ++depth) turns = turns << 2 | ((id - 1) % 4);
+    std::size_t lo = 0, hi = size_;
+    for (; depth > 0; --depth, turns >>= 2) {
+      const Quarters q = quarters(lo, hi);
+      lo = q.at[turns & 3], hi = q.at[(turns & 3) + 1];
+    }
+    return {lo, hi};
+  }
+
+  // The raw distance from `q`, inside the region of `id`, below which no point outside it lies.
+  template <Measure M>
+  uint64_t outside(std::size_t id, Point q) const {
+    const Region& r = regions_[id];
+    const int32_t gap = std::min({diff(q.x, r.x0), diff(r.x1, q.x), diff(q.y, r.y0), diff(r.y1, q.y)});
+    return raw<M>(std::max(gap, int32_t{0}), 0);
   }
 
   template <Measure M>
@@ -283,20 +369,60 @@ class TravelIndex {
     }
   }
 
-  // Splits points[lo, hi) at mid by the longer side of their box.
-  static void split(std::vector<Loose>& points, std::size_t lo, std::size_t mid, std::size_t hi) {
+  // Splits points[lo, hi) at mid by the longer side of their box, and their region there into the
+  // regions of the two parts (which share the line of the split: points on it may fall either side).
+  // Of many points the box is taken over a few thousand evenly spread ones: that decides the side as
+  // well, at a fraction of a pass.
+  static std::pair<Region, Region> split(std::vector<Loose>& points, std::vector<Loose>& spare, std::size_t lo,
+                                         std::size_t mid, std::size_t hi, Region r) {
     int16_t x0 = std::numeric_limits<int16_t>::max(), x1 = std::numeric_limits<int16_t>::min();
     int16_t y0 = x0, y1 = x1;
-    for (std::size_t s = lo; s < hi; ++s) {
+    const std::size_t step = std::max<std::size_t>(1, (hi - lo) / 4096);
+    for (std::size_t s = lo; s < hi; s += step) {
       const Point p = points[s].p;
       x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
     }
-    const auto at = [&](std::size_t k) { return points.begin() + static_cast<std::ptrdiff_t>(k); };
+    Region a = r, b = r;
     if (diff(x1, x0) >= diff(y1, y0)) {
-      std::nth_element(at(lo), at(mid), at(hi), [](const Loose& a, const Loose& b) { return a.p.x < b.p.x; });
+      select(points, spare, lo, mid, hi, [](const Loose& t) { return t.p.x; });
+      a.x1 = b.x0 = points[mid].p.x;
     } else {
-      std::nth_element(at(lo), at(mid), at(hi), [](const Loose& a, const Loose& b) { return a.p.y < b.p.y; });
+      select(points, spare, lo, mid, hi, [](const Loose& t) { return t.p.y; });
+      a.y1 = b.y0 = points[mid].p.y;
     }
+    return {a, b};
+  }
+
+  // Orders points[lo, hi) so that the one at mid has the coordinate it would have if they were sorted by
+  // it, none before it a larger one and none after it a smaller one: two rounds of a counting split, by
+  // the high and then the low byte, which go without the comparisons a processor cannot foresee (and so
+  // take a fraction of a selection by comparing), while there are more points than digits; the last
+  // few are selected by comparing. `spare` is room for as many points.
+  template <typename Coordinate>
+  static void select(std::vector<Loose>& points, std::vector<Loose>& spare, std::size_t lo, std::size_t mid,
+                     std::size_t hi, Coordinate coordinate) {
+    for (int shift = 8; shift >= 0 && hi - lo > 32; shift -= 8) {
+      const auto digit = [&](const Loose& t) {
+        return ((static_cast<uint32_t>(static_cast<uint16_t>(coordinate(t))) ^ 0x8000u) >> shift) & 0xFFu;
+      };
+      std::array<std::size_t, 256> count{};
+      for (std::size_t s = lo; s < hi; ++s) ++count[digit(points[s])];
+      std::size_t below = lo;
+      uint32_t d = 0;
+      while (below + count[d] <= mid) below += count[d++];
+      // Those below the digit of mid first, then those with it, then those above.
+      std::size_t next[3] = {lo, below, below + count[d]};
+      for (std::size_t s = lo; s < hi; ++s) {
+        const uint32_t e = digit(points[s]);
+        spare[next[(e > d) + (e >= d)]++] = points[s];
+      }
+      std::copy(spare.begin() + static_cast<std::ptrdiff_t>(lo), spare.begin() + static_cast<std::ptrdiff_t>(hi),
+                points.begin() + static_cast<std::ptrdiff_t>(lo));
+      lo = below, hi = below + count[d];
+    }
+    const auto at = [&](std::size_t k) { return points.begin() + static_cast<std::ptrdiff_t>(k); };
+    std::nth_element(at(lo), at(mid), at(hi),
+                     [&](const Loose& u, const Loose& v) { return coordinate(u) < coordinate(v); });
   }
 
   struct Summary {
@@ -318,8 +444,7 @@ class TravelIndex {
       const Loose& t = points[a + j];
       const std::size_t slot = block * kLeafSize + j;
       k.p[j] = t.p, k.rank[j] = t.rank;
-      cold_[slot].to = t.to, cold_[slot].record = t.record;
-      slots_[2 * std::size_t{t.record} + (t.rank & 1)] = static_cast<Id>(slot);
+      slots_[t.rank] = static_cast<Id>(slot);
       s = {std::min(s.x0, t.p.x), std::min(s.y0, t.p.y), std::max(s.x1, t.p.x), std::max(s.y1, t.p.y),
            std::min(s.min_rank, t.rank)};
     }
@@ -329,17 +454,20 @@ class TravelIndex {
   }
 
   // Node `id` over points[lo, hi) (more than a leaf holds) and everything below it.
-  Summary build(std::vector<Loose>& points, std::size_t id, std::size_t lo, std::size_t hi) {
+  Summary build(std::vector<Loose>& points, std::vector<Loose>& spare, std::size_t id, std::size_t lo, std::size_t hi,
+                Region r) {
     const Quarters q = quarters(lo, hi);
-    split(points, lo, q.at[2], hi);
-    split(points, lo, q.at[1], q.at[2]);
-    split(points, q.at[2], q.at[3], hi);
+    const auto [left, right] = split(points, spare, lo, q.at[2], hi, r);
+    const auto [r0, r1] = split(points, spare, lo, q.at[1], q.at[2], left);
+    const auto [r2, r3] = split(points, spare, q.at[2], q.at[3], hi, right);
+    const Region parts[4] = {r0, r1, r2, r3};
     Summary all = kNothing;
     for (std::size_t c = 0; c < 4; ++c) {
       const std::size_t child = 4 * id + 1 + c, a = q.at[c], b = q.at[c + 1];
       Id block = kNone;
       if (b - a <= kLeafSize) block = static_cast<Id>(blocks_.size());
-      const Summary s = b - a > kLeafSize ? build(points, child, a, b) : add_leaf(points, a, b, child);
+      regions_[child] = parts[c];
+      const Summary s = b - a > kLeafSize ? build(points, spare, child, a, b, parts[c]) : add_leaf(points, a, b, child);
       Node& n = nodes_[id];
       n.x0[c] = s.x0, n.y0[c] = s.y0, n.x1[c] = s.x1, n.y1[c] = s.y1, n.min_rank[c] = s.min_rank;
       n.block[c] = block;
@@ -351,6 +479,7 @@ class TravelIndex {
 
   std::size_t size_ = 0;         // points in the tree
   std::vector<Node> nodes_;      // inner nodes
+  std::vector<Region> regions_;  // per node and leaf, in the tree's numbering
   std::vector<Block> blocks_;    // leaves, left to right
   std::vector<Cold> cold_;       // per slot
   std::vector<Id> leaf_id_;      // per block: the leaf's number in the tree
@@ -368,11 +497,14 @@ Ordering order(std::span<const Primitive> table, bool reverses, Point corner, Pe
   TravelIndex<Id> index(table, reverses);  // the index keeps every unplaced record's position
   s.last = corner;
   s.placed_count = 0;
+  std::size_t start = 0;  // a leaf whose region holds the travel position, or the root
   for (std::size_t i = 0; i < n; ++i) {
     if (i % 10 == 0 && progress) progress(s);
+    if (i + 16 < n) index.expect_move(o.visit_order[i + 16]);
+    if (i + 8 < n) index.expect_move_soon(o.visit_order[i + 8]);
     const std::size_t first = o.visit_order[i];
-    const auto c = index.template nearest<M>(s.last, 2 * uint64_t{i});
-    index.remove(c);
+    const auto c = index.template nearest<M>(s.last, 2 * uint64_t{i}, start);
+    start = index.remove(c);
     if (c.record != first) {  // exchange, not shift: the first candidate takes the chosen one's place
       o.visit_order[i] = c.record;
       o.visit_order[c.position] = first;
