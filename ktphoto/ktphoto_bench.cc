@@ -15,10 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "drvclient/loader.h"
-#include "drvclient/screen.h"
+#include "drvclient/canvas_testing.h"
 #include "ktphoto/preview.h"
-#include "machine/vga/vga.h"
 #include "ktphoto/records.h"
 #include "ktphoto/tape/output.h"
 
@@ -30,43 +28,8 @@ struct NullLog : tape::ReportLog {
   void write(std::string_view) override {}
 };
 
-struct CountingCanvas : Canvas {
-  int width() const override { return 1024; }
-  int height() const override { return 768; }
-  void enter_graphics() override {}
-  void leave_graphics() override {}
-  void set_clip(int, int, int, int) override {}
-  void set_write_mode(int) override {}
-  void set_line_style(int) override {}
-  void set_line_width(int) override {}
-  void set_color(int) override {}
-  void line(int, int, int, int) override { ++calls; }
-  void arc(int, int, int, int, int) override { ++calls; }
-  void pixel(int, int) override { ++calls; }
-  void fill_rect(int, int, int, int) override { ++calls; }
-  long calls = 0;
-};
-
-// The installation's V7VGA driver on a headless machine with its board: the preview as the program
-// draws it, every line, arc and fill an emulated driver call.
-struct DriverScreen {
-  machine::Machine m;
-  vga::Vga board{m, vga::Board::video_seven_vram()};
-  drvclient::Drivers d{m, io()};
-  drvclient::Kit kit{d};
-  KitCanvas canvas{kit, {}};
-
-  DriverScreen() {
-    setenv("ZAVR_ROOT", ZAVR_DATA_DIR, 1);
-    drvclient::ui_graph_mode(kit, 16);
-  }
-  ~DriverScreen() { drvclient::ui_graph_mode(kit, -1); }
-  static drvclient::ClientIo io() {
-    drvclient::ClientIo io = drvclient::default_io();
-    io.exit = [](int status) { std::_Exit(status); };
-    return io;
-  }
-};
+using drvclient::testing::CountingCanvas;
+using drvclient::testing::DriverScreen;
 
 // Passes every call on to the driver's canvas, counting the calls and emulated instructions of each kind.
 struct MeteredCanvas : Canvas {
@@ -191,7 +154,7 @@ void layer_pass(benchmark::State& state, Board kind, Preview shown, int records 
   std::unique_ptr<DriverScreen> screen;
   std::unique_ptr<MeteredCanvas> metered;
   if (shown == Preview::driver) {
-    screen = std::make_unique<DriverScreen>();
+    screen = std::make_unique<DriverScreen>(ZAVR_DATA_DIR);
     metered = std::make_unique<MeteredCanvas>(screen->canvas, screen->m);
   }
   ScreenPreview preview(metered ? static_cast<Canvas&>(*metered) : counting, slide, {});

@@ -6,7 +6,7 @@
 
 #include "dos/codepage.h"
 #include "drvclient/thunks.h"
-#include "strokefont/screentext.h"
+#include "strokefont/preview_strip.h"
 
 namespace ktphoto {
 
@@ -14,17 +14,9 @@ namespace {
 
 using namespace dos::literals;
 
-constexpr int kStrip = 20;  // text strip under the drawing, pixels
-constexpr int kFrameColour = 9, kDrawColour = 1;
+constexpr int kStrip = strokefont::kPreviewStrip;
 
 }  // namespace
-
-void ScreenPreview::message(std::string_view cp866) {
-  std::string text(cp866);  // the screen text converts its string in place
-  int16_t x = 100, y = 3;
-  strokefont::draw_screen_text(text, 8, 15, x, y, 10, 0, 0,
-                               [this](int x0, int y0, int x1, int y1) { canvas_.line(x0, y0, x1, y1); });
-}
 
 void ScreenPreview::begin(const tape::Window& w) {
   canvas_.enter_graphics();
@@ -37,26 +29,11 @@ void ScreenPreview::begin(const tape::Window& w) {
   const double dx = double(w.xmax) - w.xmin, dy = double(w.ymax) - w.ymin;
   scale_ = std::min(x_last_ / dx, (y_last_ - kStrip) / dy);
   if (!(scale_ > 0) || scale_ > 1e6) scale_ = 1.0;  // an empty window: draw at one pixel per DBU
-  const int xe = map(dx), ye = map(dy) + kStrip;
-  canvas_.set_color(kFrameColour);
-  canvas_.line(0, kStrip, 0, ye);
-  canvas_.line(0, ye, xe, ye);
-  canvas_.line(xe, ye, xe, kStrip);
-  canvas_.line(xe, kStrip, 0, kStrip);
-  canvas_.set_line_style(0);
-  canvas_.set_line_width(1);
-  canvas_.set_color(kFrameColour);
-  message("Идет процесс перекодировки."_cp866);
-  canvas_.set_color(kDrawColour);
+  strokefont::preview_frame(canvas_, map(dx), map(dy) + kStrip);
 }
 
 void ScreenPreview::end() {
-  canvas_.set_color(0);
-  canvas_.fill_rect(0, 0, x_last_, kStrip - 1);
-  canvas_.set_color(kFrameColour);
-  canvas_.set_line_style(0);
-  canvas_.set_line_width(1);
-  message("Для продолжения нажмите любую кнопку."_cp866);
+  strokefont::preview_end_message(canvas_, x_last_);
   if (wait_key_) wait_key_();
   canvas_.leave_graphics();
 }

@@ -36,7 +36,6 @@ class ScreenPreview : public tape::Preview {
  private:
   int map(double v) const { return static_cast<int>(v * scale_); }
   void set_width(int16_t width);
-  void message(std::string_view cp866);
 
   Canvas& canvas_;
   const Slide& slide_;

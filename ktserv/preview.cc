@@ -8,7 +8,6 @@
 #include "dos/codepage.h"
 #include "dos/format.h"
 #include "dos/report_log.h"
-#include "strokefont/screentext.h"
 
 namespace ktserv {
 
@@ -16,7 +15,6 @@ using namespace dos::literals;
 
 namespace {
 
-constexpr int kFrameColour = 9, kDrawColour = 1;
 constexpr double kNoScale = 1.0;
 
 // The direction of (dx, dy) in whole degrees 0..359, counter-clockwise from +X; the axis directions exact.
@@ -95,13 +93,6 @@ void Preview::fill(double x0, double y0, double x1, double y1) {
   canvas_.fill_rect(left, low, right, high);
 }
 
-void Preview::message(std::string_view cp866) {
-  std::string text(cp866);  // the screen text converts its string in place
-  int16_t x = 100, y = 3;
-  strokefont::draw_screen_text(text, 8, 15, x, y, 10, 0, 0,
-                               [this](int x0, int y0, int x1, int y1) { canvas_.line(x0, y0, x1, y1); });
-}
-
 void Preview::start(int16_t xmin, int16_t ymin, int16_t xmax, int16_t ymax) {
   canvas_.enter_graphics();
   w_ = canvas_.width() - 1;
@@ -112,26 +103,11 @@ void Preview::start(int16_t xmin, int16_t ymin, int16_t xmax, int16_t ymax) {
   canvas_.set_line_width(1);
   xmin_ = xmin, ymin_ = ymin;
   scale_ = preview_scale(w_, h_, xmin, ymin, xmax, ymax);
-  const int xe = map_x(xmax), ye = map_y(ymax);
-  canvas_.set_color(kFrameColour);
-  canvas_.line(0, kPreviewStrip, 0, ye);
-  canvas_.line(0, ye, xe, ye);
-  canvas_.line(xe, ye, xe, kPreviewStrip);
-  canvas_.line(xe, kPreviewStrip, 0, kPreviewStrip);
-  canvas_.set_line_style(0);
-  canvas_.set_line_width(1);
-  canvas_.set_color(kFrameColour);
-  message("Идет процесс перекодировки."_cp866);
-  canvas_.set_color(kDrawColour);
+  strokefont::preview_frame(canvas_, map_x(xmax), map_y(ymax));
 }
 
 void Preview::end() {
-  canvas_.set_color(0);
-  canvas_.fill_rect(0, 0, w_, kPreviewStrip - 1);
-  canvas_.set_color(kFrameColour);
-  canvas_.set_line_style(0);
-  canvas_.set_line_width(1);
-  message("Для продолжения нажмите любую кнопку."_cp866);
+  strokefont::preview_end_message(canvas_, w_);
   if (wait_key_) wait_key_();
   canvas_.leave_graphics();
 }

@@ -22,6 +22,7 @@
 #include "drvclient/canvas.h"
 #include "ktserv/run_state.h"
 #include "plot/model.h"
+#include "strokefont/preview_strip.h"
 #include "strokefont/strokefont.h"
 
 namespace dos {
@@ -30,7 +31,7 @@ class ReportLog;
 
 namespace ktserv {
 
-inline constexpr int kPreviewStrip = 20;  // pixel rows under the drawing, for the text line
+using strokefont::kPreviewStrip;  // pixel rows under the drawing, for the text line
 
 // Pixels per DBU for extents on a screen whose last column and row are w and h: the smaller of
 // w / (xmax - xmin) and (h - 20) / (ymax - ymin). Extents without width and height (or inverted ones)
@@ -71,7 +72,6 @@ class Preview : public PlotPreview {
   void line(double x0, double y0, double x1, double y1);
   void arc(double xc, double yc, double radius, int start, int end);
   void fill(double x0, double y0, double x1, double y1);
-  void message(std::string_view cp866);
   void poly(const plot::Record& r);
   void text(const plot::Record& r);
 

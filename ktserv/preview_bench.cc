@@ -10,49 +10,13 @@
 #include <iterator>
 #include <vector>
 
-#include "drvclient/canvas.h"
-#include "drvclient/loader.h"
-#include "drvclient/screen.h"
+#include "drvclient/canvas_testing.h"
 #include "ktserv/preview.h"
-#include "machine/vga/vga.h"
 
 namespace {
 
-struct CountingCanvas : drvclient::Canvas {
-  int width() const override { return 1024; }
-  int height() const override { return 768; }
-  void enter_graphics() override {}
-  void leave_graphics() override {}
-  void set_clip(int, int, int, int) override {}
-  void set_write_mode(int) override {}
-  void set_line_style(int) override {}
-  void set_line_width(int) override {}
-  void set_color(int) override {}
-  void line(int, int, int, int) override { ++calls; }
-  void arc(int, int, int, int, int) override { ++calls; }
-  void pixel(int, int) override { ++calls; }
-  void fill_rect(int, int, int, int) override { ++calls; }
-  long calls = 0;
-};
-
-struct DriverScreen {
-  machine::Machine m;
-  vga::Vga board{m, vga::Board::video_seven_vram()};
-  drvclient::Drivers d{m, io()};
-  drvclient::Kit kit{d};
-  drvclient::KitCanvas canvas{kit, {}};
-
-  DriverScreen() {
-    setenv("ZAVR_ROOT", ZAVR_DATA_DIR, 1);
-    drvclient::ui_graph_mode(kit, 16);
-  }
-  ~DriverScreen() { drvclient::ui_graph_mode(kit, -1); }
-  static drvclient::ClientIo io() {
-    drvclient::ClientIo io = drvclient::default_io();
-    io.exit = [](int status) { std::_Exit(status); };
-    return io;
-  }
-};
+using drvclient::testing::CountingCanvas;
+using drvclient::testing::DriverScreen;
 
 bool load_board(plot::PlotModel& model) {
   std::ifstream f(std::filesystem::path(ZAVR_DATA_DIR) / "SAMPLES" / "BOARD.PLT", std::ios::binary);
@@ -87,7 +51,7 @@ void BM_PreviewCounting(benchmark::State& state) {
 }
 
 void BM_PreviewThroughTheDriver(benchmark::State& state) {
-  DriverScreen screen;
+  DriverScreen screen(ZAVR_DATA_DIR);
   draw(state, screen.canvas);
 }
 
