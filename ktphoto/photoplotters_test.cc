@@ -15,6 +15,7 @@
 #include "machine/frontend/test_png.h"
 #include "machine/frontend/test_run.h"
 #include "plot/plot.h"
+#include "plot/plot_testing.h"
 
 namespace ktphoto {
 namespace {
@@ -31,19 +32,7 @@ std::string kpa_cfp(std::vector<int> params) {
   return s + "NO";
 }
 
-std::string plot_file(const std::vector<plot::Record>& records, int16_t xmax, int16_t ymax) {
-  std::vector<uint8_t> bytes;
-  {
-    plot::ByteSink sink(bytes);
-    plot::PltHeader h;
-    h.xmax = xmax, h.ymax = ymax;
-    const std::vector<plot::PltLayer> layers = {plot::PltLayer::make("TOP", 1, 0x21)};
-    h.layer_count = 1;
-    plot::write_header(sink, h, layers);
-    for (const plot::Record& r : records) plot::write_record(sink, r);
-  }
-  return std::string(bytes.begin(), bytes.end());
-}
+using plot::testing::one_layer_plot;
 
 class KpaProgram : public dos::testing::TempDirTest {
  protected:
@@ -62,7 +51,7 @@ class KpaProgram : public dos::testing::TempDirTest {
 TEST_F(KpaProgram, TheHeaderCarriesTheDateOfTheDosClock) {
   // tape_header (k = 13) on.
   write_file(dir_ / "KTPHOTO.CFP", kpa_cfp({16, 32, 100, 500, -100, 16, 0, 2, 0, 0, 25, 0, 0, 1, 0, 0, 0}));
-  write_file(dir_ / "ONE.PLT", plot_file({plot::make_line(14, 100, 200, 300, 200)}, 1000, 1000));
+  write_file(dir_ / "ONE.PLT", one_layer_plot({plot::make_line(14, 100, 200, 300, 200)}, 1000, 1000));
   const frontend::RunResult r = ktphoto({"ZAVR_FAKE_TIME=1992-12-21 11:24:16"});
   EXPECT_EQ(r.status, 0) << r.err;
 
@@ -95,7 +84,7 @@ TEST_F(KpaProgram, ThePreviewDrawsTheNativeArc) {
   fs::create_directories(dir_ / "snap");
   // view_conversion (k = 15) on.
   write_file(dir_ / "KTPHOTO.CFP", kpa_cfp({16, 32, 100, 0, 0, 16, 0, 2, 0, 0, 25, 0, 0, 0, 0, 1, 0}));
-  write_file(dir_ / "ONE.PLT", plot_file({plot::make_arc(10, 1000, 1000, 900, 5, 85)}, 2000, 2000));
+  write_file(dir_ / "ONE.PLT", one_layer_plot({plot::make_arc(10, 1000, 1000, 900, 5, 85)}, 2000, 2000));
   const frontend::RunResult r = ktphoto({"ZAVR_BOARD=video7", "ZAVR_SNAPSHOT_DIR=" + (dir_ / "snap").string()});
   EXPECT_EQ(r.status, 0) << r.err;
   const picture::Image img = frontend::read_png((dir_ / "snap" / "screen-0001.png").string());

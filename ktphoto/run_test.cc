@@ -14,6 +14,7 @@
 #include "dos/testing_tempdir.h"
 #include "machine/frontend/test_run.h"
 #include "plot/plot.h"
+#include "plot/plot_testing.h"
 
 namespace ktphoto {
 namespace {
@@ -122,20 +123,7 @@ std::string cfp(int plotter_type, const std::string& in_unit, const std::string&
   return s + command;
 }
 
-// A plot of one layer with the given records.
-std::string plot_file(const std::vector<plot::Record>& records, int16_t xmax = 1000, int16_t ymax = 1000) {
-  std::vector<uint8_t> bytes;
-  {
-    plot::ByteSink sink(bytes);
-    plot::PltHeader h;
-    h.xmax = xmax, h.ymax = ymax;
-    const std::vector<plot::PltLayer> layers = {plot::PltLayer::make("TOP", 1, 0x21)};
-    h.layer_count = 1;
-    plot::write_header(sink, h, layers);
-    for (const plot::Record& r : records) plot::write_record(sink, r);
-  }
-  return std::string(bytes.begin(), bytes.end());
-}
+using plot::testing::one_layer_plot;
 
 // Each test runs in a fresh current directory, dir_.
 class Program : public dos::testing::TempDirTest {
@@ -154,7 +142,7 @@ class Program : public dos::testing::TempDirTest {
 TEST_F(Program, ConvertsALineOntoAnEmma2TapeWithoutTheKeyboard) {
   // 10 µm per DBU, 1000 µm per step and hundredths on the tape: one tape unit per DBU.
   write_file(dir_ / "KTPHOTO.CFP", cfp(0, "10", "1000"));
-  write_file(dir_ / "ONE.PLT", plot_file({plot::make_line(10, 100, 200, 300, 200)}));
+  write_file(dir_ / "ONE.PLT", one_layer_plot({plot::make_line(10, 100, 200, 300, 200)}));
   const frontend::RunResult r = ktphoto({"-r", "-s", "1", "ONE.PLT", "ONE.PLO"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(file("ONE.PLO"), "R0000M00L00X00100Y00200S22\r\nX00300S12\r\nL00S22\r\nR6000\r\n");
@@ -206,21 +194,21 @@ TEST_F(Program, FatalErrorsAreLoggedAndEndWithStatus1) {
     EXPECT_EQ(r.out, "\a" + message) << c.input;
     EXPECT_EQ(file("KTPHOTO.LOG"), c.log) << c.input;
   }
-  std::string bad_version = plot_file({});
+  std::string bad_version = one_layer_plot({});
   bad_version[2] = 5;
   write_file(dir_ / "V5.PLT", bad_version);
   const frontend::RunResult r = ktphoto({"-r", "-s", "1", "V5.PLT", "X.PLO"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "\aIllegal vers. ZAVR not 1.31, 2.0, 3.0 or not 4.50\n");
   EXPECT_EQ(file("KTPHOTO.LOG"), "Illegal vers. ZAVR not 1.31, 2.0, 3.0 or not 4.50\r\n\r\n");
-  write_file(dir_ / "ONE.PLT", plot_file({}));
+  write_file(dir_ / "ONE.PLT", one_layer_plot({}));
   const frontend::RunResult no_tape = ktphoto({"-r", "-s", "1", "ONE.PLT", "NODIR\\X.PLO"});
   EXPECT_EQ(no_tape.status, 1);
   EXPECT_EQ(no_tape.out, "\aCan't open PLO-File [NODIR\\X.PLO]\n");
 }
 
 TEST_F(Program, AnOwnFileThatIsThereButCannotBeUsedIsAFatalStopNotTheDefaults) {
-  write_file(dir_ / "ONE.PLT", plot_file({}));
+  write_file(dir_ / "ONE.PLT", one_layer_plot({}));
   struct Case {
     const char* what;
     std::function<void()> make;
@@ -247,7 +235,7 @@ TEST_F(Program, AnOwnFileThatIsThereButCannotBeUsedIsAFatalStopNotTheDefaults) {
 }
 
 TEST_F(Program, AnOutputThatIsAFileOfTheRunIsRefusedBeforeItIsWritten) {
-  const std::string plot = plot_file({plot::make_line(10, 100, 200, 300, 200)});
+  const std::string plot = one_layer_plot({plot::make_line(10, 100, 200, 300, 200)});
   const std::string config = cfp(0, "10", "1000");
   write_file(dir_ / "ONE.PLT", plot);
   write_file(dir_ / "KTPHOTO.CFP", config);
@@ -303,7 +291,7 @@ TEST_F(Program, AReportLogThatCannotBeCreatedEndsAtOnce) {
 
 TEST_F(Program, AnUnknownRecordKindEndsTheRunAndRemovesTheUnfinishedTape) {
   write_file(dir_ / "KTPHOTO.CFP", cfp(0, "10", "1000"));
-  std::string bytes = plot_file({plot::make_line(10, 100, 200, 300, 200)});
+  std::string bytes = one_layer_plot({plot::make_line(10, 100, 200, 300, 200)});
   bytes += std::string("\x01\x02\x03\x04", 4);
   write_file(dir_ / "BAD.PLT", bytes);
   const std::string message = "Unknown record kind in [BAD.PLT]: PLO-File [BAD.PLO] removed";
@@ -328,7 +316,7 @@ TEST_F(Program, AnUnknownRecordKindEndsTheRunAndRemovesTheUnfinishedTape) {
 
 TEST_F(Program, TheFullReportTracesEveryLayerPass) {
   write_file(dir_ / "KTPHOTO.CFP", cfp(0, "10", "1000"));
-  write_file(dir_ / "ONE.PLT", plot_file({plot::make_line(10, 100, 200, 300, 200)}));
+  write_file(dir_ / "ONE.PLT", one_layer_plot({plot::make_line(10, 100, 200, 300, 200)}));
   const frontend::RunResult r = ktphoto({"-l", "-r", "-s", "1", "ONE.PLT", "ONE.PLO"});
   EXPECT_EQ(r.out, dos::cp866_to_utf8("--> Выводим слой [1]\nЦвет[1]. Линия maska[10] x1[100] y1[200] x2[300] y2[200]\n"_cp866));
 }
@@ -336,7 +324,7 @@ TEST_F(Program, TheFullReportTracesEveryLayerPass) {
 TEST_F(Program, ThePostFilterAndThePortCopyRunWithoutAShell) {
   // The filter is a program given the temporary copy and the tape as two arguments.
   write_file(dir_ / "KTPHOTO.CFP", cfp(0, "10", "1000", 1, "cp", 1));
-  write_file(dir_ / "ONE.PLT", plot_file({plot::make_line(10, 100, 200, 300, 200)}));
+  write_file(dir_ / "ONE.PLT", one_layer_plot({plot::make_line(10, 100, 200, 300, 200)}));
   const std::string port = (dir_ / "lpt1.out").string();
   const frontend::RunResult r = ktphoto({"-r", "-s", "1", "ONE.PLT", "ONE.PLO"}, "", {"ZAVR_LPT1=" + port});
   EXPECT_EQ(r.status, 0) << r.err;
@@ -348,7 +336,7 @@ TEST_F(Program, ThePostFilterAndThePortCopyRunWithoutAShell) {
 }
 
 TEST_F(Program, AFailedPostFilterOrPortCopyIsReportedAndKeepsTheTapeAsConverted) {
-  write_file(dir_ / "ONE.PLT", plot_file({plot::make_line(10, 100, 200, 300, 200)}));
+  write_file(dir_ / "ONE.PLT", one_layer_plot({plot::make_line(10, 100, 200, 300, 200)}));
   // A filter that cuts the tape and fails.
   write_file(dir_ / "CUT", "#!/bin/sh\n: > \"$2\"\nexit 3\n");
   fs::permissions(dir_ / "CUT", fs::perms::owner_all);
@@ -386,7 +374,7 @@ TEST_F(Program, AFailedPostFilterOrPortCopyIsReportedAndKeepsTheTapeAsConverted)
 // once the log holds the scale line, so a log kept in a buffer makes the wait time out.
 TEST_F(Program, TheReportLogIsOnTheDiskAtEveryKeyWait) {
   write_file(dir_ / "KTPHOTO.CFP", cfp(0, "10", "1000"));
-  write_file(dir_ / "ONE.PLT", plot_file({plot::make_line(10, 100, 200, 300, 200)}));
+  write_file(dir_ / "ONE.PLT", one_layer_plot({plot::make_line(10, 100, 200, 300, 200)}));
   int keys[2];
   ASSERT_EQ(pipe(keys), 0);
   const pid_t pid = fork();
@@ -415,7 +403,7 @@ TEST_F(Program, TheReportLogIsOnTheDiskAtEveryKeyWait) {
 
 TEST_F(Program, PlaceholdersAreNoNamesAndEnterTakesTheProposedScale) {
   write_file(dir_ / "KTPHOTO.CFP", cfp(0, "10", "1000"));
-  write_file(dir_ / "ONE.PLT", plot_file({plot::make_line(10, 100, 200, 300, 200)}));
+  write_file(dir_ / "ONE.PLT", one_layer_plot({plot::make_line(10, 100, 200, 300, 200)}));
   // Convert; Enter on each placeholder (the bell, the prompt again) before the names; Enter at the
   // scale, which proposes 5.250; a key after the conversion; Esc.
   const frontend::RunResult r = ktphoto({}, " \r\rone\r\rone.plo\r\r \x1b");
@@ -433,7 +421,7 @@ TEST_F(Program, ConfigureUnderTheFullReportLeavesThePreviewOffAndItsSettingInThe
   const size_t view = config.rfind("0\r\n0\r\nNO");  // parameter 15, view_conversion
   config.replace(view, 1, "1");
   write_file(dir_ / "KTPHOTO.CFP", config);
-  write_file(dir_ / "ONE.PLT", plot_file({plot::make_line(10, 100, 200, 300, 200)}));
+  write_file(dir_ / "ONE.PLT", one_layer_plot({plot::make_line(10, 100, 200, 300, 200)}));
   const std::string log_path = (dir_ / "screen.log").string();
   // The title page; Up twice to Configure, Esc on the device rows and on the sub-screen; Down to
   // Convert; a key at the end pause (no preview); Esc in the menu.
@@ -448,7 +436,7 @@ TEST_F(Program, ConfigureUnderTheFullReportLeavesThePreviewOffAndItsSettingInThe
 }
 
 TEST_F(Program, AConversionWhoseCoordinatesDoNotFitTheTapeIsRefused) {
-  write_file(dir_ / "ONE.PLT", plot_file({plot::make_line(10, 100, 200, 300, 200)}));
+  write_file(dir_ / "ONE.PLT", one_layer_plot({plot::make_line(10, 100, 200, 300, 200)}));
   struct Case {
     std::string out_unit, scale, message;
   };
@@ -474,7 +462,7 @@ TEST_F(Program, AConversionWhoseCoordinatesDoNotFitTheTapeIsRefused) {
 
 TEST_F(Program, AnInteractiveConversionTypedKeyByKey) {
   write_file(dir_ / "KTPHOTO.CFP", cfp(0, "10", "1000"));
-  write_file(dir_ / "ONE.PLT", plot_file({plot::make_line(10, 100, 200, 300, 200)}));
+  write_file(dir_ / "ONE.PLT", one_layer_plot({plot::make_line(10, 100, 200, 300, 200)}));
   // A key typed ahead is taken by the title page; then Convert (highlighted at start), "one" and
   // "one.plo", scale 2, a key after the conversion, Esc in the menu.
   const std::string keys = " \rone\rone.plo\r2\r \x1b";
@@ -509,7 +497,7 @@ TEST_F(Program, AnInteractiveConversionTypedKeyByKey) {
 
 TEST_F(Program, NamesFromTheCommandLineAreShownWithoutThePrompts) {
   write_file(dir_ / "KTPHOTO.CFP", cfp(0, "10", "1000"));
-  write_file(dir_ / "ONE.PLT", plot_file({plot::make_line(10, 100, 200, 300, 200)}));
+  write_file(dir_ / "ONE.PLT", one_layer_plot({plot::make_line(10, 100, 200, 300, 200)}));
   const std::string log_path = (dir_ / "screen.log").string();
   const frontend::RunResult r =
       ktphoto({"-r", "ONE.PLT", "board_of_twenty.plo"}, " 2\r", {"ZAVR_SCREEN_LOG=" + log_path});

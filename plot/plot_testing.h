@@ -1,9 +1,10 @@
-// Test support: plot file bytes written out by hand (words little-endian, bytes as they stand), and the
-// bytes of a model as WritePlot writes them.
+// Test support: plot file bytes written out by hand (words little-endian, bytes as they stand), the
+// bytes of a model as WritePlot writes them, and a one-layer plot file of given records.
 #pragma once
 
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "plot/model.h"
@@ -49,6 +50,22 @@ inline Bytes written(const PlotModel& m, bool replace_extents = false) {
   ByteSink sink(out);
   WritePlot(m, sink, replace_extents);
   return out;
+}
+
+// A plot file of one layer, TOP on pen 1 (layer byte 21h), with the window (0, 0)-(xmax, ymax) and
+// these records.
+inline std::string one_layer_plot(const std::vector<Record>& records, int16_t xmax = 1000, int16_t ymax = 1000) {
+  Bytes bytes;
+  {
+    ByteSink sink(bytes);
+    PltHeader h;
+    h.xmax = xmax, h.ymax = ymax;
+    const std::vector<PltLayer> layers = {PltLayer::make("TOP", 1, 0x21)};
+    h.layer_count = 1;
+    write_header(sink, h, layers);
+    for (const Record& r : records) write_record(sink, r);
+  }
+  return std::string(bytes.begin(), bytes.end());
 }
 
 }  // namespace plot::testing
