@@ -5,6 +5,7 @@
 
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 20
+FUZZ_JOBS ?= $(JOBS)
 
 .PHONY: demo test bench deps build fuzz package clean
 
@@ -29,7 +30,7 @@ fuzz: deps
 	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DZAVR_TESTS=OFF -DZAVR_FUZZ=ON
 	cmake --build build-fuzz -j $(JOBS) --target zavr_driver_files \
 	  $$(ninja -C build-fuzz -t targets all | sed -n 's/^\(fuzz_[A-Za-z0-9_]*\):.*/\1/p' | sort -u)
-	tools/run-fuzzers build-fuzz $(FUZZ_SECONDS)
+	tools/run-fuzzers build-fuzz $(FUZZ_SECONDS) $(FUZZ_JOBS)
 
 bench: deps
 	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DZAVR_BENCH=ON
