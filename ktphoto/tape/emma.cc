@@ -210,10 +210,19 @@ void EmmaWriter::close() {
   preview_end();
 }
 
-double EmmaWriter::coordinate_limit() const {
+double EmmaWriter::coordinate_limit(bool negative) const {
+  // EMMA-2 counts the minus sign in the field's width.
+  const int digits = negative && cmd_.sign == EmmaSign::in_width ? cmd_.x.digits - 1 : cmd_.x.digits;
   double largest = 1;
-  for (int i = 0; i < cmd_.x.digits; ++i) largest *= 10;
+  for (int i = 0; i < digits; ++i) largest *= 10;
   return (largest - 1) / cmd_.multiplier;
+}
+
+std::vector<double> EmmaWriter::header_values(const Window& w) const {
+  if (model_ != EmmaModel::e2) return {};
+  // As open() writes them: the size of the shifted window plus the shift, and the shift.
+  const double sx = param(Param::field_shift_x), sy = param(Param::field_shift_y);
+  return {double(w.xmax) - w.xmin + 2 * sx, double(w.ymax) - w.ymin + 2 * sy, sx, sy};
 }
 
 bool EmmaWriter::has_light() const { return !cmd_.light.prefix.empty(); }

@@ -20,7 +20,8 @@ class EmmaWriter final : public TapeWriter {
   void close() override;
   void line(int16_t colour, int16_t width, int16_t x1, int16_t y1, int16_t x2, int16_t y2) override;
   void flash(int16_t colour, int entry, int16_t aperture, int16_t x, int16_t y) override;
-  double coordinate_limit() const override;  // the fixed-width X and Y fields
+  double coordinate_limit(bool negative) const override;  // the fixed-width X and Y fields
+  std::vector<double> header_values(const Window& window) const override;  // E-2's field size and shift
 
  private:
   // The texts of one header, primitive or trailer are gathered and go to the tape (and, when punched

@@ -1,6 +1,6 @@
 #include "ktphoto/tape/output.h"
 
-#include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "dos/codepage.h"
@@ -114,12 +114,20 @@ ktphoto::Error Output::check_range(const Conversion& conversion) {
   const ktphoto::PhotoConfig& config = state_.config;
   const std::unique_ptr<TapeWriter> writer = make_writer(config.setting(Setting::plotter_type), state_);
   if (!writer) return std::nullopt;
-  // Every point lies in the window. (A zero output unit makes the scale infinite, which fits nothing.)
+  // Every point lies in the window, so the coordinates run from 0 to its size; a header may add numbers
+  // of its own. (A zero output unit makes the scale infinite, which fits nothing.)
   const Window& w = conversion.window;
-  const double reach = std::max(double(w.xmax) - w.xmin, double(w.ymax) - w.ymin) * conversion.scale *
-                       config.input_unit / config.output_unit;
-  if (reach <= writer->coordinate_limit()) return std::nullopt;
-  return dos::format("Plot does not fit the tape: [%g] units, at most [%g]\n", reach, writer->coordinate_limit());
+  std::vector<double> values = writer->header_values(w);
+  values.push_back(double(w.xmax) - w.xmin);
+  values.push_back(double(w.ymax) - w.ymin);
+  const double scale = conversion.scale * config.input_unit / config.output_unit;
+  for (const double v : values) {
+    const double units = v * scale;
+    const double limit = writer->coordinate_limit(units < 0);
+    if (!(std::abs(units) <= limit))
+      return dos::format("Plot does not fit the tape: [%g] units, at most [%g]\n", units, limit);
+  }
+  return std::nullopt;
 }
 
 void Output::begin_layer(int16_t layer) {

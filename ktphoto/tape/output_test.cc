@@ -99,26 +99,39 @@ TEST_F(OutputLayer, ScaleTakesTheUnitsIntoAccount) {
 }
 
 TEST_F(OutputLayer, AWindowBeyondTheTapesNumbersIsRefused) {
-  // Units of 1000 µm both: the plot scale is the run's. EMMA-2 and E-2 hold five digits of hundredths,
-  // E-30 six of thousandths; the window is 1000 DBU wide.
+  // Units of 1000 µm both: the plot scale is the run's. EMMA-2 and E-2 hold five digits of hundredths
+  // (EMMA-2's minus sign takes one of them), E-30 six of thousandths; the window is 1000 DBU square.
+  // E-2's header also writes the field size, the window plus twice the shift, and the shift.
   const struct {
     int16_t type;
     double scale;
+    int16_t shift_x;
     ktphoto::Error message;
   } cases[] = {
-      {ktphoto::kEmma2, 1.0, "Plot does not fit the tape: [1000] units, at most [999.99]\n"},
-      {ktphoto::kEmma2, 0.99999, std::nullopt},
-      {ktphoto::kE2, 1.0, "Plot does not fit the tape: [1000] units, at most [999.99]\n"},
-      {ktphoto::kE30, 0.999, std::nullopt},
-      {ktphoto::kE30, 1.0, "Plot does not fit the tape: [1000] units, at most [999.999]\n"},
-      {ktphoto::kNoDevice, 1e9, std::nullopt},  // no tape, nothing to hold
+      {ktphoto::kEmma2, 1.0, 0, "Plot does not fit the tape: [1000] units, at most [999.99]\n"},
+      {ktphoto::kEmma2, 0.99999, 0, std::nullopt},
+      {ktphoto::kE2, 1.0, 0, "Plot does not fit the tape: [1000] units, at most [999.99]\n"},
+      {ktphoto::kE30, 0.999, 0, std::nullopt},
+      {ktphoto::kE30, 1.0, 0, "Plot does not fit the tape: [1000] units, at most [999.999]\n"},
+      {ktphoto::kNoDevice, 1e9, 0, std::nullopt},  // no tape, nothing to hold
+      // 1020 × 0.98 = 999.6 fits; 1030 × 0.98 = 1009.4 does not.
+      {ktphoto::kE2, 0.98, 10, std::nullopt},
+      {ktphoto::kE2, 0.98, 15, "Plot does not fit the tape: [1009.4] units, at most [999.99]\n"},
+      {ktphoto::kE2, 0.98, -15, std::nullopt},  // 970 × 0.98, and the shift -14.7
+      {ktphoto::kEmma2, 0.98, 15, std::nullopt},  // EMMA-2 writes no field size
+      // Mirrored: -1000 × 0.0999 = -99.9 in four digits; × 0.5 it is -500.
+      {ktphoto::kEmma2, -0.0999, 0, std::nullopt},
+      {ktphoto::kEmma2, -0.5, 0, "Plot does not fit the tape: [-500] units, at most [99.99]\n"},
+      {ktphoto::kE2, -0.99, 0, std::nullopt},
   };
   for (const auto& c : cases) {
     config.setting(Setting::plotter_type) = c.type;
+    config.param(ktphoto::Param::field_shift_x) = c.shift_x;
     Output out(config, slide, log, nullptr, [](const std::vector<std::string>&) { return 0; });
     conversion.scale = c.scale;
-    EXPECT_EQ(out.check_range(conversion), c.message) << c.type << " " << c.scale;
+    EXPECT_EQ(out.check_range(conversion), c.message) << c.type << " " << c.scale << " " << c.shift_x;
   }
+  config.param(ktphoto::Param::field_shift_x) = 0;
   config.output_unit_text = "0";  // no output unit: an infinite scale
   ktphoto::set_units_from_texts(config);
   config.setting(Setting::plotter_type) = ktphoto::kEmma2;

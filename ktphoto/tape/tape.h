@@ -121,10 +121,13 @@ class TapeWriter {
   virtual bool arc(int16_t colour, int16_t width, int32_t xc, int32_t yc, uint16_t r, uint16_t a0, int32_t a1);
   // Called at the start of every output layer; only machines that forget state between layers use it.
   virtual void begin_layer(int16_t layer);
-  // The largest coordinate the tape's numbers hold, in DBU × the conversion's scale; the output layer
-  // refuses a conversion that reaches beyond it. By default the 32 bits of units() at a multiplier of
-  // 1000, the largest any machine counts in.
-  virtual double coordinate_limit() const;
+  // The largest coordinate the tape's numbers hold, in DBU × the conversion's scale, for a positive or a
+  // negative number; the output layer refuses a conversion that reaches beyond it. By default the 32 bits
+  // of units() at a multiplier of 1000, the largest any machine counts in.
+  virtual double coordinate_limit(bool negative) const;
+  // Numbers besides the window-relative coordinates that go into fields of the coordinates' width, in
+  // DBU (a header's field size and shift).
+  virtual std::vector<double> header_values(const Window& window) const;
 
  protected:
   int16_t param(ktphoto::Param k) const { return st_.config.param(k); }
