@@ -415,10 +415,16 @@ class Program {
     }
   }
 
+  // Every line of the message is cut to the 79 columns of a screen line.
   [[noreturn]] void fatal(const std::string& message) {
-    const std::string text = message.substr(0, 79);
-    log_.write(text + "\n");
-    failures_ += text.ends_with('\n') ? text : text + "\n";
+    std::string text;
+    for (size_t at = 0; at < message.size();) {
+      const size_t end = std::min(message.find('\n', at), message.size());
+      text += message.substr(at, std::min<size_t>(end - at, 79)) + "\n";
+      at = end + 1;
+    }
+    log_.write(message.ends_with('\n') ? text + "\n" : text);
+    failures_ += text;
     finish(true, 1);
   }
 

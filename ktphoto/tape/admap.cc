@@ -59,6 +59,8 @@ void AdmapWriter::put_odd_text() {
   text_.clear();
 }
 
+TapeWriter::UnitAdvice AdmapWriter::unit_advice() const { return {2500.0, "*** Значение большего шага = 2500.00, маленького 250.0\n"_cp866}; }
+
 ktphoto::Error AdmapWriter::open() {
   if (ktphoto::Error e = create_tape("Out_File")) return e;
   cur_n_ = -1;
@@ -70,7 +72,7 @@ ktphoto::Error AdmapWriter::open() {
   put_odd_text();
   shift_window();
   st_.cur_x = st_.cur_y = 0;
-  check_output_unit(2500.0, "*** Значение большего шага = 2500.00, маленького 250.0\n"_cp866);
+  check_output_unit();
   begin_preview();
   return std::nullopt;
 }

@@ -157,11 +157,13 @@ void EmmaWriter::blank_tape(int count) {
   blank(count);
 }
 
+TapeWriter::UnitAdvice EmmaWriter::unit_advice() const { return {1000.0, "*** Рекомендуется Out_unit = 1000.00 т.к. отсчет в мм.\n"_cp866}; }
+
 ktphoto::Error EmmaWriter::open() {
   if (ktphoto::Error e = create_tape("PLO-File")) return e;
   shift_window();
   st_.cur_x = st_.cur_y = 0;
-  check_output_unit(1000.0, "*** Рекомендуется Out_unit = 1000.00 т.к. отсчет в мм.\n"_cp866);
+  check_output_unit();
 
   const std::string base = st_.output_name.substr(0, st_.output_name.find('.'));
   const int16_t shift_x = param(Param::field_shift_x), shift_y = param(Param::field_shift_y);

@@ -80,6 +80,8 @@ void KpaWriter::log_message(const std::string& message) {
   st_.log.write(message);
 }
 
+TapeWriter::UnitAdvice KpaWriter::unit_advice() const { return {10.0, "*** Рекомендуется Out_unit = 10.00 т.к. это шаг станка.\n"_cp866}; }
+
 ktphoto::Error KpaWriter::open() {
   if (ktphoto::Error e = create_tape("PLO-File")) return e;
   shift_window();
@@ -87,7 +89,7 @@ ktphoto::Error KpaWriter::open() {
   lens_ = lens_mask_ = 0;
   first_mask_lens2_ = param(Param::second_lens_first_mask);
   st_.cur_x = st_.cur_y = 0;
-  check_output_unit(10.0, "*** Рекомендуется Out_unit = 10.00 т.к. это шаг станка.\n"_cp866);
+  check_output_unit();
   incremental_ = param(Param::coordinate_mode) != 0;
   if (param(Param::tape_header) == 1) st_.out.write(punch_header(st_, "КПА 1200"_cp866, dos::dos_now()));
   blank(40);

@@ -189,6 +189,8 @@ void MinskWriter::select_aperture(int16_t n) {
   cur_aperture_ = n;
 }
 
+TapeWriter::UnitAdvice MinskWriter::unit_advice() const { return {1000.0, "*** Рекомендуется Out_unit = 1000.00 т.к. значения отсчитываются в mm.\n"_cp866}; }
+
 ktphoto::Error MinskWriter::open() {
   if (ktphoto::Error e = create_tape("PLO-File")) return e;
   st_.cur_x = st_.cur_y = 0;
@@ -197,7 +199,7 @@ ktphoto::Error MinskWriter::open() {
   begin_preview();
   if (param(Param::tape_header) == 1) st_.out.write(punch_header(st_, "МИНСК"_cp866, dos::dos_now()));
   st_.out.write(std::string(100, kBlank));
-  check_output_unit(1000.0, "*** Рекомендуется Out_unit = 1000.00 т.к. значения отсчитываются в mm.\n"_cp866);
+  check_output_unit();
   incremental_ = param(Param::coordinate_mode) != 0;
   binary_ = param(Param::command_set) != 0;
   st_.out.write(std::string(200, kBlank));

@@ -124,8 +124,11 @@ ktphoto::Error Output::check_range(const Conversion& conversion) {
   for (const double v : values) {
     const double units = v * scale;
     const double limit = writer->coordinate_limit(units < 0);
-    if (!(std::abs(units) <= limit))
-      return dos::format("Plot does not fit the tape: [%g] units, at most [%g]\n", units, limit);
+    if (std::abs(units) <= limit) continue;
+    // A new user's first run meets this with the default output unit: say which one the tape counts in.
+    const TapeWriter::UnitAdvice advice = writer->unit_advice();
+    return dos::format("Plot does not fit the tape: [%g] units, at most [%g]\n%s", units, limit,
+                       config.output_unit != advice.unit ? advice.message : "");
   }
   return std::nullopt;
 }

@@ -137,7 +137,8 @@ TEST_F(OutputLayer, AWindowBeyondTheTapesNumbersIsRefused) {
   config.setting(Setting::plotter_type) = ktphoto::kEmma2;
   Output out(config, slide, log, nullptr, [](const std::vector<std::string>&) { return 0; });
   conversion.scale = 1.0;
-  EXPECT_EQ(out.check_range(conversion), "Plot does not fit the tape: [inf] units, at most [999.99]\n");
+  EXPECT_EQ(out.check_range(conversion), "Plot does not fit the tape: [inf] units, at most [999.99]\n"
+                                         "*** Рекомендуется Out_unit = 1000.00 т.к. отсчет в мм.\n"_cp866);
   EXPECT_FALSE(std::filesystem::exists(conversion.tape_path));
   EXPECT_EQ(log.text, "");
 }

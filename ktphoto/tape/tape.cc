@@ -74,8 +74,9 @@ void TapeWriter::begin_preview() {
   if (st_.preview) st_.preview->begin(st_.window);
 }
 
-void TapeWriter::check_output_unit(double expected, const char* message) {
-  if (st_.config.output_unit != expected) st_.log.write(message);
+void TapeWriter::check_output_unit() {
+  const UnitAdvice advice = unit_advice();
+  if (st_.config.output_unit != advice.unit) st_.log.write(advice.message);
 }
 
 int32_t TapeWriter::units(double v, int multiplier) const {

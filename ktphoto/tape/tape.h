@@ -125,6 +125,12 @@ class TapeWriter {
   // negative number; the output layer refuses a conversion that reaches beyond it. By default the 32 bits
   // of units() at a multiplier of 1000, the largest any machine counts in.
   virtual double coordinate_limit(bool negative) const;
+  // The output unit (µm) the tape counts in, and the report log's advice when output_unit is another.
+  struct UnitAdvice {
+    double unit;
+    const char* message;
+  };
+  virtual UnitAdvice unit_advice() const = 0;
   // Numbers besides the window-relative coordinates that go into fields of the coordinates' width, in
   // DBU (a header's field size and shift).
   virtual std::vector<double> header_values(const Window& window) const;
@@ -136,8 +142,8 @@ class TapeWriter {
   ktphoto::Error create_tape(const char* label);
   // Lowers the window minima by the field shift (16-bit arithmetic).
   void shift_window();
-  // Writes `message` to the report log when output_unit is not the unit the tape counts in.
-  void check_output_unit(double expected, const char* message);
+  // Writes the unit advice to the report log when output_unit is not the unit the tape counts in.
+  void check_output_unit();
   // v DBU in output units: v × scale × multiplier, truncated toward zero (kept within 32 bits).
   int32_t units(double v, int multiplier) const;
   void blank(int count);  // blank tape: bytes 0x00
