@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "dos/console.h"
 #include "dos/format.h"
 
 namespace dos {
@@ -10,6 +11,8 @@ bool ReportLog::open(std::string_view dos_name) {
   file_ = TextFile::open(dos_name, TextMode::write);
   written_ = false;
   failed_ = false;
+  echo_.clear();
+  echo_cut_ = false;
   return file_.is_open();
 }
 
@@ -17,6 +20,16 @@ void ReportLog::write(std::string_view cp866) {
   if (!file_.is_open() || cp866.empty()) return;
   written_ = true;
   if (!file_.write(cp866)) failed_ = true;
+  const std::size_t room = kEchoBytes - echo_.size();
+  echo_.append(cp866.substr(0, room));
+  if (cp866.size() > room) echo_cut_ = true;
+}
+
+void ReportLog::echo_to_console(std::string_view dos_name) const {
+  if (echo_.empty()) return;
+  con_write(echo_);
+  if (!echo_.ends_with('\n')) con_write("\n");
+  if (echo_cut_) con_printf("(more in %.*s)\n", static_cast<int>(dos_name.size()), dos_name.data());
 }
 
 void ReportLog::printf(const char* format, ...) {

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "dos/textfile.h"
@@ -28,9 +30,15 @@ class ReportLog {
   bool failed() const { return failed_; }
   // Flushes and closes; false when anything failed.
   bool close();
+  // Prints on the console what was written since open (its first kEchoBytes, then a line naming the
+  // log): a program whose log holds only its messages shows them at a failed end, after its screen.
+  void echo_to_console(std::string_view dos_name) const;
+  static constexpr std::size_t kEchoBytes = 4000;
 
  private:
   TextFile file_;
+  std::string echo_;  // the start of what was written, for echo_to_console
+  bool echo_cut_ = false;
   bool written_ = false;
   bool failed_ = false;
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "dos/console.h"
 #include "dos/report_log.h"
 #include "dos/testing_tempdir.h"
 
@@ -57,6 +58,29 @@ TEST_F(ReportLogTest, AFailedWriteIsRemembered) {
   EXPECT_FALSE(log.flush());
   EXPECT_TRUE(log.failed());
   EXPECT_FALSE(log.close());
+}
+
+TEST_F(ReportLogTest, EchoesTheStartOfWhatWasWrittenOnTheConsole) {
+  std::string shown;
+  const ConsoleSink before = set_console_sink([&](ConStream, std::string_view cp866) { shown += cp866; });
+  ReportLog log;
+  ASSERT_TRUE(log.open("TEST.LOG"));
+  log.echo_to_console("TEST.LOG");
+  EXPECT_EQ(shown, "");  // nothing written, nothing shown
+  log.write("first\nno line end");
+  log.echo_to_console("TEST.LOG");
+  EXPECT_EQ(shown, "first\nno line end\n");
+  // Beyond the first 4000 bytes a line names the log instead.
+  shown.clear();
+  log.write(std::string(4000, 'x'));
+  log.echo_to_console("TEST.LOG");
+  EXPECT_EQ(shown, "first\nno line end" + std::string(4000 - 17, 'x') + "\n(more in TEST.LOG)\n");
+  // A new run of the log starts anew.
+  ASSERT_TRUE(log.open("TEST.LOG"));
+  shown.clear();
+  log.echo_to_console("TEST.LOG");
+  EXPECT_EQ(shown, "");
+  set_console_sink(before);
 }
 
 }  // namespace

@@ -294,7 +294,9 @@ int run_ktarc(int argc, char** argv) {
     return 1;
   }
   int status = std::make_unique<Program>()->run(st, log);
-  if (!log.close()) {
+  const bool log_written = log.close();
+  if (status != 0) log.echo_to_console("KTARC.LOG");  // the screen that showed them is gone
+  if (!log_written) {
     dos::con_write("Can't write Error File [KTARC.LOG]\n");
     status = 1;
   }

@@ -289,7 +289,10 @@ TEST_F(KtarcRun, NamesReachingOutsideAreRefused) {
                                         "Component [BAD2] refused: type [C:\\X] " + outside +
                                         "Component [BAD3] refused: SYM name [*.*] holds a wildcard\r\n");
   EXPECT_EQ(read_file("KTARC.FIL"), kPrefixBlock + "..\\P4011 S4011\r\nP4011 S4011\r\nP4011 *.*\r\n");
-  EXPECT_EQ(r.out, "");  // no archiver ran
+  // No archiver ran; the log's messages are shown again after the screen.
+  EXPECT_EQ(r.out, "Component [BAD1] refused: PRT name [..\\P4011] reaches outside the library or the current directory\n"
+                   "Component [BAD2] refused: type [C:\\X] reaches outside the library or the current directory\n"
+                   "Component [BAD3] refused: SYM name [*.*] holds a wildcard\n");
 
   write_file("ROOT/LIB/KTARC.TBL", kTable);
   write_file("P4011", "part");

@@ -93,6 +93,7 @@ int run_ktserv(int argc, char** argv) {
   else
     RunMenu(p->st);
   drvclient::ui_graph_mode(p->kit, -1);
+  if (status != 0) p->log.echo_to_console(kLogName);  // the screen that showed them is gone
   if (!p->log.close()) {
     dos::con_printf("Can't write [%s]\n", std::string(kLogName).c_str());
     status = 1;

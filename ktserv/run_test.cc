@@ -135,8 +135,11 @@ TEST_F(Program, PlotsThatCannotBeLoadedAreRefusedWithTheirOffset) {
     if (std::string(c.name) != "MISSING.PLT") plot(dir_ / c.name, c.bytes);
     const frontend::RunResult r = ktserv({"-ro", "90", c.name, "OUT.PLT"});
     EXPECT_EQ(r.status, 1) << c.name;
-    EXPECT_EQ(r.out, "\a") << c.name;
     EXPECT_EQ(log(), c.log) << c.name;
+    // The message again on the console, with its line ends, before the fatal stop's bell.
+    std::string shown = c.log;
+    std::erase(shown, '\r');
+    EXPECT_EQ(r.out, shown + "\a") << c.name;
     EXPECT_FALSE(exists(dir_ / "OUT.PLT")) << c.name;
   }
 }

@@ -159,8 +159,8 @@ class Session {
     };
   }
 
-  // The fatal stop: the message to the log (to the console while there is none), two bells, the screen
-  // restored; the output stays as far as it was written.
+  // The fatal stop: the message to the log while there is one, two bells, the screen restored, and the
+  // message on the console; the output stays as far as it was written.
   int fatal(const std::string& message) {
     const bool logged = log_.is_open();
     if (logged) {
@@ -171,7 +171,7 @@ class Session {
     drvclient::ring_bell(kit_);
     drvclient::ring_bell(kit_);
     drvclient::ui_graph_mode(kit_, -1);
-    if (!logged) dos::con_write(message.ends_with('\n') ? message : message + "\n");
+    dos::con_write(message.ends_with('\n') ? message : message + "\n");
     return 1;
   }
 

@@ -198,6 +198,11 @@ TEST_F(Program, FatalStops) {
     EXPECT_EQ(r.status, 1) << c.log_tail;
     const std::string log = read_file("KTSORT.LOG");
     EXPECT_TRUE(log.ends_with(c.log_tail)) << dos::cp866_to_utf8(log);
+    // The message again on the console once the screen is gone, after the two bells.
+    std::string shown = dos::cp866_to_utf8(c.log_tail);
+    std::erase(shown, '\r');
+    shown.pop_back();
+    EXPECT_EQ(r.out, "\a\a" + shown) << c.log_tail;
   }
   EXPECT_EQ(read_file("A.PLT"), kPlot);  // never truncated as its own output
 }
