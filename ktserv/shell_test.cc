@@ -88,9 +88,10 @@ TEST_F(MenuLoop, GraphOutputSwitchesThePreviewAndTheMenuStaysOnIt) {
 }
 
 TEST_F(MenuLoop, StatisticsShowsThePensToolTableAndReleasesThePlot) {
-  PlotBytes p(0, 0, 100, 100);
+  Build p;
+  p.header(0, 0, 100, 100);
   p.pen(2).line(10, 0, 0, 100, 0);
-  write_file("IN.PLT", std::string(p.bytes.begin(), p.bytes.end()));
+  write_file("IN.PLT", std::string(p.b.begin(), p.b.end()));
   st.input_name = "IN.PLT";
   st.set_names_given(1);
   drvclient::KitCanvas canvas(kit, nullptr);

@@ -15,19 +15,20 @@ using dos::kKeyDown, dos::kKeyEnd, dos::kKeyEnter, dos::kKeyEsc, dos::kKeyLeft, 
     dos::kKeyRight, dos::kKeyUp;
 
 // Pen 1: LINE width 10 twice and 20 once, FLASH aperture 3, one FREC.
-PlotBytes small_plot() {
-  PlotBytes p(0, 0, 100, 100);
+Build small_plot() {
+  Build p;
+  p.header(0, 0, 100, 100);
   p.pen(1)
       .line(10, 0, 0, 100, 0)
       .line(20, 0, 20, 100, 20)
       .line(10, 0, 10, 100, 10)
       .flash(3, 50, 50)
-      .segment(plot::kTypeFrec, 0, 0, 0, 10, 10);
+      .line(0, 0, 0, 10, 10, plot::kTypeFrec);
   return p;
 }
 
-plot::Tools load_tools(const PlotBytes& p, plot::PlotModel& model) {
-  EXPECT_TRUE(plot::LoadPlot(p.bytes, model).ok());
+plot::Tools load_tools(const Build& p, plot::PlotModel& model) {
+  EXPECT_TRUE(plot::LoadPlot(p.b, model).ok());
   return model.tools[0];
 }
 
@@ -83,13 +84,14 @@ std::vector<uint8_t> written(const plot::PlotModel& model) {
 TEST(ApplyTools, DeletedToolsLeaveTheirRecordsOutAndReplacedOnesRewriteThem) {
   // Pen 2: LINE width 10 five times, 20 twice; FLASH 7 (deleted, with a new aperture too), FLASH 255
   // (untouched, read from the file: written as it is), ARC width 0 changed to 250.
-  PlotBytes p(0, 0, 100, 100);
+  Build p;
+  p.header(0, 0, 100, 100);
   p.pen(2);
   for (int i = 0; i < 5; ++i) p.line(10, i, 0, i, 50);
   p.line(20, 9, 0, 9, 50).line(20, 8, 0, 8, 50).flash(7, 1, 1).flash(255, 2, 2);
   p.arc(plot::kTypeArc, 0, {50, 50, 10, 0, 0, 90});
   plot::PlotModel model;
-  ASSERT_TRUE(plot::LoadPlot(p.bytes, model).ok());
+  ASSERT_TRUE(plot::LoadPlot(p.b, model).ok());
   plot::Tools& t = model.tools[1];
   put_c_tabl(t, 0, 2, 0);    // LINE 20: delete
   put_c_tabl(t, 1, 1, 15);   // LINE 10 -> 15
@@ -98,33 +100,36 @@ TEST(ApplyTools, DeletedToolsLeaveTheirRecordsOutAndReplacedOnesRewriteThem) {
   put_c_tabl(t, 5, 1, 250);  // ARC 0 -> 250
   ApplyTools(model);
 
-  PlotBytes e(0, 0, 100, 100);
+  Build e;
+  e.header(0, 0, 100, 100);
   e.pen(2);
   for (int i = 0; i < 5; ++i) e.line(15, i, 0, i, 50);
   e.flash(255, 2, 2).arc(plot::kTypeArc, 250, {50, 50, 10, 0, 0, 90});
-  EXPECT_EQ(written(model), e.bytes);
+  EXPECT_EQ(written(model), e.b);
   // The statistics of the loaded plot stay as read.
   EXPECT_EQ(model.pen(2).count(plot::Kind::Line), 7u);
 }
 
 TEST(ApplyTools, AWidthOfZeroIsAWidthAndAPenWithEverythingDeletedKeepsItsPenRecord) {
-  PlotBytes p(0, 0, 100, 100);
+  Build p;
+  p.header(0, 0, 100, 100);
   p.pen(1).line(10, 0, 0, 5, 5).pen(3).line(4, 1, 1, 2, 2);
   plot::PlotModel model;
-  ASSERT_TRUE(plot::LoadPlot(p.bytes, model).ok());
+  ASSERT_TRUE(plot::LoadPlot(p.b, model).ok());
   put_c_tabl(model.tools[0], 1, 1, 0);
   put_c_tabl(model.tools[2], 0, 1, 0);
   ApplyTools(model);
-  PlotBytes e(0, 0, 100, 100);
+  Build e;
+  e.header(0, 0, 100, 100);
   e.pen(1).line(0, 0, 0, 5, 5).pen(3);
-  EXPECT_EQ(written(model), e.bytes);
+  EXPECT_EQ(written(model), e.b);
 }
 
 // ---- The table on the screen -----------------------------------------------------------------------
 
 class ToolTableScreen : public ScreenTest {
  protected:
-  void load(const PlotBytes& p) { ASSERT_TRUE(plot::LoadPlot(p.bytes, st.model).ok()); }
+  void load(const Build& p) { ASSERT_TRUE(plot::LoadPlot(p.b, st.model).ok()); }
   int table(int pen, int mode) {
     int result = -1;
     run([&] { result = ToolTable(st, pen, mode); });
@@ -138,8 +143,9 @@ const std::string kHeading3 = row({{3, "---- ---  ---- ---  ---- ---  ---- ---  
 const std::string kMsg27 = row({{2, "Введите значение. <ESC> завершить смену. <END> перейти к след. экрану.Стрелки"}});
 
 // Pen 1 with 16 different line widths 1..16, one record each.
-PlotBytes sixteen_widths() {
-  PlotBytes p(0, 0, 100, 100);
+Build sixteen_widths() {
+  Build p;
+  p.header(0, 0, 100, 100);
   p.pen(1);
   for (int w = 1; w <= 16; ++w) p.line(w, 0, w, 100, w);
   return p;
@@ -263,9 +269,10 @@ TEST_F(ToolTableScreen, AToolChangeTypedKeyByKey) {
   EXPECT_EQ(t.lists[1].entries[0].ndot, 1u);
 
   ApplyTools(st.model);
-  PlotBytes e(0, 0, 100, 100);
-  e.pen(1).line(15, 0, 0, 100, 0).line(15, 0, 10, 100, 10).flash(3, 50, 50).segment(plot::kTypeFrec, 0, 0, 0, 10, 10);
-  EXPECT_EQ(written(st.model), e.bytes);
+  Build e;
+  e.header(0, 0, 100, 100);
+  e.pen(1).line(15, 0, 0, 100, 0).line(15, 0, 10, 100, 10).flash(3, 50, 50).line(0, 0, 0, 10, 10, plot::kTypeFrec);
+  EXPECT_EQ(written(st.model), e.b);
 }
 
 
@@ -273,8 +280,8 @@ TEST_F(ToolTableScreen, AToolChangeTypedKeyByKey) {
 
 class ChangeToolsOperation : public ToolTableScreen {
  protected:
-  void given_files(const PlotBytes& p) {
-    write_file("IN.PLT", std::string(p.bytes.begin(), p.bytes.end()));
+  void given_files(const Build& p) {
+    write_file("IN.PLT", std::string(p.b.begin(), p.b.end()));
     st.input_name = "IN.PLT";
     st.output_name = "OUT.PLT";
     st.set_names_given(2);
@@ -291,7 +298,8 @@ class ChangeToolsOperation : public ToolTableScreen {
 };
 
 TEST_F(ChangeToolsOperation, EditsOfSeveralPensAccumulateAndEscWritesThem) {
-  PlotBytes p(0, 0, 100, 100);
+  Build p;
+  p.header(0, 0, 100, 100);
   p.pen(1).line(10, 0, 0, 100, 0).pen(2).flash(3, 5, 5).flash(4, 6, 6);
   given_files(p);
   keys.type({kKeyEnter});                               // pen 1
@@ -300,9 +308,10 @@ TEST_F(ChangeToolsOperation, EditsOfSeveralPensAccumulateAndEscWritesThem) {
   keys.type({kKeyRight, kKeyRight, kKeyDown, '0', kKeyEsc});  // (2, 2): aperture 4 deleted
   keys.type({kKeyEsc, 'x'});                            // written; the end's key
   EXPECT_EQ(change_tools(), 0);
-  PlotBytes e(0, 0, 100, 100);
+  Build e;
+  e.header(0, 0, 100, 100);
   e.pen(1).line(25, 0, 0, 100, 0).pen(2).flash(3, 5, 5);
-  EXPECT_EQ(output(), std::string(e.bytes.begin(), e.bytes.end()));
+  EXPECT_EQ(output(), std::string(e.b.begin(), e.b.end()));
   // The pen selection under the statistics table, pen 2 highlighted after Space.
   const Shot& pick2 = keys.waits.at(6);
   EXPECT_EQ(pick2.line(10), row({{1, "  2      2      0      2      0      0      0      0      0      0      0"}}));
@@ -311,7 +320,8 @@ TEST_F(ChangeToolsOperation, EditsOfSeveralPensAccumulateAndEscWritesThem) {
 }
 
 TEST_F(ChangeToolsOperation, APlotWithoutPensToEditEndsWithoutOutput) {
-  PlotBytes p(0, 0, 100, 100);
+  Build p;
+  p.header(0, 0, 100, 100);
   p.pen(16).line(10, 0, 0, 100, 0);
   given_files(p);
   keys.type({'x'});

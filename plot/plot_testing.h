@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "plot/model.h"
@@ -43,6 +44,17 @@ struct Build {
   Build& flash(int aperture, int x, int y, int type = 0x80A1) {
     return w({type}).by({aperture, 0x5A}).w({x, y});
   }
+  // ARC / ARCP / CIRC: reserved 0, width, six words.
+  Build& arc(int type, int width, std::initializer_list<int> six) { return w({type}).by({0, width}).w(six); }
+  // TEXT at (x, y), height 40, orientation 34, with its string area as given (characters, NUL, padding).
+  Build& text(int x, int y, std::string_view area) {
+    w({0x80A2, 0, x, y}).by({0}).w({40}).by({34});
+    b.insert(b.end(), area.begin(), area.end());
+    return *this;
+  }
+  // POLY with its vertices and the end entry.
+  Build& poly(std::initializer_list<int> xy) { return w({0x80A3, 0}).w(xy).w({0x8080, 0}); }
+  std::string str() const { return std::string(b.begin(), b.end()); }
 };
 
 inline Bytes written(const PlotModel& m, bool replace_extents = false) {
