@@ -819,6 +819,8 @@ quad:
         ret
 
 ; ---- slot 10: gs_draw_arc (xc, yc, r, start, end), degrees ----------------------------
+; `width` rings from r - width / 2 up, a radius below 0 too: the board decides what that
+; draws (nothing)
 
 gs_draw_arc:
         ENTER_FRAME
@@ -836,8 +838,6 @@ gs_draw_arc:
         mov [arc_r], bx
         mov [arc_left], cx
 .ring:
-        cmp word [arc_r], 0
-        jl .next                        ; no ring inside the centre
         mov dx, BOARD_PORT
         PUT CMD_MOVE
         PUT ARG(0)
@@ -870,40 +870,40 @@ below_360:
 
 ; ---- slots 11 and 12: dots --------------------------------------------------------------
 
-; gs_draw_dot_grid (far xs, x count, far ys, y count): for every y, every x
+; gs_draw_dot_grid (far xs, x count, far ys, y count): for every x, every y, in list order
 gs_draw_dot_grid:
         ENTER_FRAME
         mov dx, BOARD_PORT
-        les di, FAR_ARG(3)
-        mov cx, ARG(5)
-.y_next:
+        les di, FAR_ARG(0)
+        mov cx, ARG(2)
+.x_next:
         cmp cx, 0
         jle .done
         mov bx, [es:di]
         push di
         push cx
         push es
-        les si, FAR_ARG(0)
-        mov cx, ARG(2)
-.x_next:
+        les si, FAR_ARG(3)
+        mov cx, ARG(5)
+.y_next:
         cmp cx, 0
-        jle .x_done
+        jle .y_done
         PUT CMD_MOVE
-        mov ax, [es:si]
-        out dx, ax
         mov ax, bx
+        out dx, ax
+        mov ax, [es:si]
         out dx, ax
         PUT CMD_PLOT
         add si, 2
         dec cx
-        jmp .x_next
-.x_done:
+        jmp .y_next
+.y_done:
         pop es
         pop cx
         pop di
         add di, 2
         dec cx
-        jmp .y_next
+        jmp .x_next
 .done:
         LEAVE_FRAME
 

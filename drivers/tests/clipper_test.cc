@@ -326,8 +326,8 @@ TEST(ClipperArcs, EqualAnglesAreCirclesAnglesAreReducedAndWideArcsAreConcentric)
   EXPECT_EQ(arc(50, 0, 90), rings);
   drvclient::gs_set_line_width(s.d(), 5);
   Words circles;
-  for (int r = 0; r <= 3; ++r) circles = circles + words({0x10, 100, 200, 0x38, r});
-  EXPECT_EQ(arc(1, 45, 45), circles) << "no ring of radius -1";
+  for (int r = -1; r <= 3; ++r) circles = circles + words({0x10, 100, 200, 0x38, r});
+  EXPECT_EQ(arc(1, 45, 45), circles) << "width rings from r - width / 2, the board draws none below 0";
 }
 
 TEST(ClipperDrawing, ClearScreenSwitchesStyleAndExclusiveOrOffAroundTheClear) {
@@ -357,9 +357,11 @@ TEST(ClipperDrawing, FillRectIsClampedToTheScreenAndSolid) {
 TEST(ClipperDrawing, DotsPixelsAndTheRectangleSlotsThatDoNothing) {
   ClipperDriver s;
   s.start();
-  const int16_t xs[] = {1, 2}, ys[] = {5, 6};
+  const int16_t xs[] = {1, 2, 3}, ys[] = {5, 6};
   EXPECT_EQ(s.sent([&] { EXPECT_TRUE(drvclient::gs_draw_dot_grid(s.d(), xs, ys)); }),
-            words({0x10, 1, 5, 0x08, 0x10, 2, 5, 0x08, 0x10, 1, 6, 0x08, 0x10, 2, 6, 0x08}));
+            words({0x10, 1, 5, 0x08, 0x10, 1, 6, 0x08, 0x10, 2, 5, 0x08, 0x10, 2, 6, 0x08,
+                   0x10, 3, 5, 0x08, 0x10, 3, 6, 0x08}))
+      << "every x of the list in turn, with every y";
   EXPECT_EQ(s.sent([&] { drvclient::gs_draw_pixel(s.d(), -3, 7); }), words({0x10, -3, 7, 0x08}));
   Words none;
   none = s.sent([&] {
