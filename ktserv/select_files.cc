@@ -22,23 +22,23 @@ constexpr int kNameLength = 12;
 
 std::string shown_name(const std::string& name) { return format("%-12.12s", name.c_str()); }
 
-// One name prompt of row 23: the label in colour 11, the name in colour 7 edited in place. False on Esc.
+// A name of row 23 in colour 7. A name from the command line is shown so, without its label.
+void show_name(RunState& st, int field_column, const std::string& name) {
+  put_text(st.screen, kNormal, kFieldRow, field_column, shown_name(name));
+}
+
+// One name prompt of row 23: the label in colour 11 (it stays so), the name in colour 7 edited in place
+// and shown again with its extension. False on Esc.
 bool ask_name(RunState& st, int label_column, int field_column, int label, std::string& name) {
   Screen& s = st.screen;
   put_text(s, kHighlight, kFieldRow, label_column, message_label(label));
-  put_text(s, kNormal, kFieldRow, field_column, shown_name(name));
+  show_name(st, field_column, name);
   put_text(s, -1, kFieldRow, field_column, "");
   edit_line(s, name, kNameLength, LineMode::text);
   if (s.last_key == dos::kKeyEsc) return false;
   if (name.find('.') == std::string::npos) name += ".PLT";
-  put_text(s, kNormal, kFieldRow, label_column, message_label(label));
-  put_text(s, kNormal, kFieldRow, field_column, shown_name(name));
+  show_name(st, field_column, name);
   return true;
-}
-
-void show_name(RunState& st, int label_column, int field_column, int label, const std::string& name) {
-  put_text(st.screen, kNormal, kFieldRow, label_column, message_label(label));
-  put_text(st.screen, kNormal, kFieldRow, field_column, shown_name(name));
 }
 
 // Removes the output file SelectFiles created (it holds nothing yet).
@@ -108,7 +108,7 @@ int SelectFiles(RunState& st) {
     if (st.names_given() == 0) {
       if (!ask_name(st, kNameColumnIn, kNameFieldIn, kMsgInputName, st.input_name)) return abandoned(st);
     } else {
-      show_name(st, kNameColumnIn, kNameFieldIn, kMsgInputName, st.input_name);
+      show_name(st, kNameFieldIn, st.input_name);
     }
     if (statistics) break;
     if (st.names_given() < 2) {
@@ -117,7 +117,7 @@ int SelectFiles(RunState& st) {
         continue;
       }
     } else {
-      show_name(st, kNameColumnOut, kNameFieldOut, kMsgOutputName, st.output_name);
+      show_name(st, kNameFieldOut, st.output_name);
     }
     // The same file under another spelling (case, ".\", a path, a link) would be truncated by the opening.
     if (st.output_name == st.input_name || dos::same_file(st.input_name, st.output_name)) {
