@@ -150,6 +150,11 @@ int add_mode(drvclient::Kit& kit, const RunState& st, const std::string& lib_dir
   const bool from_file = st.input_name != kDefaultInput;
   dos::TextFile inp;
   if (from_file) {
+    // Every line read would be appended again, without end.
+    if (dos::same_file(st.input_name, table_name)) {
+      log.printf("Inp_fil_file [%s] is the component table; not read\n", st.input_name.c_str());
+      return 1;
+    }
     inp = dos::TextFile::open(st.input_name, dos::TextMode::read);
     if (!inp) {
       log.printf("Can't open Inp_fil_file [%s]\n", st.input_name.c_str());

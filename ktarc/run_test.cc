@@ -261,6 +261,9 @@ TEST_F(KtarcRun, EveryFailureHasItsMessageAndStatus1) {
       {"FIL_file is the input", [] {}, {"KTARC", ".\\ktarc"},
        "FIL_file [.\\ktarc] is one of the input files; not written\r\n"},
       {"Inp_fil", [] {}, {"-a", "NEW.TXT"}, "Can't open Inp_fil_file [NEW.TXT]\r\n"},
+      // Each line read would be appended again, for ever.
+      {"Inp_fil is the table", [] {}, {"-a", "\\lib\\ktarc.tbl"},
+       "Inp_fil_file [\\lib\\ktarc.tbl] is the component table; not read\r\n"},
       {"Spec_file in add mode", [&] { fs::remove_all("ROOT/LIB"); }, {"-a", "KTARC"},
        "Can't open Spec_file [\\LIB\\KTARC.TBL]\r\n"},
   };
@@ -273,6 +276,9 @@ TEST_F(KtarcRun, EveryFailureHasItsMessageAndStatus1) {
     const frontend::RunResult r = ktarc(c.args);
     EXPECT_EQ(r.status, 1) << c.what;
     EXPECT_EQ(read_file("KTARC.LOG"), c.log) << c.what;
+    if (exists("ROOT/LIB/KTARC.TBL")) {
+      EXPECT_EQ(table(), kTable) << c.what;
+    }
   }
   EXPECT_EQ(read_file("KTARC"), "K561LA7\r\n");
 
