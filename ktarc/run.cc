@@ -71,6 +71,10 @@ int extract_mode(const RunState& st, const std::string& lib_dir, const std::stri
     log.printf("FIL_file [%s] is one of the input files; not written\n", st.fil_name.c_str());
     return 1;
   }
+  if (dos::same_file(st.fil_name, kLogName)) {
+    log.printf("FIL_file [%s] is the log; not written\n", st.fil_name.c_str());
+    return 1;
+  }
   dos::TextFile fil = dos::TextFile::open(st.fil_name, dos::TextMode::write);
   if (!fil) {
     log.printf("Can't open FIL_file [%s]\n", st.fil_name.c_str());
@@ -300,14 +304,14 @@ int run_ktarc(int argc, char** argv) {
     return *cl.exit_status;
   }
   dos::ReportLog log;
-  if (!log.open("KTARC.LOG")) {
+  if (!log.open(kLogName)) {
     dos::con_write("Can't open Error File [KTARC.ERR]\n");
     dos::con_flush();
     return 1;
   }
   int status = std::make_unique<Program>()->run(st, log);
   const bool log_written = log.close();
-  if (status != 0) log.echo_to_console("KTARC.LOG");  // the screen that showed them is gone
+  if (status != 0) log.echo_to_console(kLogName);  // the screen that showed them is gone
   if (!log_written) {
     dos::con_write("Can't write Error File [KTARC.LOG]\n");
     status = 1;

@@ -26,6 +26,7 @@ inline constexpr std::string_view kRelease = "4.501";
 inline constexpr std::size_t kFileNameChars = 19;
 
 inline constexpr std::string_view kDefaultInput = "KTARC";
+inline constexpr const char* kLogName = "KTARC.LOG";
 
 struct RunState {
   std::string input_name = std::string(kDefaultInput);

@@ -260,6 +260,7 @@ TEST_F(KtarcRun, EveryFailureHasItsMessageAndStatus1) {
       {"FIL_file", [] {}, {"KTARC", "NODIR\\X.FIL"}, "Can't open FIL_file [NODIR\\X.FIL]\r\n"},
       {"FIL_file is the input", [] {}, {"KTARC", ".\\ktarc"},
        "FIL_file [.\\ktarc] is one of the input files; not written\r\n"},
+      {"FIL_file is the log", [] {}, {"KTARC", "ktarc.log"}, "FIL_file [ktarc.log] is the log; not written\r\n"},
       {"Inp_fil", [] {}, {"-a", "NEW.TXT"}, "Can't open Inp_fil_file [NEW.TXT]\r\n"},
       // Each line read would be appended again, for ever.
       {"Inp_fil is the table", [] {}, {"-a", "\\lib\\ktarc.tbl"},
