@@ -1,7 +1,9 @@
 #include "ktarc/run.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
+#include <utility>
 
 #include "dos/codepage.h"
 #include "dos/command.h"
@@ -67,6 +69,10 @@ int extract_mode(const RunState& st, const std::string& lib_dir, const std::stri
   // Creating the FIL file would empty an input it stands for.
   if (dos::same_file(st.fil_name, st.input_name) || dos::same_file(st.fil_name, table_name)) {
     log.printf("FIL_file [%s] is one of the input files; not written\n", st.fil_name.c_str());
+    return 1;
+  }
+  if (dos::same_file(st.fil_name, kLogName)) {
+    log.printf("FIL_file [%s] is the log; not written\n", st.fil_name.c_str());
     return 1;
   }
   dos::TextFile fil = dos::TextFile::open(st.fil_name, dos::TextMode::write);
@@ -141,8 +147,18 @@ int add_mode(drvclient::Kit& kit, const RunState& st, const std::string& lib_dir
     log.printf("Can't open Spec_file [%s]\n", table_name.c_str());
     return 1;
   }
+  // A new line must not join a last line that lacks its line end.
+  int last = EOF;
+  for (int ch; (ch = table.get_char()) != EOF;) last = ch;
+  bool end_last_line = last != EOF && last != '\n';
+  const bool from_file = st.input_name != kDefaultInput;
   dos::TextFile inp;
-  if (st.input_given) {
+  if (from_file) {
+    // Every line read would be appended again, without end.
+    if (dos::same_file(st.input_name, table_name)) {
+      log.printf("Inp_fil_file [%s] is the component table; not read\n", st.input_name.c_str());
+      return 1;
+    }
     inp = dos::TextFile::open(st.input_name, dos::TextMode::read);
     if (!inp) {
       log.printf("Can't open Inp_fil_file [%s]\n", st.input_name.c_str());
@@ -154,7 +170,7 @@ int add_mode(drvclient::Kit& kit, const RunState& st, const std::string& lib_dir
   Component form;  // the form's fields keep their texts from one component to the next
   for (;;) {
     Component c;
-    if (!st.input_given) {
+    if (!from_file) {
       if (read_form_row(kit, form) == FormEnd::quit) {
         table.write("\x1A");
         break;
@@ -190,7 +206,8 @@ int add_mode(drvclient::Kit& kit, const RunState& st, const std::string& lib_dir
       show_text(kit, kCommandRow, 0, cmd.text);
       if (const int status = dos::run_command(cmd.words); status != dos::kCommandOk) {
         message = failed_archiver(st.pack, c, status, "; not added");
-      } else if (!table.write(table_line(c) + "\n") || !table.flush()) {
+      } else if (!table.write((std::exchange(end_last_line, false) ? "\n" : "") + table_line(c) + "\n") ||
+                 !table.flush()) {
         message = format("Can't write Spec_file [%s]\n", table_name.c_str());
         stop = true;
       }
@@ -257,7 +274,6 @@ CommandLine parse_command_line(const std::vector<std::string>& args, RunState& s
     if (args[i].size() > kFileNameChars)
       return {1, format("Name too long [%s]: at most %zu characters\n", args[i].c_str(), kFileNameChars) + kUsage};
     *name = args[i++];
-    if (name == &st.input_name) st.input_given = true;
   }
   return {};
 }
@@ -288,14 +304,14 @@ int run_ktarc(int argc, char** argv) {
     return *cl.exit_status;
   }
   dos::ReportLog log;
-  if (!log.open("KTARC.LOG")) {
+  if (!log.open(kLogName)) {
     dos::con_write("Can't open Error File [KTARC.ERR]\n");
     dos::con_flush();
     return 1;
   }
   int status = std::make_unique<Program>()->run(st, log);
   const bool log_written = log.close();
-  if (status != 0) log.echo_to_console("KTARC.LOG");  // the screen that showed them is gone
+  if (status != 0) log.echo_to_console(kLogName);  // the screen that showed them is gone
   if (!log_written) {
     dos::con_write("Can't write Error File [KTARC.LOG]\n");
     status = 1;

@@ -25,9 +25,11 @@ inline constexpr const char* kUsage =
 inline constexpr std::string_view kRelease = "4.501";
 inline constexpr std::size_t kFileNameChars = 19;
 
+inline constexpr std::string_view kDefaultInput = "KTARC";
+inline constexpr const char* kLogName = "KTARC.LOG";
+
 struct RunState {
-  std::string input_name = "KTARC";
-  bool input_given = false;
+  std::string input_name = std::string(kDefaultInput);
   std::string fil_name = "KTARC.FIL";
   bool add_mode = false;
   Archiver unpack = kPkunzip;
@@ -39,7 +41,8 @@ struct CommandLine {
   std::string output;              // cp866, for standard output
 };
 // Options must match exactly; the first other argument is the input name, the next the FIL name, and
-// later ones are ignored. A name longer than 19 characters is refused with the usage line.
+// later ones are ignored. A name longer than 19 characters is refused with the usage line. In the add
+// mode an input name other than the default KTARC names the Inp_fil file; KTARC itself means the form.
 CommandLine parse_command_line(const std::vector<std::string>& args, RunState& state);
 
 // The run once the screen is up: the LIB look-up in \ZAVRDRV.SYS, then the mode. Returns the exit status.

@@ -27,7 +27,6 @@ TEST(KtarcCommandLine, DefaultsOptionsAndNames) {
   RunState none;
   EXPECT_EQ(parse({}, none).exit_status, std::nullopt);
   EXPECT_EQ(none.input_name, "KTARC");
-  EXPECT_FALSE(none.input_given);
   EXPECT_EQ(none.fil_name, "KTARC.FIL");
   EXPECT_FALSE(none.add_mode);
   EXPECT_EQ(none.unpack.program, "pkunzip");
@@ -36,7 +35,6 @@ TEST(KtarcCommandLine, DefaultsOptionsAndNames) {
   RunState st;
   EXPECT_EQ(parse({"-pkarc", "-a", "NEW.TXT", "OUT.FIL", "ignored"}, st).exit_status, std::nullopt);
   EXPECT_TRUE(st.add_mode);
-  EXPECT_TRUE(st.input_given);
   EXPECT_EQ(st.input_name, "NEW.TXT");
   EXPECT_EQ(st.fil_name, "OUT.FIL");
   EXPECT_EQ(st.unpack.program, "pkxarc");
@@ -199,20 +197,46 @@ TEST_P(AddFromFile, PacksTheFilesAndAppendsTheLinesInThePlaceOfTheEndMark) {
 
 INSTANTIATE_TEST_SUITE_P(Archivers, AddFromFile, ::testing::Values(".ZIP", ".ARC"));
 
+// A new line never joins a last table line that lacks its line end, also when an end mark follows it.
+TEST_F(KtarcRun, AddingEndsALastTableLineWithoutItsLineEnd) {
+  const std::string last = "DISCR 1 KT361 PKT361 SKT361";
+  const std::string added = " CMOS    4       K561LE5  P4001        " + std::string(26, ' ') + " S4001       \r\n";
+  for (const std::string& end : {std::string(), std::string("\x1A")}) {
+    write_file("ROOT/LIB/KTARC.TBL", last + end);
+    for (const char* f : {"P4001", "S4001"}) write_file(f, f);
+    write_file("NEW.TXT", "CMOS 4 K561LE5 P4001 S4001\r\n");
+    const frontend::RunResult r = ktarc({"-a", "NEW.TXT"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(table(), last + "\r\n" + added) << end.size();
+  }
+  // A table that ends with its line end, or is empty, gets the line as it stands.
+  for (const std::string& before : {std::string(), last + "\r\n"}) {
+    write_file("ROOT/LIB/KTARC.TBL", before);
+    write_file("NEW.TXT", "CMOS 4 K561LE5 P4001 S4001\r\n");
+    EXPECT_EQ(ktarc({"-a", "NEW.TXT"}).status, 0);
+    EXPECT_EQ(table(), before + added);
+  }
+}
+
 TEST_F(KtarcRun, InteractiveAddEndsAtExitOrEscWithTheEndMark) {
   struct Case {
+    std::vector<std::string> args;
     std::string keys;
     std::string what;
   };
   const Case cases[] = {
-      {"exit\r", "exit in the first field"},
-      {"cmos\r4\rexit\r", "exit in the REK-name field: the fields typed before it are not stored"},
-      {"", "Esc at the end of the input"},
+      {{"-a"}, "exit\r", "exit in the first field"},
+      {{"-a"}, "cmos\r4\rexit\r", "exit in the REK-name field: the fields typed before it are not stored"},
+      {{"-a"}, "", "Esc at the end of the input"},
+      // The default input name is no Inp_fil name: the form is shown, the file KTARC is not read.
+      {{"-a", "KTARC"}, "", "-a KTARC"},
   };
   for (const Case& c : cases) {
     write_file("ROOT/LIB/KTARC.TBL", kTable);
     write_file("P4011", "part");
-    const frontend::RunResult r = ktarc({"-a"}, c.keys);
+    write_file("S4011", "symbol");
+    write_file("KTARC", "CMOS 4 K561LA7 P4011 S4011\r\n");
+    const frontend::RunResult r = ktarc(c.args, c.keys);
     EXPECT_EQ(r.status, 0) << c.what << r.err;
     EXPECT_EQ(table(), kTable + "\x1A") << c.what;
     EXPECT_EQ(read_file("KTARC.LOG"), "") << c.what;
@@ -236,7 +260,11 @@ TEST_F(KtarcRun, EveryFailureHasItsMessageAndStatus1) {
       {"FIL_file", [] {}, {"KTARC", "NODIR\\X.FIL"}, "Can't open FIL_file [NODIR\\X.FIL]\r\n"},
       {"FIL_file is the input", [] {}, {"KTARC", ".\\ktarc"},
        "FIL_file [.\\ktarc] is one of the input files; not written\r\n"},
+      {"FIL_file is the log", [] {}, {"KTARC", "ktarc.log"}, "FIL_file [ktarc.log] is the log; not written\r\n"},
       {"Inp_fil", [] {}, {"-a", "NEW.TXT"}, "Can't open Inp_fil_file [NEW.TXT]\r\n"},
+      // Each line read would be appended again, for ever.
+      {"Inp_fil is the table", [] {}, {"-a", "\\lib\\ktarc.tbl"},
+       "Inp_fil_file [\\lib\\ktarc.tbl] is the component table; not read\r\n"},
       {"Spec_file in add mode", [&] { fs::remove_all("ROOT/LIB"); }, {"-a", "KTARC"},
        "Can't open Spec_file [\\LIB\\KTARC.TBL]\r\n"},
   };
@@ -249,6 +277,9 @@ TEST_F(KtarcRun, EveryFailureHasItsMessageAndStatus1) {
     const frontend::RunResult r = ktarc(c.args);
     EXPECT_EQ(r.status, 1) << c.what;
     EXPECT_EQ(read_file("KTARC.LOG"), c.log) << c.what;
+    if (exists("ROOT/LIB/KTARC.TBL")) {
+      EXPECT_EQ(table(), kTable) << c.what;
+    }
   }
   EXPECT_EQ(read_file("KTARC"), "K561LA7\r\n");
 
