@@ -182,6 +182,8 @@ TEST_F(Program, FatalStops) {
   write_file("A.PLT", kPlot);
   write_file("CUT.PLT", kHead + pen(1) + flash(1, 1).substr(0, 5));
   write_file("MANY.PLT", kHead + pen(2) + flash(1, 1) + flash(2, 2) + flash(3, 3));
+  const std::string foreign = words({0x804F, 4, 0, 0, 100, 100, 7, 8, 1, 9});
+  write_file("FOREIGN.PLT", foreign + layer("A", 1, 0) + pen(1) + flash(1, 1));
   const struct {
     std::vector<std::string> args;
     std::string log_tail;  // the message (its own line end) and the line end the stop adds
@@ -192,6 +194,8 @@ TEST_F(Program, FatalStops) {
       {{"-s", "SORT", "CUT.PLT", "B.PLT"}, "Input file ends inside a record TIP[X80a1] at offset 48\r\n\r\n"},
       {{"-s", "SORT", "-n", "2", "MANY.PLT", "B.PLT"}, "Карандаш [2]. Превышено максимальное число примитивов.\r\n\r\n"_cp866},
       {{"-s", "SORT", "A.PLT", "/dev/full"}, "Can't write [/dev/full]\r\n\r\n"},
+      {{"-s", "SORT", "A.PLT", "./ktsort.log"}, "Output and log are the same file [./ktsort.log]\r\n\r\n"},
+      {{"-s", "SORT", "FOREIGN.PLT", "F.PLT"}, "Input file is not PLT-file\r\n\r\n"},
   };
   for (const auto& c : cases) {
     const frontend::RunResult r = ktsort(c.args);
@@ -205,6 +209,7 @@ TEST_F(Program, FatalStops) {
     EXPECT_EQ(r.out, "\a\a" + shown) << c.log_tail;
   }
   EXPECT_EQ(read_file("A.PLT"), kPlot);  // never truncated as its own output
+  EXPECT_EQ(read_file("F.PLT"), foreign);  // the header as read, checked after its tenth word
 }
 
 TEST_F(Program, EscAtTheInputNameEndsTheRunBeforeTheLog) {
