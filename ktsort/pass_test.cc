@@ -134,6 +134,17 @@ TEST(Passes, ARecordLongerThanAnyBufferIsKeptWhole) {
   EXPECT_EQ(stored_and_written(file, 1), pen(1) + text(1, 1, area));
 }
 
+TEST(Passes, APolyEndsAtItsEndEntryAndNowhereElse) {
+  // An empty POLY (its first entry is the end entry, far outside the window) takes nothing after it; an
+  // entry (20, 8080h) followed by one with X 0 holds the words 8080h 0 off the entry boundary, which end
+  // nothing.
+  const std::string empty = w(0x80A3) + w(0) + words({0x8080, 0});
+  const std::string odd = poly({10, 10, 20, 0x8080, 0, 30});
+  const std::string file = header(0, 0, 100, 100, 1) + layer("A", 1, 0) + pen(1) + empty + flash(5, 5) + odd;
+  EXPECT_EQ(count_all(file).counting.left_out.outside_window, 1u);
+  EXPECT_EQ(stored_and_written(file, 1), pen(1) + flash(5, 5) + odd);
+}
+
 TEST(Passes, RefuseWhatIsNoPlotOrEndsInsideARecord) {
   const std::string one_layer = header(0, 0, 100, 100, 1) + layer("A", 1, 0);
   const std::string foreign = words({0x804F, 4, 0, 0, 100, 100, 7, 8, 1, 9});
