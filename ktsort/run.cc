@@ -102,7 +102,7 @@ class Session {
     counting_ = start_counting(head_);
     if (Error e = count_pass(*in_source_, head_, st_.max_records, counting_)) return e;
     log_report_header();
-    show_report(s_, true, counting_.stats);
+    show_report(s_, true, counting_.stats, head_.pen_used[16]);
     const LeftOut& l = counting_.left_out;
     const auto left = [&](uint64_t n, const char* why) {
       if (n > 0) log_.printf("Пропущено записей: %llu (%s).\n"_cp866, static_cast<unsigned long long>(n), why);

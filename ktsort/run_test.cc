@@ -133,7 +133,7 @@ TEST_F(Program, SortsEveryPenAndReportsItInTheLog) {
                                          pen(3) + line(0, 0, 10, 10) + text(0, 5, std::string("AB\0\x55", 4)));
   EXPECT_EQ(read_file("KTSORT.LOG"),
             kTime + kTableHead + kBounds + row(1, 2, 0, 50, 0, 0) + row(2, 1, 0, 141, 0, 0) + row(3, 2, 0, 19, 0, 0) +
-                zero_rows(4, 16) + "Пропущено записей: 1 (вне окна чертежа).\r\n"_cp866 +
+                zero_rows(4, 15) + "Пропущено записей: 1 (вне окна чертежа).\r\n"_cp866 +
                 "Пропущено записей: 1 (до первой записи PEN или на карандаше 0).\r\n"_cp866 + kTableHead +
                 row(1, 2, 2, 50, 30, 40) + kWriting + row(2, 1, 1, 141, 141, 0) + kWriting + row(3, 2, 2, 19, 11, 42) +
                 kWriting + kTime);
@@ -145,7 +145,7 @@ TEST_F(Program, RecordsAllOutsideTheWindowLeaveTheHeaderAlone) {
   write_file("OUT.PLT", head + pen(1) + flash(11, 0) + line(0, 0, 0, -1));
   ASSERT_EQ(ktsort({"-s", "Bubble", "OUT.PLT", "NEW.PLT"}).status, 0);
   EXPECT_EQ(read_file("NEW.PLT"), head);
-  EXPECT_EQ(read_file("KTSORT.LOG"), kTime + kTableHead + kBounds + zero_rows(1, 16) +
+  EXPECT_EQ(read_file("KTSORT.LOG"), kTime + kTableHead + kBounds + zero_rows(1, 15) +
                                          "Пропущено записей: 2 (вне окна чертежа).\r\n"_cp866 + kTableHead + kTime);
 }
 
