@@ -28,10 +28,7 @@ namespace {
 
 constexpr const char* kLogName = "KTSORT.LOG";
 
-std::string help_text() {
-  return "-s\tИмя алгоритма [SORT-C, SORT, Bubble, Bub-C, U_Bub, U_BubC]\n"
-         "-n\tЧисло примитивов карандаша [6999]\n"_cp866;
-}
+std::string help_text() { return "-s\tИмя алгоритма [SORT-C, SORT, Bubble, Bub-C, U_Bub, U_BubC]\n"_cp866; }
 
 // A whole number 1 .. kMaxRecordsLimit.
 std::optional<uint64_t> parse_count(const std::string& s) {

@@ -23,8 +23,7 @@ CommandLine parse(std::vector<std::string> args, RunState& st) {
   return parse_command_line(args, st);
 }
 
-const std::string kHelp =
-    "-s\tИмя алгоритма [SORT-C, SORT, Bubble, Bub-C, U_Bub, U_BubC]\n-n\tЧисло примитивов карандаша [6999]\n"_cp866;
+const std::string kHelp = "-s\tИмя алгоритма [SORT-C, SORT, Bubble, Bub-C, U_Bub, U_BubC]\n"_cp866;
 const std::string kUsageLine = "V4.504 Usage: ktsort [[-h][-s Algor] Inp.plt Out.plt]\n";
 
 TEST(CommandLine, NamesAndOptions) {
