@@ -1,5 +1,6 @@
 #include "ktsort/pass.h"
 
+#include <algorithm>
 #include <limits>
 #include <new>
 #include <utility>
@@ -129,22 +130,34 @@ std::string too_many_records(int pen) {
 
 std::string out_of_memory(int pen) { return format("Карандаш [%d]. Кончилась память.\n"_cp866, pen); }
 
-Error read_head(plot::ByteSource& in, PlotHead& head) {
+Error read_head(plot::ByteSource& in, PlotHead& head, plot::ByteSink* copy) {
+  const uint64_t start = in.offset();
   plot::Reader reader(in);
   const plot::ReadStatus s = reader.read_header(head.header, head.layers);
+  const uint64_t read = in.offset() - start;
+  if (copy) {  // the header's words and the table's entries as far as they were read whole
+    std::vector<uint8_t> bytes;
+    {
+      plot::ByteSink sink(bytes);
+      plot::write_header(sink, head.header, head.layers);
+    }
+    copy->write(bytes.data(), std::min<std::size_t>(bytes.size(), read & ~uint64_t{1}));
+  }
+  // The magic and version as far as they were read whole (the reader fills the header that far).
+  const uint64_t words = std::min<uint64_t>(read, plot::kHeaderSize) / 2;
+  if (words >= 1 && head.header.magic != plot::kMagic) return std::string(kNotPlot);
+  if (words >= 2 && !plot::is_known_version(head.header.version))
+    return std::string("Illegal vers. ZAVR [1.31, 2.0, 3.0, 4.5]\n");
   switch (s.code) {
     case plot::ReadCode::Ok: break;
-    case plot::ReadCode::BadVersion: return std::string("Illegal vers. ZAVR [1.31, 2.0, 3.0, 4.5]\n");
     case plot::ReadCode::IoError: return std::string("Read error in the input file\n");
-    default: return std::string(kNotPlot);  // a foreign file, or one cut off inside its header
+    default: return std::string(kNotPlot);  // cut off inside the header or the layer table
   }
   head.pen_used = {};
   for (const plot::PltLayer& l : head.layers)
     if (l.pen < kPens) head.pen_used[l.pen] = true;
   return std::nullopt;
 }
-
-void write_head(plot::ByteSink& out, const PlotHead& head) { plot::write_header(out, head.header, head.layers); }
 
 Counting start_counting(const PlotHead& head) {
   Counting c;

@@ -34,10 +34,10 @@ struct PlotHead {
   Point corner() const { return {header.xmin, header.ymin}; }
 };
 
-// Reads and checks the header and the layer table.
-Error read_head(plot::ByteSource& in, PlotHead& head);
-// Writes them to the output exactly as read.
-void write_head(plot::ByteSink& out, const PlotHead& head);
+// Reads and checks the header and the layer table; with `copy`, writes them there exactly as read. The
+// checks come after the header's ten words, so a foreign magic or version leaves those 20 bytes in the
+// copy; a file that ends inside the header or the table leaves the whole words and entries before its end.
+Error read_head(plot::ByteSource& in, PlotHead& head, plot::ByteSink* copy = nullptr);
 
 // Records the counting pass left out, by reason (the first that applies, in this order).
 struct LeftOut {

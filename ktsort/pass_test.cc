@@ -21,11 +21,19 @@ struct Read {
   PlotHead head;
   Counting counting;
   Error error;
+  std::string copied;  // what the header's reading wrote to the output
 };
 Read count_all(const std::string& file, uint64_t limit = kDefaultMaxRecords) {
   Read r;
   plot::ByteSource in = source(file);
-  r.error = read_head(in, r.head);
+  {
+    std::vector<uint8_t> bytes;
+    {
+      plot::ByteSink copy(bytes);
+      r.error = read_head(in, r.head, &copy);
+    }
+    r.copied.assign(bytes.begin(), bytes.end());
+  }
   if (r.error) return r;
   r.counting = start_counting(r.head);
   r.error = count_pass(in, r.head, limit, r.counting);
@@ -126,23 +134,51 @@ TEST(Passes, ARecordLongerThanAnyBufferIsKeptWhole) {
   EXPECT_EQ(stored_and_written(file, 1), pen(1) + text(1, 1, area));
 }
 
+TEST(Passes, APolyEndsAtItsEndEntryAndNowhereElse) {
+  // An empty POLY (its first entry is the end entry, far outside the window) takes nothing after it; an
+  // entry (20, 8080h) followed by one with X 0 holds the words 8080h 0 off the entry boundary, which end
+  // nothing.
+  const std::string empty = w(0x80A3) + w(0) + words({0x8080, 0});
+  const std::string odd = poly({10, 10, 20, 0x8080, 0, 30});
+  const std::string file = header(0, 0, 100, 100, 1) + layer("A", 1, 0) + pen(1) + empty + flash(5, 5) + odd;
+  EXPECT_EQ(count_all(file).counting.left_out.outside_window, 1u);
+  EXPECT_EQ(stored_and_written(file, 1), pen(1) + flash(5, 5) + odd);
+}
+
 TEST(Passes, RefuseWhatIsNoPlotOrEndsInsideARecord) {
   const std::string one_layer = header(0, 0, 100, 100, 1) + layer("A", 1, 0);
+  const std::string foreign = words({0x804F, 4, 0, 0, 100, 100, 7, 8, 1, 9});
+  const std::string version5 = words({0x804E, 5, 0, 0, 100, 100, 7, 8, 1, 9});
+  // The header's words go to the output as they are read and are checked after the tenth: a refused header
+  // stays in the output, the layer table after it does not; a cut file leaves its whole words and entries.
   const struct {
     std::string file;
     std::string message;
+    std::string copied;
   } cases[] = {
-      {words({0x804F, 4}) + std::string(16, '\0'), "Input file is not PLT-file\n"},
-      {words({0x804E, 5}) + std::string(16, '\0'), "Illegal vers. ZAVR [1.31, 2.0, 3.0, 4.5]\n"},
-      {words({0x804E, 4, 0, 0}), "Input file is not PLT-file\n"},   // cut inside the header
-      {header(0, 0, 100, 100, 2) + layer("A", 1, 0), "Input file is not PLT-file\n"},  // one entry short
-      {one_layer + pen(1) + line(1, 1, 2, 2).substr(0, 7), "Input file ends inside a record TIP[X80a8] at offset 32\n"},
-      {one_layer + text(1, 1, "ABCD"), "Input file ends inside a record TIP[X80a2] at offset 28\n"},  // no NUL
-      {one_layer + "\xA9", "Input file ends inside a record TIP[Xa9] at offset 28\n"},
-      {one_layer + pen(1) + w(0x1234) + w(0), "Данный тип в программе неопределен TIP[X1234]\n"_cp866},
+      {words({0x804F, 4}) + std::string(16, '\0'), "Input file is not PLT-file\n", words({0x804F, 4}) + std::string(16, '\0')},
+      {words({0x804E, 5}) + std::string(16, '\0'), "Illegal vers. ZAVR [1.31, 2.0, 3.0, 4.5]\n",
+       words({0x804E, 5}) + std::string(16, '\0')},
+      {foreign + layer("A", 1, 0), "Input file is not PLT-file\n", foreign},
+      {version5 + layer("A", 1, 0), "Illegal vers. ZAVR [1.31, 2.0, 3.0, 4.5]\n", version5},
+      {words({0x804E, 4, 0, 0}), "Input file is not PLT-file\n", words({0x804E, 4, 0, 0})},   // cut inside the header
+      {words({0x804E, 4, 0}) + "\x01", "Input file is not PLT-file\n", words({0x804E, 4, 0})},  // inside a word
+      {words({0x804E, 7}), "Illegal vers. ZAVR [1.31, 2.0, 3.0, 4.5]\n", words({0x804E, 7})},  // cut after the version
+      {words({0x804D}), "Input file is not PLT-file\n", words({0x804D})},
+      {header(0, 0, 100, 100, 2) + layer("A", 1, 0), "Input file is not PLT-file\n",
+       header(0, 0, 100, 100, 2) + layer("A", 1, 0)},  // one entry short
+      {header(0, 0, 100, 100, 2) + layer("A", 1, 0) + "BOT", "Input file is not PLT-file\n",
+       header(0, 0, 100, 100, 2) + layer("A", 1, 0)},  // cut inside the second entry
+      {one_layer + pen(1) + line(1, 1, 2, 2).substr(0, 7), "Input file ends inside a record TIP[X80a8] at offset 32\n",
+       one_layer},
+      {one_layer + text(1, 1, "ABCD"), "Input file ends inside a record TIP[X80a2] at offset 28\n", one_layer},  // no NUL
+      {one_layer + "\xA9", "Input file ends inside a record TIP[Xa9] at offset 28\n", one_layer},
+      {one_layer + pen(1) + w(0x1234) + w(0), "Данный тип в программе неопределен TIP[X1234]\n"_cp866, one_layer},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(count_all(c.file).error, c.message) << dos::cp866_to_utf8(c.message);
+    const Read r = count_all(c.file);
+    EXPECT_EQ(r.error, c.message) << dos::cp866_to_utf8(c.message);
+    EXPECT_EQ(r.copied, c.copied) << dos::cp866_to_utf8(c.message);
   }
 }
 

@@ -28,10 +28,7 @@ namespace {
 
 constexpr const char* kLogName = "KTSORT.LOG";
 
-std::string help_text() {
-  return "-s\tИмя алгоритма [SORT-C, SORT, Bubble, Bub-C, U_Bub, U_BubC]\n"
-         "-n\tЧисло примитивов карандаша [6999]\n"_cp866;
-}
+std::string help_text() { return "-s\tИмя алгоритма [SORT-C, SORT, Bubble, Bub-C, U_Bub, U_BubC]\n"_cp866; }
 
 // A whole number 1 .. kMaxRecordsLimit.
 std::optional<uint64_t> parse_count(const std::string& s) {
@@ -73,19 +70,22 @@ class Session {
   std::string input_shown() const { return shown_name(st_.names, false); }
   std::string output_shown() const { return shown_name(st_.names, true); }
 
-  // The input, the output (refused when it is the input itself, which opening it would truncate), and
-  // the header and layer table copied across.
+  // The input, the output (refused when it is the input itself, which opening it would truncate, or the
+  // log, which would be written into the plot), and the header and layer table copied across.
   Error open_files() {
     in_ = dos::open_file(st_.names.input, "rb");
     if (!in_) return format("Can't open [%s]\n", input_shown().c_str());
-    if (const auto out_id = dos::file_id(st_.names.output); out_id && out_id == dos::file_id(in_.get()))
-      return format("Input and output are the same file [%s]\n", output_shown().c_str());
+    if (const auto out_id = dos::file_id(st_.names.output)) {
+      if (out_id == dos::file_id(in_.get()))
+        return format("Input and output are the same file [%s]\n", output_shown().c_str());
+      if (out_id == dos::file_id(kLogName))
+        return format("Output and log are the same file [%s]\n", output_shown().c_str());
+    }
     out_ = dos::open_file(st_.names.output, "wb");
     if (!out_) return format("Can't open [%s]\n", output_shown().c_str());
     out_sink_ = std::make_unique<plot::ByteSink>(out_.get());
     in_source_ = std::make_unique<plot::ByteSource>(in_.get());
-    if (Error e = read_head(*in_source_, head_)) return e;
-    write_head(*out_sink_, head_);
+    if (Error e = read_head(*in_source_, head_, out_sink_.get())) return e;
     data_start_ = in_source_->offset();
     return std::nullopt;
   }
@@ -99,7 +99,7 @@ class Session {
     counting_ = start_counting(head_);
     if (Error e = count_pass(*in_source_, head_, st_.max_records, counting_)) return e;
     log_report_header();
-    show_report(s_, true, counting_.stats);
+    show_report(s_, true, counting_.stats, head_.pen_used[16]);
     const LeftOut& l = counting_.left_out;
     const auto left = [&](uint64_t n, const char* why) {
       if (n > 0) log_.printf("Пропущено записей: %llu (%s).\n"_cp866, static_cast<unsigned long long>(n), why);

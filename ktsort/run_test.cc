@@ -23,8 +23,7 @@ CommandLine parse(std::vector<std::string> args, RunState& st) {
   return parse_command_line(args, st);
 }
 
-const std::string kHelp =
-    "-s\tИмя алгоритма [SORT-C, SORT, Bubble, Bub-C, U_Bub, U_BubC]\n-n\tЧисло примитивов карандаша [6999]\n"_cp866;
+const std::string kHelp = "-s\tИмя алгоритма [SORT-C, SORT, Bubble, Bub-C, U_Bub, U_BubC]\n"_cp866;
 const std::string kUsageLine = "V4.504 Usage: ktsort [[-h][-s Algor] Inp.plt Out.plt]\n";
 
 TEST(CommandLine, NamesAndOptions) {
@@ -133,7 +132,7 @@ TEST_F(Program, SortsEveryPenAndReportsItInTheLog) {
                                          pen(3) + line(0, 0, 10, 10) + text(0, 5, std::string("AB\0\x55", 4)));
   EXPECT_EQ(read_file("KTSORT.LOG"),
             kTime + kTableHead + kBounds + row(1, 2, 0, 50, 0, 0) + row(2, 1, 0, 141, 0, 0) + row(3, 2, 0, 19, 0, 0) +
-                zero_rows(4, 16) + "Пропущено записей: 1 (вне окна чертежа).\r\n"_cp866 +
+                zero_rows(4, 15) + "Пропущено записей: 1 (вне окна чертежа).\r\n"_cp866 +
                 "Пропущено записей: 1 (до первой записи PEN или на карандаше 0).\r\n"_cp866 + kTableHead +
                 row(1, 2, 2, 50, 30, 40) + kWriting + row(2, 1, 1, 141, 141, 0) + kWriting + row(3, 2, 2, 19, 11, 42) +
                 kWriting + kTime);
@@ -145,7 +144,7 @@ TEST_F(Program, RecordsAllOutsideTheWindowLeaveTheHeaderAlone) {
   write_file("OUT.PLT", head + pen(1) + flash(11, 0) + line(0, 0, 0, -1));
   ASSERT_EQ(ktsort({"-s", "Bubble", "OUT.PLT", "NEW.PLT"}).status, 0);
   EXPECT_EQ(read_file("NEW.PLT"), head);
-  EXPECT_EQ(read_file("KTSORT.LOG"), kTime + kTableHead + kBounds + zero_rows(1, 16) +
+  EXPECT_EQ(read_file("KTSORT.LOG"), kTime + kTableHead + kBounds + zero_rows(1, 15) +
                                          "Пропущено записей: 2 (вне окна чертежа).\r\n"_cp866 + kTableHead + kTime);
 }
 
@@ -182,6 +181,8 @@ TEST_F(Program, FatalStops) {
   write_file("A.PLT", kPlot);
   write_file("CUT.PLT", kHead + pen(1) + flash(1, 1).substr(0, 5));
   write_file("MANY.PLT", kHead + pen(2) + flash(1, 1) + flash(2, 2) + flash(3, 3));
+  const std::string foreign = words({0x804F, 4, 0, 0, 100, 100, 7, 8, 1, 9});
+  write_file("FOREIGN.PLT", foreign + layer("A", 1, 0) + pen(1) + flash(1, 1));
   const struct {
     std::vector<std::string> args;
     std::string log_tail;  // the message (its own line end) and the line end the stop adds
@@ -192,6 +193,8 @@ TEST_F(Program, FatalStops) {
       {{"-s", "SORT", "CUT.PLT", "B.PLT"}, "Input file ends inside a record TIP[X80a1] at offset 48\r\n\r\n"},
       {{"-s", "SORT", "-n", "2", "MANY.PLT", "B.PLT"}, "Карандаш [2]. Превышено максимальное число примитивов.\r\n\r\n"_cp866},
       {{"-s", "SORT", "A.PLT", "/dev/full"}, "Can't write [/dev/full]\r\n\r\n"},
+      {{"-s", "SORT", "A.PLT", "./ktsort.log"}, "Output and log are the same file [./ktsort.log]\r\n\r\n"},
+      {{"-s", "SORT", "FOREIGN.PLT", "F.PLT"}, "Input file is not PLT-file\r\n\r\n"},
   };
   for (const auto& c : cases) {
     const frontend::RunResult r = ktsort(c.args);
@@ -205,6 +208,7 @@ TEST_F(Program, FatalStops) {
     EXPECT_EQ(r.out, "\a\a" + shown) << c.log_tail;
   }
   EXPECT_EQ(read_file("A.PLT"), kPlot);  // never truncated as its own output
+  EXPECT_EQ(read_file("F.PLT"), foreign);  // the header as read, checked after its tenth word
 }
 
 TEST_F(Program, EscAtTheInputNameEndsTheRunBeforeTheLog) {

@@ -94,11 +94,12 @@ void show_pen_progress(Screen& s, int colour, int pen, const PenStats& p) {
   put_text(s, colour, pen + 7, static_cast<int>(before_opt.size()) + 1, format("%10llu", u(p.opt_travel)));
 }
 
-void show_report(Screen& s, bool log, const std::array<PenStats, kPens>& stats) {
+void show_report(Screen& s, bool log, const std::array<PenStats, kPens>& stats, bool pen_16_named) {
   put_text(s, kNormal, 6, 2, kReportHeader);
   put_text(s, kNormal, 7, 2, kReportRule);
   show_status(s, kStatusBounds, log);
-  for (int p = 1; p < kPens; ++p) show_pen_row(s, kNormal, log, p, stats[static_cast<std::size_t>(p)]);
+  const int last = pen_16_named ? 16 : 15;
+  for (int p = 1; p <= last; ++p) show_pen_row(s, kNormal, log, p, stats[static_cast<std::size_t>(p)]);
 }
 
 std::string shown_name(const FileNames& n, bool output) {

@@ -45,8 +45,9 @@ std::string pen_row(int pen, const PenStats& p);
 void show_pen_row(Screen& s, int colour, bool log, int pen, const PenStats& p);
 // Only the placed count and the optimised travel, where the pen's row has them.
 void show_pen_progress(Screen& s, int colour, int pen, const PenStats& p);
-// The header, the rule, the status after counting and the rows of pens 1 to 16.
-void show_report(Screen& s, bool log, const std::array<PenStats, kPens>& stats);
+// The header, the rule, the status after counting and the rows of pens 1 to 15, and of pen 16 when a layer
+// names it (plots without it keep the classic report of 15 rows).
+void show_report(Screen& s, bool log, const std::array<PenStats, kPens>& stats, bool pen_16_named);
 
 struct FileNames {
   std::string input, output;  // as given (command line) or typed (cp866, ".PLT" added without a ".")

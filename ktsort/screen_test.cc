@@ -83,7 +83,8 @@ TEST_F(RunScreen, NamesChooserReportAndEnd) {
   // Pen 1 from (0,0): (10,0), then (30,0): 30 against 50 in file order.
   EXPECT_EQ(end.line(8), row({{1, "              1      2        2         50           30      40"}}));
   EXPECT_EQ(end.line(9), row({{1, "              2      0        0          0            0       0"}}));
-  EXPECT_EQ(end.line(23), row({{1, "             16      0        0          0            0       0"}}));
+  EXPECT_EQ(end.line(22), row({{1, "             15      0        0          0            0       0"}}));
+  EXPECT_EQ(end.line(23), drvclient::testing::kBlankLine);  // no layer names pen 16
   for (int r = 6; r <= 24; ++r) EXPECT_EQ(end.attr(r), runs({{0x07, 80}})) << r;
   EXPECT_EQ(end.line(24), row({{7, kNames}, {22, "IN.PLT"}, {32, "Bubble"}, {40, kOutputLabel}, {55, "OUT.PLT"}}));
   EXPECT_EQ(end.line(25), row({{28, "Press: Any keys."}}));
