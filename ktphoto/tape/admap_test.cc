@@ -92,6 +92,19 @@ TEST_F(AdmapTape, WideWindowsKeepPositiveSizes) {
   EXPECT_EQ(close(), zeros(20) + odd("\r\n\r\n:400,301,\r\n\r\nT:0,0,\r\n\r\nV"));
 }
 
+// Numbers are written in full; a conversion is refused only beyond their 32 bits.
+TEST_F(AdmapTape, NumbersUpTo32Bits) {
+  conversion.scale = 300000000;  // 1,000,000 large steps per DBU at 25 / 2500: the window is 3e9
+  config.setting(ktphoto::Setting::plotter_type) = ktphoto::kAdmap;
+  EXPECT_EQ(Output(config, slide, log).check_range(conversion),
+            "Plot does not fit the tape: [3e+09] units, at most [2.14748e+09]\n");
+  conversion.scale = 100000000;
+  EXPECT_EQ(Output(config, slide, log).check_range(conversion), std::nullopt);
+  open_admap().flash(1, 17, 1000, 3);
+  EXPECT_EQ(close(), zeros(20) + odd("\r\n\r\n:1000000000,1000000000,\r\n\r\n(N:17)\r\n\r\nN:1000000000,3000000,"
+                                     "\r\n\r\nT:0,0,\r\n\r\nV"));
+}
+
 TEST_F(AdmapTape, NegativeScalesGiveOneSign) {
   conversion.scale = -1;
   open_admap().draw_line(1, 14, 150, 0, 250, 3);

@@ -298,6 +298,18 @@ TEST_F(KpaTape, RecommendedUnits) {
   EXPECT_EQ(log.text, "*** Рекомендуется Out_unit = 10.00 т.к. это шаг станка.\n"_cp866);
 }
 
+// The numbers are counts of steps in 32 bits: a conversion is refused only beyond them.
+TEST_F(KpaTape, NumbersUpTo32Bits) {
+  conversion.scale = 3000000;  // the 1000-DBU window is 3,000,000,000 steps
+  config.setting(ktphoto::Setting::plotter_type) = ktphoto::kKpa1200;
+  EXPECT_EQ(Output(config, slide, log).check_range(conversion),
+            "Plot does not fit the tape: [3e+09] units, at most [2.14748e+09]\n");
+  conversion.scale = 2000000;
+  EXPECT_EQ(Output(config, slide, log).check_range(conversion), std::nullopt);
+  open_kpa().draw_line(1, 14, 0, 0, 1000, 0);
+  EXPECT_EQ(closed(), tape_of("\rЩ100\n\rЩ3000:2000000000Э0\n\rЩ20:0\n\r,\n"));
+}
+
 TEST_F(KpaTape, LogCopiesTheCommandsWhenAsked) {
   config.param(Param::log_encoding) = 1;
   open_kpa().draw_line(1, 14, 0, 0, 0, 10);

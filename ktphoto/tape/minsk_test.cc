@@ -69,6 +69,12 @@ TEST_F(MinskTape, FlashFromTheOrigin) {
   EXPECT_EQ(close(), text_leader() + text({"1000R1*", "3R10*", "M10*", "0R5*", "3R9*", "M00*"}));
 }
 
+// 25 µm per DBU: DBU 40 is 1000 µm, DBU 41 is 1025 (on the grid already).
+TEST_F(MinskTape, DbuOntoTheGrid) {
+  open_minsk().flash(1, 3, 40, 41);
+  EXPECT_EQ(close(), text_leader() + text({"1000R8*", "1025R2*", "3R10*", "M10*", "0R5*", "0R9*", "M00*"}));
+}
+
 TEST_F(MinskTape, AbsoluteDiagonalsAreAsLongAsTheirTargetX) {
   Output& out = open_minsk();
   out.flash(1, 3, 20, 0);   // (500, 0)
@@ -232,6 +238,21 @@ TEST_F(MinskTape, DrillAndLineAperturesAreNotFlashed) {
   out.flash(4, 3, 40, 40);
   out.draw_line(4, 14, 0, 0, 40, 40);
   EXPECT_EQ(close(), text_leader() + text({"0R5*", "0R9*", "M00*"}));
+}
+
+// The output layer never flashes a line aperture (its flash entries are pads); the writer skips one too.
+TEST_F(MinskTape, ALineApertureIsNotFlashed) {
+  TapeState state(config, slide, log);
+  state.output_name = conversion.output_name;
+  state.tape_path = conversion.tape_path;
+  state.scale = 0.025;
+  MinskWriter writer(state);
+  ASSERT_EQ(writer.open(), std::nullopt);
+  ASSERT_EQ(slide[0].kind, ktphoto::kLine);
+  writer.flash(1, 0, slide[0].number, 40, 40);
+  writer.close();
+  ASSERT_TRUE(state.out.close());
+  EXPECT_EQ(read_file(conversion.tape_path), text_leader() + text({"0R5*", "0R9*", "M00*"}));
 }
 
 TEST_F(MinskTape, RecommendedUnits) {
