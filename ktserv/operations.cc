@@ -107,14 +107,15 @@ int move_dialog(RunState& st, bool given) {
   }
 }
 
-// A dialog of one field: `accept` checks the value typed (or given) and returns the message that refuses
-// it, or 0.
+// A dialog of one field. `parse` takes a typed value into the settings (false: not a value, a bell only);
+// `check` returns the message that refuses the current value, or 0. A value given on the command line is
+// checked as it stands, so that a factor keeps every digit it was given.
 int one_field_dialog(RunState& st, bool given, const Field& f, std::string buffer,
-                     const std::function<int(const std::string&)>& accept,
+                     const std::function<bool(const std::string&)>& parse, const std::function<int()>& check,
                      const std::function<std::string()>& shown) {
   Dialog d{st};
   if (given) {
-    const int refused = accept(buffer);
+    const int refused = check();
     if (refused == 0) {
       d.show(f, shown());
       return 0;
@@ -127,13 +128,16 @@ int one_field_dialog(RunState& st, bool given, const Field& f, std::string buffe
       if (d.abandoned()) return 1;
       continue;
     }
-    const int refused = accept(buffer);
+    if (!parse(buffer)) {
+      bell(st.screen);
+      continue;
+    }
+    const int refused = check();
     if (refused == 0) {
       d.show(f, shown());
       return 0;
     }
-    if (refused > 0) d.refuse(refused);
-    else bell(st.screen);
+    d.refuse(refused);
   }
 }
 
@@ -142,9 +146,9 @@ int scale_dialog(RunState& st, bool given) {
       st, given, kScaleField, format("%g", st.scale),
       [&](const std::string& v) {
         st.scale = std::strtod(v.c_str(), nullptr);
-        return scale_fits(st.model, st.scale) ? 0 : int{kMsgRange};
+        return true;
       },
-      [&] { return scale_text(st.scale); });
+      [&] { return scale_fits(st.model, st.scale) ? 0 : int{kMsgRange}; }, [&] { return scale_text(st.scale); });
 }
 
 int rotate_dialog(RunState& st, bool given) {
@@ -152,6 +156,9 @@ int rotate_dialog(RunState& st, bool given) {
       st, given, kAngleField, format("%d", st.angle),
       [&](const std::string& v) {
         st.angle = std::atoi(v.c_str());
+        return true;
+      },
+      [&] {
         if (st.angle != 90 && st.angle != 180 && st.angle != 270) return int{kMsgRotatePrompt};
         return rotate_fits(st.model, st.angle / 90) ? 0 : int{kMsgRange};
       },
@@ -162,11 +169,11 @@ int reverse_dialog(RunState& st, bool given) {
   return one_field_dialog(
       st, given, kAxisField, std::string(1, st.axis),
       [&](const std::string& v) {
-        if (v.empty() || (v[0] != 'X' && v[0] != 'x' && v[0] != 'Y' && v[0] != 'y')) return -1;  // a bell only
+        if (v.empty() || (v[0] != 'X' && v[0] != 'x' && v[0] != 'Y' && v[0] != 'y')) return false;
         st.axis = v[0] == 'X' || v[0] == 'x' ? 'X' : 'Y';
-        return 0;
+        return true;
       },
-      [&] { return format("Axe  :%c", st.axis); });
+      [] { return 0; }, [&] { return format("Axe  :%c", st.axis); });
 }
 
 struct Transform {

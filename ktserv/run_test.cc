@@ -59,6 +59,9 @@ TEST_F(Program, EveryTransformRunsFromTheCommandLine) {
   plot(dir_ / "IN.PLT", board());
   EXPECT_EQ(ktserv({"-sc", "0.5", "IN.PLT", "S.PLT"}).status, 0);
   EXPECT_EQ(file("S.PLT").substr(4, 8), str(Build().w({0, 0, 500, 400}).b));
+  // The factor as given, to the last digit: 1000 x 2.9999999 = 2999.9999 is 2999, not 3000.
+  EXPECT_EQ(ktserv({"-sc", "2.9999999", "IN.PLT", "S3.PLT"}).status, 0);
+  EXPECT_EQ(file("S3.PLT").substr(4, 8), str(Build().w({0, 0, 2999, 2399}).b));
   EXPECT_EQ(ktserv({"-ro", "90", "IN.PLT", "R.PLT"}).status, 0);
   EXPECT_EQ(file("R.PLT").substr(4, 8), str(Build().w({-800, 0, 0, 1000}).b));
   // Any axis but X mirrors about Y: the line (0, 0)-(1000, 800) becomes (1000, 0)-(0, 800).
