@@ -72,6 +72,8 @@ std::string angle_text(int v) { return format("  Ang:%3.3d", v); }
 int move_dialog(RunState& st, bool given) {
   Dialog d{st};
   const plot::PlotModel& m = st.model;
+  // A given X shift that fits is kept when only the given Y shift is refused: the Y shift is asked for.
+  bool on_y = false;
   if (given) {
     const bool x_ok = move_fits_x(m, st.shift_x), y_ok = move_fits_y(m, st.shift_y);
     if (x_ok && y_ok) {
@@ -80,10 +82,11 @@ int move_dialog(RunState& st, bool given) {
       return 0;
     }
     d.refuse(x_ok ? kMsgMoveRangeY : kMsgMoveRangeX);
+    on_y = x_ok;
   }
   d.blank_row();
+  if (on_y) d.show(kShiftX, shift_x_text(st.shift_x));
   std::string x = format("%d", st.shift_x), y = format("%d", st.shift_y);
-  bool on_y = false;
   for (;;) {
     std::string& buffer = on_y ? y : x;
     if (!d.read(on_y ? kShiftY : kShiftX, buffer)) {
