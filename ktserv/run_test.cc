@@ -147,6 +147,19 @@ TEST_F(Program, PlotsThatCannotBeLoadedAreRefusedWithTheirOffset) {
   }
 }
 
+TEST_F(Program, AFailedReadOrWriteLogsItsErrorLineOnce) {
+  // A read the system refuses (memory address 0 of the process) and a write to a full device.
+  plot(dir_ / "IN.PLT", board());
+  fs::create_symlink("/proc/self/mem", dir_ / "MEM.PLT");
+  fs::create_symlink("/dev/full", dir_ / "FULL.PLT");
+  frontend::RunResult r = ktserv({"-ro", "90", "MEM.PLT", "OUT.PLT"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(log(), "*** Error: Ошибка чтения. Stat_read[-1]\r\n");
+  r = ktserv({"-ro", "90", "IN.PLT", "FULL.PLT"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(log(), "*** Error: Ошибка записи.\r\n");
+}
+
 TEST_F(Program, CommandLineErrorsPrintTheUsageLineBeforeTheScreenStarts) {
   frontend::RunResult r = ktserv({"-st", "-ch", "a.plt", "b.plt"});
   EXPECT_EQ(r.status, 1);
