@@ -132,6 +132,7 @@ TEST_F(Program, PlotsThatCannotBeLoadedAreRefusedWithTheirOffset) {
       {"TIP.PLT", Build().header(0, 0, 1, 1).w({0x1234}).b, "Illegal Tip [0x1234]\r\n\r\n"},
       {"TEXT.PLT", Build().w({0x6548, 0x6C6C, 0, 0, 0, 0, 0, 0, 0, 0}).b,
        "[TEXT.PLT] is not PLT-file. w1[6548] w2[6c6c]\r\n\r\n"},
+      {"HELLO.PLT", Build().by({'H', 'e', 'l', 'l', 'o', '\n'}).b, "[HELLO.PLT] is not PLT-file. w1[6548] w2[6c6c]\r\n\r\n"},
       {"MISSING.PLT", {}, "Ошибка открытия файлов [MISSING.PLT] или [OUT.PLT]\r\n"},
   };
   for (const Case& c : cases) {
@@ -304,6 +305,15 @@ TEST_F(Program, AMergeThatCannotFinishLeavesNoOutput) {
     EXPECT_EQ(log(), c.log) << c.args[1];
     EXPECT_FALSE(exists(dir_ / "OUT.PLT")) << c.args[1];
   }
+}
+
+TEST_F(Program, AMergeInputThatIsNoPlotStopsTheProgramAsTheLoaderDoes) {
+  plot(dir_ / "A.PLT", board());
+  plot(dir_ / "HELLO.PLT", Build().by({'H', 'e', 'l', 'l', 'o', '\n'}).b);
+  const frontend::RunResult r = ktserv({"-add", "A.PLT", "HELLO.PLT", "OUT.PLT"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(log(), "[HELLO.PLT] is not PLT-file. w1[6548] w2[6c6c]\r\n\r\n");
+  EXPECT_FALSE(exists(dir_ / "OUT.PLT"));
 }
 
 TEST_F(Program, AMergeOutputThatIsAnInputIsRefused) {
