@@ -81,15 +81,15 @@ CommandLine parse_command_line(const std::vector<std::string>& args, Settings& s
       st.shift_x = *x, st.shift_y = *y;
       i += 2;
     } else if (a.starts_with("-add")) {
-      // The rest of the line: the inputs, then the output.
+      // The rest of the line: the inputs, then the output. Without an input there is nothing to merge, and
+      // the mode check below decides.
       const std::size_t rest = args.size() - (i + 1);
-      if (rest < 2) return usage("");
-      if (rest - 1 > static_cast<std::size_t>(kMaxMergeInputs))
+      if (rest > static_cast<std::size_t>(kMaxMergeInputs) + 1)
         return usage("*** Error: Превышено число [max 4] входных файлов.\n"_cp866);
       st.mode_flags |= kBatch;
       for (std::size_t k = 0; k + 1 < rest; ++k) st.merge_inputs[k] = name(args[i + 1 + k]);
-      merge_inputs = static_cast<int>(rest - 1);
-      st.merge_output = name(args.back());
+      merge_inputs = rest > 0 ? static_cast<int>(rest - 1) : 0;
+      if (rest > 0) st.merge_output = name(args.back());
       i = args.size();
       break;
     } else if (a.starts_with("-rev")) {

@@ -83,6 +83,12 @@ TEST(CommandLine, AddTakesTheRestOfTheLine) {
 
   // Two modes are allowed with a merge.
   EXPECT_FALSE(parse({"-st", "-ch", "-add", "x.plt", "z.plt"}).cl.exit_status);
+
+  // Without an input there is no merge; the one mode before it runs.
+  p = parse({"-st", "-add", "z.plt"});
+  ASSERT_FALSE(p.cl.exit_status);
+  EXPECT_EQ(p.st.mode_flags, 0xA000);
+  EXPECT_EQ(p.st.merge_count(), 0);
 }
 
 TEST(CommandLine, ErrorsPrintTheirMessageAndTheUsageLineAndEndWithOne) {
@@ -103,8 +109,9 @@ TEST(CommandLine, ErrorsPrintTheirMessageAndTheUsageLineAndEndWithOne) {
       {{"-mv", "10"}, ""},
       {{"-mv", "10", "a.plt", "b.plt"}, ""},
       {{"-rev"}, ""},
-      {{"-add"}, ""},
-      {{"-add", "out.plt"}, ""},
+      // -add without an input names no mode of its own.
+      {{"-add"}, "*** Error: Можно использовать только один режим.\n"},
+      {{"-add", "out.plt"}, "*** Error: Можно использовать только один режим.\n"},
       {{"-st", "a234567890123456.plt"}, "*** Error: Имя файла [a234567890123456.plt] длиннее 19 символов.\n"},
       {{"-add", "a23456789012345678.plt", "o.plt"},
        "*** Error: Имя файла [a23456789012345678.plt] длиннее 19 символов.\n"},

@@ -72,6 +72,8 @@ std::string angle_text(int v) { return format("  Ang:%3.3d", v); }
 int move_dialog(RunState& st, bool given) {
   Dialog d{st};
   const plot::PlotModel& m = st.model;
+  // A given X shift that fits is kept when only the given Y shift is refused: the Y shift is asked for.
+  bool on_y = false;
   if (given) {
     const bool x_ok = move_fits_x(m, st.shift_x), y_ok = move_fits_y(m, st.shift_y);
     if (x_ok && y_ok) {
@@ -80,10 +82,11 @@ int move_dialog(RunState& st, bool given) {
       return 0;
     }
     d.refuse(x_ok ? kMsgMoveRangeY : kMsgMoveRangeX);
+    on_y = x_ok;
   }
   d.blank_row();
+  if (on_y) d.show(kShiftX, shift_x_text(st.shift_x));
   std::string x = format("%d", st.shift_x), y = format("%d", st.shift_y);
-  bool on_y = false;
   for (;;) {
     std::string& buffer = on_y ? y : x;
     if (!d.read(on_y ? kShiftY : kShiftX, buffer)) {
@@ -107,14 +110,15 @@ int move_dialog(RunState& st, bool given) {
   }
 }
 
-// A dialog of one field: `accept` checks the value typed (or given) and returns the message that refuses
-// it, or 0.
+// A dialog of one field. `parse` takes a typed value into the settings (false: not a value, a bell only);
+// `check` returns the message that refuses the current value, or 0. A value given on the command line is
+// checked as it stands, so that a factor keeps every digit it was given.
 int one_field_dialog(RunState& st, bool given, const Field& f, std::string buffer,
-                     const std::function<int(const std::string&)>& accept,
+                     const std::function<bool(const std::string&)>& parse, const std::function<int()>& check,
                      const std::function<std::string()>& shown) {
   Dialog d{st};
   if (given) {
-    const int refused = accept(buffer);
+    const int refused = check();
     if (refused == 0) {
       d.show(f, shown());
       return 0;
@@ -127,13 +131,16 @@ int one_field_dialog(RunState& st, bool given, const Field& f, std::string buffe
       if (d.abandoned()) return 1;
       continue;
     }
-    const int refused = accept(buffer);
+    if (!parse(buffer)) {
+      bell(st.screen);
+      continue;
+    }
+    const int refused = check();
     if (refused == 0) {
       d.show(f, shown());
       return 0;
     }
-    if (refused > 0) d.refuse(refused);
-    else bell(st.screen);
+    d.refuse(refused);
   }
 }
 
@@ -142,9 +149,9 @@ int scale_dialog(RunState& st, bool given) {
       st, given, kScaleField, format("%g", st.scale),
       [&](const std::string& v) {
         st.scale = std::strtod(v.c_str(), nullptr);
-        return scale_fits(st.model, st.scale) ? 0 : int{kMsgRange};
+        return true;
       },
-      [&] { return scale_text(st.scale); });
+      [&] { return scale_fits(st.model, st.scale) ? 0 : int{kMsgRange}; }, [&] { return scale_text(st.scale); });
 }
 
 int rotate_dialog(RunState& st, bool given) {
@@ -152,6 +159,9 @@ int rotate_dialog(RunState& st, bool given) {
       st, given, kAngleField, format("%d", st.angle),
       [&](const std::string& v) {
         st.angle = std::atoi(v.c_str());
+        return true;
+      },
+      [&] {
         if (st.angle != 90 && st.angle != 180 && st.angle != 270) return int{kMsgRotatePrompt};
         return rotate_fits(st.model, st.angle / 90) ? 0 : int{kMsgRange};
       },
@@ -162,11 +172,11 @@ int reverse_dialog(RunState& st, bool given) {
   return one_field_dialog(
       st, given, kAxisField, std::string(1, st.axis),
       [&](const std::string& v) {
-        if (v.empty() || (v[0] != 'X' && v[0] != 'x' && v[0] != 'Y' && v[0] != 'y')) return -1;  // a bell only
+        if (v.empty() || (v[0] != 'X' && v[0] != 'x' && v[0] != 'Y' && v[0] != 'y')) return false;
         st.axis = v[0] == 'X' || v[0] == 'x' ? 'X' : 'Y';
-        return 0;
+        return true;
       },
-      [&] { return format("Axe  :%c", st.axis); });
+      [] { return 0; }, [&] { return format("Axe  :%c", st.axis); });
 }
 
 struct Transform {

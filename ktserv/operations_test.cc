@@ -127,6 +127,27 @@ TEST_F(OperationScreen, TheMoveDialogTypedKeyByKey) {
   EXPECT_FALSE(st.model.loaded);  // released after the writing, outside a batch run
 }
 
+TEST_F(OperationScreen, ARefusedYShiftFromTheCommandLineIsAskedForAgainWithTheXShiftKept) {
+  plot_file("IN.PLT", Build().header(0, 0, 1000, 800).pen(1).line(5, 0, 0, 1000, 800).b);
+  st.input_name = "IN.PLT";
+  st.output_name = "OUT.PLT";
+  st.set_names_given(2);
+  st.mode_flags |= kBatch | kMove;
+  st.shift_x = 100;
+  st.shift_y = 29201;  // Ymax 30001
+  keys.type("50");
+  keys.type({kKeyEnter});
+  int status = -1;
+  run([&] { status = Move(st); });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(bells(), 1);
+  const Shot& y = keys.waits.at(0);
+  EXPECT_EQ(y.line(25), row({{8, "Превышен размер по Y. Максимальные размеры поля -30000 .. +30000."}}));
+  EXPECT_EQ(y.line(24), row({{20, " Shift_X:  100"}, {37, "Shift_Y:"}, {45, "29201"}}));
+  EXPECT_EQ(y.cursor_column, 45);
+  EXPECT_EQ(read_file(dir_ / "OUT.PLT"), Build().header(100, 50, 1100, 850).pen(1).line(5, 100, 50, 1100, 850).str());
+}
+
 TEST_F(OperationScreen, EscTwiceAbandonsTheMoveAndRemovesTheOutput) {
   plot_file("IN.PLT", Build().header(0, 0, 10, 10).b);
   st.input_name = "IN.PLT";

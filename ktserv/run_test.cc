@@ -59,6 +59,9 @@ TEST_F(Program, EveryTransformRunsFromTheCommandLine) {
   plot(dir_ / "IN.PLT", board());
   EXPECT_EQ(ktserv({"-sc", "0.5", "IN.PLT", "S.PLT"}).status, 0);
   EXPECT_EQ(file("S.PLT").substr(4, 8), str(Build().w({0, 0, 500, 400}).b));
+  // The factor as given, to the last digit: 1000 x 2.9999999 = 2999.9999 is 2999, not 3000.
+  EXPECT_EQ(ktserv({"-sc", "2.9999999", "IN.PLT", "S3.PLT"}).status, 0);
+  EXPECT_EQ(file("S3.PLT").substr(4, 8), str(Build().w({0, 0, 2999, 2399}).b));
   EXPECT_EQ(ktserv({"-ro", "90", "IN.PLT", "R.PLT"}).status, 0);
   EXPECT_EQ(file("R.PLT").substr(4, 8), str(Build().w({-800, 0, 0, 1000}).b));
   // Any axis but X mirrors about Y: the line (0, 0)-(1000, 800) becomes (1000, 0)-(0, 800).
@@ -129,6 +132,7 @@ TEST_F(Program, PlotsThatCannotBeLoadedAreRefusedWithTheirOffset) {
       {"TIP.PLT", Build().header(0, 0, 1, 1).w({0x1234}).b, "Illegal Tip [0x1234]\r\n\r\n"},
       {"TEXT.PLT", Build().w({0x6548, 0x6C6C, 0, 0, 0, 0, 0, 0, 0, 0}).b,
        "[TEXT.PLT] is not PLT-file. w1[6548] w2[6c6c]\r\n\r\n"},
+      {"HELLO.PLT", Build().by({'H', 'e', 'l', 'l', 'o', '\n'}).b, "[HELLO.PLT] is not PLT-file. w1[6548] w2[6c6c]\r\n\r\n"},
       {"MISSING.PLT", {}, "Ошибка открытия файлов [MISSING.PLT] или [OUT.PLT]\r\n"},
   };
   for (const Case& c : cases) {
@@ -142,6 +146,19 @@ TEST_F(Program, PlotsThatCannotBeLoadedAreRefusedWithTheirOffset) {
     EXPECT_EQ(r.out, shown + "\a") << c.name;
     EXPECT_FALSE(exists(dir_ / "OUT.PLT")) << c.name;
   }
+}
+
+TEST_F(Program, AFailedReadOrWriteLogsItsErrorLineOnce) {
+  // A read the system refuses (memory address 0 of the process) and a write to a full device.
+  plot(dir_ / "IN.PLT", board());
+  fs::create_symlink("/proc/self/mem", dir_ / "MEM.PLT");
+  fs::create_symlink("/dev/full", dir_ / "FULL.PLT");
+  frontend::RunResult r = ktserv({"-ro", "90", "MEM.PLT", "OUT.PLT"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(log(), "*** Error: Ошибка чтения. Stat_read[-1]\r\n");
+  r = ktserv({"-ro", "90", "IN.PLT", "FULL.PLT"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(log(), "*** Error: Ошибка записи.\r\n");
 }
 
 TEST_F(Program, CommandLineErrorsPrintTheUsageLineBeforeTheScreenStarts) {
@@ -288,6 +305,15 @@ TEST_F(Program, AMergeThatCannotFinishLeavesNoOutput) {
     EXPECT_EQ(log(), c.log) << c.args[1];
     EXPECT_FALSE(exists(dir_ / "OUT.PLT")) << c.args[1];
   }
+}
+
+TEST_F(Program, AMergeInputThatIsNoPlotStopsTheProgramAsTheLoaderDoes) {
+  plot(dir_ / "A.PLT", board());
+  plot(dir_ / "HELLO.PLT", Build().by({'H', 'e', 'l', 'l', 'o', '\n'}).b);
+  const frontend::RunResult r = ktserv({"-add", "A.PLT", "HELLO.PLT", "OUT.PLT"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(log(), "[HELLO.PLT] is not PLT-file. w1[6548] w2[6c6c]\r\n\r\n");
+  EXPECT_FALSE(exists(dir_ / "OUT.PLT"));
 }
 
 TEST_F(Program, AMergeOutputThatIsAnInputIsRefused) {

@@ -86,7 +86,7 @@ std::string LoadErrorText(const plot::LoadStatus& s, const std::string& name) {
     case plot::LoadCode::BadLayerPen:
       return format("*** Error: Недопустимый номер пера [%d] в таблице слоев файла [%s], смещение %llu."_cp866,
                     s.pen, name.c_str(), at);
-    case plot::LoadCode::IoError: return format("*** Error: Ошибка чтения. Stat_read[%d]\n"_cp866, -1);
+    case plot::LoadCode::IoError: return format("*** Error: Ошибка чтения. Stat_read[%d]"_cp866, -1);
   }
   return {};
 }
@@ -160,8 +160,7 @@ void WriteOutput(RunState& st, bool replace_extents) {
   st.output_path.clear();
   if (!ok) {
     if (preview) preview->end();
-    FatalError(st, format("*** Error: Ошибка записи. Файл [%s] не записан полностью.\n"_cp866,
-                          st.output_name.c_str()));
+    FatalError(st, "*** Error: Ошибка записи."_cp866);
   }
   if (!st.batch()) ReleasePlot(st);
   if (preview) preview->end();

@@ -49,6 +49,14 @@ TEST(Move, ShiftsEveryPointAndTheExtentsAndKeepsWidthsAndRadii) {
   EXPECT_EQ(written(m, true), expected);
 }
 
+TEST(Move, ACircleItemCutOffByTheEndOfThePolygonLeavesTheEndEntryAlone) {
+  // CIRCLE_MARK directly before POLY_END: the list ends there, so the end entry is no circle centre.
+  PlotModel m;
+  load(Build().header(0, 0, 10, 10).pen(1).poly({1, 1, 0x807F, 0}).b, m);
+  ASSERT_FALSE(move_plot(m, 10, 20));
+  EXPECT_EQ(written(m, true), Build().header(10, 20, 20, 30).pen(1).poly({11, 21, 0x807F, 0}).b);
+}
+
 TEST(Move, TheFieldEndsAtThirtyThousandInclusive) {
   PlotModel m;
   load(Build().header(0, 0, 1000, 800).pen(1).line(1, 0, 0, 1000, 800).b, m);

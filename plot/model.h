@@ -157,18 +157,22 @@ struct AreaNode {
 
 // The entries of a POLY entry list before POLY_END: f(kind, byte offset) for each. The two entries of a
 // circle item (after CIRCLE_MARK) are never read as vertices or marks: the first is its centre, the second
-// (radius and reserved word) is skipped; an item cut off by the end is left alone.
+// (radius and reserved word) is skipped; an item cut off by POLY_END is left alone.
 enum class PolyEntry { vertex, centre, mark };
 template <class F>
 void walk_poly(const AreaNode& n, F&& f) {
   const std::size_t count = n.size / 4;
+  const auto is_end = [&](std::size_t i) {
+    const uint8_t* e = n.area + 4 * i;
+    return (e[0] | e[1] << 8) == kPolyEnd && e[2] == 0 && e[3] == 0;
+  };
   for (std::size_t i = 0; i < count; ++i) {
     const uint8_t* e = n.area + 4 * i;
     const uint16_t first = static_cast<uint16_t>(e[0] | e[1] << 8);
-    if (first == kPolyEnd && e[2] == 0 && e[3] == 0) return;
+    if (is_end(i)) return;
     if (first == kCircleMark) {
       f(PolyEntry::mark, 4 * i);
-      if (i + 1 < count) f(PolyEntry::centre, 4 * (i + 1));
+      if (i + 1 < count && !is_end(i + 1)) f(PolyEntry::centre, 4 * (i + 1));
       i += 2;  // the centre and the radius entry
     } else {
       f(first == kContourBreak ? PolyEntry::mark : PolyEntry::vertex, 4 * i);
@@ -301,6 +305,11 @@ struct LoadStatus {
 
 // The load status of a reader's refusal (code, offset and type word carried over).
 LoadStatus load_status(const ReadStatus& r);
+
+// The header and layer table as KTSERV reads them: the magic and the version are checked as soon as they
+// are read, so that a file of two words or more that starts with other words is no plot (BadMagic,
+// BadVersion) also when it is shorter than a header.
+ReadStatus read_plot_header(ByteSource& src, Reader& reader, PltHeader& header, std::vector<PltLayer>& layers);
 
 // Empties `model` and loads the plot from `src` (positioned at the file's start). On an error the model
 // holds what was loaded before it (loaded stays false).

@@ -230,6 +230,14 @@ TEST(PlotModel, ABadMagicGivesTheFirstTwoWords) {
   EXPECT_EQ(s.word1, 0x1234);
   EXPECT_EQ(s.word2, 0x5678);
   EXPECT_EQ(LoadPlot(Build().w({0x804E, 5, 0, 0, 0, 0, 0, 0, 0, 0}).b, m).code, LoadCode::BadVersion);
+  // The two words decide before the length: a short text file is no plot, a short plot is cut off.
+  const LoadStatus text = LoadPlot(Build().by({'H', 'e', 'l', 'l', 'o', '\n'}).b, m);
+  EXPECT_EQ(text.code, LoadCode::BadMagic);
+  EXPECT_EQ(text.word1, 0x6548);
+  EXPECT_EQ(text.word2, 0x6C6C);
+  EXPECT_EQ(LoadPlot(Build().w({0x804E, 1, 0}).b, m).code, LoadCode::BadVersion);
+  EXPECT_EQ(LoadPlot(Build().w({0x804E, 3, 0}).b, m).code, LoadCode::ShortHeader);
+  EXPECT_EQ(LoadPlot(Build().by({'H', 'e', 'l'}).b, m).code, LoadCode::ShortHeader);
 }
 
 }  // namespace
