@@ -56,6 +56,23 @@ TEST(ConfigFile, MissingTokensLeaveFieldsAsTheyAre) {
   EXPECT_EQ(config.post_filter_command, "NO");
 }
 
+TEST(ConfigFile, ACtrlZEndsTheFile) {
+  // As a DOS editor saves it: an end mark after the last word, and whatever followed it in the sector.
+  std::string bytes = kDefaultCfp;
+  bytes.replace(bytes.size() - 2, 2, "FILT\x1A 7");
+  bytes.replace(0, 1, "3");
+  PhotoConfig config;
+  EXPECT_TRUE(parse_config(bytes, config).empty());
+  EXPECT_EQ(config.setting(Setting::port), 3);
+  EXPECT_EQ(config.post_filter_command, "FILT");
+  // Nothing after the mark is read: the unit text stays as it was.
+  PhotoConfig early;
+  EXPECT_TRUE(parse_config("1 2 3 4 5 6 0 0 0 0 0 0\x1A" "10.0 20.0", early).empty());
+  EXPECT_EQ(early.setting(Setting::paper_size), 4);
+  EXPECT_EQ(early.input_unit_text, "25.0   ");
+  EXPECT_EQ(early.input_unit, 25.0);
+}
+
 TEST(ConfigFile, OutOfRangeValuesAreMendedAndReported) {
   PhotoConfig config;
   const std::string bytes = "-1 0 9 0 0 0 0 0 0 0 0 0 25.4 " + std::string(25, '1') +

@@ -18,6 +18,8 @@ bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' |
 }  // namespace
 
 std::vector<std::string_view> words(std::string_view bytes) {
+  // Read in text mode, the file ends at a Ctrl-Z (DOS editors put one after the last line).
+  bytes = bytes.substr(0, bytes.find('\x1A'));
   std::vector<std::string_view> out;
   size_t i = 0;
   while (i < bytes.size()) {

@@ -47,7 +47,7 @@ std::vector<std::string> own_file_names(const Places& places, const std::string&
 Error write_own_file(const Places& places, const std::string& report_name, const std::string& ext,
                      const std::string& bytes);
 
-// Whitespace-separated words, as fscanf("%s") takes them.
+// Whitespace-separated words, as fscanf("%s") takes them from a file read in text mode (a Ctrl-Z ends it).
 std::vector<std::string_view> words(std::string_view bytes);
 
 // A decimal number at the start of a text; stops at the first character that cannot continue it (0 if none).

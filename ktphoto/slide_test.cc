@@ -179,6 +179,14 @@ TEST(SlideFile, IncompleteLastEntryIsLeftEmpty) {
   EXPECT_EQ(report[0], "SLD: entry 2 incomplete (3 of 12 values), left empty\n");
 }
 
+TEST(SlideFile, ACtrlZEndsTheFile) {
+  Slide s;
+  EXPECT_TRUE(parse_slide("1 10 10 1 0 0 0 0 0 0 0 0.500000\r\n\x1A" "2 20 20 1 0 0 0 0 0 0 0 0.0\r\n", s).empty());
+  EXPECT_EQ(s[0].size_x, 10);
+  EXPECT_DOUBLE_EQ(s[0].spare_real, 0.5);
+  EXPECT_TRUE(s[1].empty());
+}
+
 TEST(SlideFile, ExtraEntriesAreIgnored) {
   std::string bytes;
   for (int i = 0; i < 80; ++i) bytes += std::to_string(i + 1) + " 10 10 1 0 0 0 0 0 0 0 0\n";
