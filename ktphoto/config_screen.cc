@@ -64,8 +64,13 @@ std::string value_text(const PhotoConfig& config, int k) {
   return dos::format("%7s", inner.c_str());
 }
 
-// Takes a typed value over; the refusal's report-log message when it is refused.
-Error take_over_param(ConfigScreen& c, int k, const std::string& typed) {
+struct Refusal {
+  std::string message;  // for the report log
+  bool beyond_field;    // a number that does not fit its 16 bits: also said on line 25
+};
+
+// Takes a typed value over; the refusal when it is refused.
+std::optional<Refusal> take_over_param(ConfigScreen& c, int k, const std::string& typed) {
   int16_t& value = c.config.params[static_cast<size_t>(k)].value;
   switch (static_cast<Param>(k)) {
     case Param::field_shift_x:
@@ -74,8 +79,10 @@ Error take_over_param(ConfigScreen& c, int k, const std::string& typed) {
       const int16_t window_min = k == static_cast<int>(Param::field_shift_x) ? c.window_xmin : c.window_ymin;
       // The value is kept in 16 bits: a shift outside them (or no number at all, with a zero unit)
       // is refused like one that takes the window below the plot field.
-      if (window_min - v < -30000.0 || !(v >= INT16_MIN && v <= INT16_MAX))
-        return dos::format("Вышли за диапазон со смещением[%f].\n"_cp866, v);
+      const bool outside = window_min - v < -30000.0;
+      const bool beyond_field = !outside && !(v >= INT16_MIN && v <= INT16_MAX);
+      if (outside || beyond_field)
+        return Refusal{dos::format("Вышли за диапазон со смещением[%f].\n"_cp866, v), beyond_field};
       value = static_cast<int16_t>(v);
       return std::nullopt;
     }
@@ -94,9 +101,9 @@ Error take_over_param(ConfigScreen& c, int k, const std::string& typed) {
   // A number beyond 16 bits would be stored as another one.
   bool fits = false;
   const int16_t number = text_to_int16(typed, &fits);
-  if (!fits) return dos::format("Число [%s] вне диапазона -32768..32767.\n"_cp866, typed.c_str());
+  if (!fits) return Refusal{dos::format("Число [%s] вне диапазона -32768..32767.\n"_cp866, typed.c_str()), true};
   if (k == static_cast<int>(Param::drawing_speed) && number != 1 && number != 2 && number != 4)
-    return std::string("Попытка ввести несанкционированную скорость.\n"_cp866);
+    return Refusal{"Попытка ввести несанкционированную скорость.\n"_cp866, false};
   value = number;
   return std::nullopt;
 }
@@ -191,11 +198,15 @@ void edit_parameters(Screen& s, ConfigScreen& c) {
       continue;
     }
     if (count > 0) {
-      // A refusal goes to the report log and, while the parameter is edited again, on line 25.
-      if (Error refused = take_over_param(c, k, typed)) {
-        c.log.write(*refused);
-        put_text(s, kLogHintColour, 25, 1, dos::format("%-79.79s", refused->substr(0, refused->find('\n')).c_str()));
-        refusal_shown = true;
+      // A refusal goes to the report log; a number beyond its field is also said on line 25 while the
+      // parameter is edited again.
+      if (const std::optional<Refusal> refused = take_over_param(c, k, typed)) {
+        c.log.write(refused->message);
+        if (refused->beyond_field) {
+          const std::string said = refused->message.substr(0, refused->message.find('\n'));
+          put_text(s, kLogHintColour, 25, 1, dos::format("%-79.79s", said.c_str()));
+          refusal_shown = true;
+        }
         bell(s);
         continue;
       }

@@ -223,6 +223,7 @@ TEST_F(ConfigScreenTest, DrawingSpeedOtherThanOneTwoOrFourIsRefused) {
   // Refused: the same parameter again, its value as before.
   EXPECT_EQ(highlighted_line(keys.waits.at(6)), 21);
   EXPECT_EQ(keys.waits.at(6).line(21), entry("Скорость вычерчивания [1, 2, 4] ...................", "      2"));
+  EXPECT_EQ(keys.waits.at(6).line(25), kBlankLine);  // the message is the report log's
   EXPECT_EQ(highlighted_line(keys.waits.at(8)), 22);
   EXPECT_EQ(keys.waits.at(8).line(21), entry("Скорость вычерчивания [1, 2, 4] ...................", "      4"));
 }
@@ -279,13 +280,14 @@ TEST_F(ConfigScreenTest, FieldShiftMayNotLeaveTheField) {
     bool taken;
     int16_t value;
     const char* message;
+    bool said;  // also on line 25 (a shift beyond 16 bits); the field's own refusal is the log's alone
   } cases[] = {
-      {0, false, "751", false, 0, "Вышли за диапазон со смещением[30040.000000].\n"},
-      {0, false, "750", true, 30000, ""},
-      {100, false, "751", true, 30040, ""},
-      {2000, true, "820", false, 0, "Вышли за диапазон со смещением[32800.000000].\n"},
-      {10000, false, "820", false, 0, "Вышли за диапазон со смещением[32800.000000].\n"},  // beyond 16 bits
-      {0, true, "1.5", true, 60, ""},
+      {0, false, "751", false, 0, "Вышли за диапазон со смещением[30040.000000].\n", false},
+      {0, false, "750", true, 30000, "", false},
+      {100, false, "751", true, 30040, "", false},
+      {2000, true, "820", false, 0, "Вышли за диапазон со смещением[32800.000000].\n", false},
+      {10000, false, "820", false, 0, "Вышли за диапазон со смещением[32800.000000].\n", true},  // beyond 16 bits
+      {0, true, "1.5", true, 60, "", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -303,6 +305,8 @@ TEST_F(ConfigScreenTest, FieldShiftMayNotLeaveTheField) {
     EXPECT_EQ(fresh.param(c.y ? Param::field_shift_y : Param::field_shift_x), c.value);
     EXPECT_EQ(lines.text, dos::utf8_to_cp866(c.message));
     EXPECT_EQ(bells(), c.taken ? 0 : 1);
+    const std::string message = c.message;
+    EXPECT_EQ(script.waits.back().line(25), c.said ? row({{1, message.substr(0, message.size() - 1)}}) : kBlankLine);
   }
 }
 
