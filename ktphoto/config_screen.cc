@@ -43,8 +43,12 @@ int last_row(const PhotoConfig& config) {
 void take_over_unit(Screen& s, PhotoConfig& config, int row, int typed_count, const std::string& typed) {
   const bool input = row == static_cast<int>(Setting::input_unit_choice);
   double& unit = input ? config.input_unit : config.output_unit;
-  // Typed, the number; otherwise the text the row shows (Left and Right offer 25.4 and 25.0).
-  unit = text_to_double(typed_count > 0 ? std::string_view(typed) : selected_text(config, static_cast<Setting>(row)));
+  // Typed, the number; otherwise an alternative the row shows (Left and Right offer 25.4 and 25.0). On the
+  // unit's own text the unit stays as it is (the text may show it rounded).
+  if (typed_count > 0)
+    unit = text_to_double(typed);
+  else if (config.settings[static_cast<size_t>(row)] != 0)
+    unit = text_to_double(selected_text(config, static_cast<Setting>(row)));
   (input ? config.input_unit_text : config.output_unit_text) =
       dos::format("%-10.10s", dos::format("%3.3f", unit).c_str());
   config.settings[static_cast<size_t>(row)] = 0;

@@ -142,6 +142,15 @@ TEST_F(ConfigScreenTest, UnitsAreTakenOverOnEnterAndEsc) {
   EXPECT_EQ(bells(), 0);
 }
 
+TEST_F(ConfigScreenTest, UnitShownRoundedKeepsItsValue) {
+  edit({kKeyDown, kKeyDown, kKeyDown, kKeyDown, '1', '.', '2', '3', '4', '5', kKeyEnter,  // shown as 1.234
+        kKeyUp, kKeyEnter,                                                              // left again untyped
+        kKeyEsc, kKeyEsc});
+  EXPECT_EQ(config.input_unit_text, "1.234     ");
+  EXPECT_EQ(config.input_unit, 1.2345);
+  EXPECT_EQ(keys.waits.at(12).line(12), entry("Input unit (mkm) ..................................", "1.234"));
+}
+
 TEST_F(ConfigScreenTest, UnitRowsAreNumberFieldsTakenOverOnlyOnEnterOrEsc) {
   edit({kKeyDown, kKeyDown, kKeyDown, kKeyDown,  // the input unit row
         kKeySpace,                               // no choice stepping in a number field: the bell
