@@ -176,12 +176,14 @@ void edit_parameters(Screen& s, ConfigScreen& c) {
 
   drvclient::ts_clear_rect(s.kit.d, 21 - n, 0, 24, 79);
   put_text(s, kTitleColour, 22 - n, kLabelColumn, std::string(41, '-'));
+  // The caption, the labels and the values as first drawn keep the title colour; a value visited is
+  // drawn again in colour 7.
   put_text(s, -1, 23 - n, kLabelColumn, "Sub_menu");
   for (int j = 0; j < n; ++j) {
     ConfigParameter& p = c.config.params[static_cast<size_t>(shown[static_cast<size_t>(j)])];
     p.screen_row = static_cast<uint8_t>(24 - n + j);
-    put_text(s, kNormal, p.screen_row, kLabelColumn, p.label);
-    put_value(s, kNormal, p.screen_row, value_text(c.config, shown[static_cast<size_t>(j)]));
+    put_text(s, -1, p.screen_row, kLabelColumn, p.label);
+    put_value(s, -1, p.screen_row, value_text(c.config, shown[static_cast<size_t>(j)]));
   }
 
   size_t j = 0;

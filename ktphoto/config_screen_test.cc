@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "ktphoto/screen_testing.h"
 
 namespace ktphoto::test {
@@ -32,8 +34,12 @@ std::string entry(const std::string& label, const std::string& value) { return r
 
 // The screen line of the highlighted value (colour 11 from column 62), 0 when none.
 int highlighted_line(const Shot& s) {
-  for (int line = 1; line <= 25; ++line)
-    if (s.attr(line).starts_with("07*61 0B*")) return line;
+  for (int line = 1; line <= 25; ++line) {
+    std::istringstream runs_of_line(s.attr(line));
+    int column = 1;
+    for (std::string run; runs_of_line >> run; column += std::stoi(run.substr(3)))
+      if (run.starts_with("0B*") && column == 62) return line;
+  }
   return 0;
 }
 
@@ -193,8 +199,11 @@ TEST_F(ConfigScreenTest, SubScreenForEmma2Fast) {
   for (const auto& [line, text] : rows) EXPECT_EQ(s.line(line), text) << "line " << line;
   EXPECT_EQ(s.attr(15), runs({{0x07, 4}, {0x0E, 41}, {0x07, 35}}));
   EXPECT_EQ(s.attr(16), runs({{0x07, 4}, {0x0E, 8}, {0x07, 68}}));
-  EXPECT_EQ(s.attr(17), runs({{0x07, 61}, {0x0B, 7}, {0x07, 12}}));
-  EXPECT_EQ(s.attr(18), runs({{0x07, 80}}));
+  // Labels and values are drawn in the colour of the title lines above them; the first value is current.
+  EXPECT_EQ(s.attr(17), runs({{0x07, 4}, {0x0E, 51}, {0x07, 6}, {0x0B, 7}, {0x07, 12}}));
+  EXPECT_EQ(s.attr(18), runs({{0x07, 4}, {0x0E, 51}, {0x07, 6}, {0x0E, 7}, {0x07, 12}}));
+  // Left, a value is drawn again in colour 7.
+  EXPECT_EQ(now().attr(17), runs({{0x07, 4}, {0x0E, 51}, {0x07, 25}}));
   EXPECT_EQ(s.cursor_line, 17);
   EXPECT_EQ(s.cursor_column, 62);
   EXPECT_EQ(highlighted_line(now()), 0);
