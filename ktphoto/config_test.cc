@@ -93,6 +93,9 @@ TEST(ConfigText, NumbersAreTakenAsTheDosRuntimeTakesThem) {
   EXPECT_DOUBLE_EQ(text_to_double("25.4mkm"), 25.4);
   EXPECT_DOUBLE_EQ(text_to_double("+1000"), 1000.0);
   EXPECT_DOUBLE_EQ(text_to_double("mkm"), 0.0);
+  EXPECT_DOUBLE_EQ(text_to_double("-.5"), -0.5);
+  for (const char* no_number : {"inf", "-infinity", "nan", "NAN(1)", "+-1", "-"})
+    EXPECT_EQ(text_to_double(no_number), 0.0) << no_number;
   EXPECT_EQ(text_to_int16("12x"), 12);
   EXPECT_EQ(text_to_int16("-7"), -7);
   EXPECT_EQ(text_to_int16("x"), 0);

@@ -34,7 +34,11 @@ std::vector<std::string_view> words(std::string_view bytes) {
 double text_to_double(std::string_view text) {
   size_t i = 0;
   while (i < text.size() && is_space(text[i])) ++i;
-  if (i < text.size() && text[i] == '+') ++i;
+  // One sign, then decimal only: "inf", "nan" and the like are no numbers to the DOS runtime.
+  const bool plus = i < text.size() && text[i] == '+';
+  if (plus) ++i;
+  const size_t first = !plus && i < text.size() && text[i] == '-' ? i + 1 : i;
+  if (first >= text.size() || !((text[first] >= '0' && text[first] <= '9') || text[first] == '.')) return 0.0;
   double value = 0.0;
   const auto result = std::from_chars(text.data() + i, text.data() + text.size(), value);
   return result.ec == std::errc() ? value : 0.0;
