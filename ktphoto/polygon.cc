@@ -79,9 +79,9 @@ ReadResult read_polygon(LayerPass& p, plot::ByteSource& in, Polygon& poly) {
     open = false;
     outer = false;
   };
-  const auto refuse = [&](std::string_view message) {
+  const auto refuse = [&](std::string_view message, bool skip_rest = true) {
     if (!message.empty()) p.log.write(message);
-    skip_polygon(in);
+    if (skip_rest) skip_polygon(in);
     return ReadResult::skipped;
   };
   for (;;) {
@@ -90,8 +90,9 @@ ReadResult read_polygon(LayerPass& p, plot::ByteSource& in, Polygon& poly) {
     if (xw < 0 || yw < 0) return ReadResult::skipped;  // the file ends inside the record: nothing drawn
     const bool marker = yw == 0 && (xw == plot::kContourBreak || xw == plot::kCircleMark || xw == plot::kPolyEnd);
     if (marker) {
-      if (outer && !open)  // no outer contour: nothing to draw
-        return refuse(p.on_layer() ? "POLY:Полигон без внешнего контура пропущен.\n"_cp866 : "");
+      // No outer contour: nothing to draw. At POLY_END the record has ended, and what follows is the next record.
+      if (outer && !open)
+        return refuse(p.on_layer() ? "POLY:Полигон без внешнего контура пропущен.\n"_cp866 : "", xw != plot::kPolyEnd);
       close_contour();
       if (xw == plot::kPolyEnd) return ReadResult::ok;
       if (xw == plot::kCircleMark) {

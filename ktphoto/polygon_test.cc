@@ -181,6 +181,9 @@ TEST_F(Polygons, RecordsThatCannotBeDrawnAreSkippedWhole) {
       {"no outer contour", [](Polygons& t) { t.circle(50, 50, 10); }, 1,
        "POLY:Полигон без внешнего контура пропущен.\n"_cp866},
       {"no outer contour, on another layer", [](Polygons& t) { t.circle(50, 50, 10); }, 2, ""},
+      // POLY_END at once: the record ends there, the records after it are read as records.
+      {"no entry at all", [](Polygons&) {}, 1, "POLY:Полигон без внешнего контура пропущен.\n"_cp866},
+      {"no entry at all, on another layer", [](Polygons&) {}, 2, ""},
       {"127 edges",
        [](Polygons& t) {
          for (int16_t i = 0; i < 127; ++i) t.v(i, int16_t(i % 2));
