@@ -79,9 +79,9 @@ ReadResult read_polygon(LayerPass& p, plot::ByteSource& in, Polygon& poly) {
     open = false;
     outer = false;
   };
-  const auto refuse = [&](std::string_view message) {
+  const auto refuse = [&](std::string_view message, bool skip_rest = true) {
     if (!message.empty()) p.log.write(message);
-    skip_polygon(in);
+    if (skip_rest) skip_polygon(in);
     return ReadResult::skipped;
   };
   for (;;) {
@@ -90,8 +90,9 @@ ReadResult read_polygon(LayerPass& p, plot::ByteSource& in, Polygon& poly) {
     if (xw < 0 || yw < 0) return ReadResult::skipped;  // the file ends inside the record: nothing drawn
     const bool marker = yw == 0 && (xw == plot::kContourBreak || xw == plot::kCircleMark || xw == plot::kPolyEnd);
     if (marker) {
-      if (outer && !open)  // no outer contour: nothing to draw
-        return refuse(p.on_layer() ? "POLY:Полигон без внешнего контура пропущен.\n"_cp866 : "");
+      // No outer contour: nothing to draw. At POLY_END the record has ended, and what follows is the next record.
+      if (outer && !open)
+        return refuse(p.on_layer() ? "POLY:Полигон без внешнего контура пропущен.\n"_cp866 : "", xw != plot::kPolyEnd);
       close_contour();
       if (xw == plot::kPolyEnd) return ReadResult::ok;
       if (xw == plot::kCircleMark) {
@@ -133,6 +134,24 @@ int64_t twice_signed_area(std::span<const PolyEdge> edges) {
   return sum;
 }
 
+// The weights make a clockwise contour's inside negative on scan lines of the given orientation. A
+// contour's sense is taken from its signed area, so that the outer contour adds and every cut-out
+// subtracts whichever way it was written.
+void weigh_edges(Polygon& poly, int orientation) {
+  const auto weigh = [&poly, orientation](size_t first, size_t last, bool cutout) {
+    const auto edges = std::span(poly.edges).subspan(first, last - first + 1);
+    const bool clockwise = twice_signed_area(edges) <= 0;  // a contour without area counts as clockwise
+    for (PolyEdge& e : edges) {
+      int16_t w;
+      if (orientation == 0) w = e.y2 > e.y1 ? -2 : e.y2 < e.y1 ? 2 : (e.x1 < e.x2 ? 2 : -2);
+      else w = e.x2 > e.x1 ? 2 : e.x2 < e.x1 ? -2 : (e.y1 < e.y2 ? -2 : 2);
+      e.weight = static_cast<int16_t>(clockwise != cutout ? w : -w);
+    }
+  };
+  weigh(0, static_cast<size_t>(poly.outer_edges) - 1, false);
+  for (const auto& [first, last] : poly.cutouts) weigh(static_cast<size_t>(first), static_cast<size_t>(last), true);
+}
+
 void prepare(Polygon& poly) {
   const auto outer = std::span(poly.edges).first(static_cast<size_t>(poly.outer_edges));
   poly.xmin = poly.xmax = outer[0].x1;
@@ -144,20 +163,7 @@ void prepare(Polygon& poly) {
     poly.ymax = std::max({poly.ymax, e.y1, e.y2});
   }
   poly.orientation = (poly.xmax - poly.xmin) >= (poly.ymax - poly.ymin) ? 0 : 1;
-  // The weights make a clockwise contour's inside negative. A contour's sense is taken from its signed
-  // area, so that the outer contour adds and every cut-out subtracts whichever way it was written.
-  const auto weigh = [&poly](size_t first, size_t last, bool cutout) {
-    const auto edges = std::span(poly.edges).subspan(first, last - first + 1);
-    const bool clockwise = twice_signed_area(edges) <= 0;  // a contour without area counts as clockwise
-    for (PolyEdge& e : edges) {
-      int16_t w;
-      if (poly.orientation == 0) w = e.y2 > e.y1 ? -2 : e.y2 < e.y1 ? 2 : (e.x1 < e.x2 ? 2 : -2);
-      else w = e.x2 > e.x1 ? 2 : e.x2 < e.x1 ? -2 : (e.y1 < e.y2 ? -2 : 2);
-      e.weight = static_cast<int16_t>(clockwise != cutout ? w : -w);
-    }
-  };
-  weigh(0, static_cast<size_t>(poly.outer_edges) - 1, false);
-  for (const auto& [first, last] : poly.cutouts) weigh(static_cast<size_t>(first), static_cast<size_t>(last), true);
+  weigh_edges(poly, poly.orientation);
 }
 
 void trace_polygon(LayerPass& p, const Polygon& poly) {
@@ -285,12 +291,15 @@ int draw_outline(LayerPass& p, const Polygon& poly) {
   return static_cast<int>(poly.edges.size() + poly.circles.size());
 }
 
-int draw_lattice(LayerPass& p, const Polygon& poly) {
+int draw_lattice(LayerPass& p, Polygon& poly) {
   const int32_t a = p.config.param(Param::lattice_mask), step = p.config.param(Param::lattice_step);
   if (step <= 0) return 0;  // no pitch, no lattice (the outline stays)
   Scanner scanner(p, poly);
   for (int set = 0; set < 2; ++set) {
     const int o = set == 0 ? poly.orientation : 1 - poly.orientation;
+    // Slanted edges weigh differently across: weighed for the first set, the cross set's spans of a
+    // diamond would never close.
+    weigh_edges(poly, o);
     scanner.set_orientation(o);
     const int32_t low = o == 1 ? poly.xmin : poly.ymin, high = o == 1 ? poly.xmax : poly.ymax;
     for (int32_t at = low + step; at < high; at += step) scanner.scan(at, a, true);

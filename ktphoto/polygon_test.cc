@@ -103,9 +103,9 @@ TEST_F(Polygons, ScanLinesThroughVerticesCountHalfWeights) {
                               "line 1 32 16 100 284 100",
                               // x = 100 (backwards): the top corner counts once (two halves).
                               "line 1 32 100 184 100 16",
-                              // x = 200: the rising edge and the top edge cancel at (200, 200), the span
-                              // never closes and nothing is drawn.
-                              "line 1 3 0 0 10 0"}));
+                              // x = 200: the rising edge and the top edge meet at (200, 200), two halves
+                              // of +2 across (weighed for vertical lines), which close the span.
+                              "line 1 32 200 16 200 184", "line 1 3 0 0 10 0"}));
 }
 
 TEST_F(Polygons, CrossingsAtOnePlaceKeepTheOrderOuterCirclesCutOuts) {
@@ -149,6 +149,21 @@ TEST_F(Polygons, ALatticeNarrowerThanItsStepIsOnlyOutlined) {
                               "line 1 16 90 0 0 0", "arc 1 16 40 30 10 0 0", "line 1 3 0 0 10 0"}));
 }
 
+// A diamond has only slanted edges, whose weights depend on the way the scan lines run: the cross set is
+// weighed for its own orientation. Lattice 32, step 100; the scan lines count on from the first set.
+TEST_F(Polygons, TheLatticeCrossesSlantedEdgesInBothDirections) {
+  config.setting(Setting::plot_style) = 2;
+  v(200, 0), v(0, 200), v(200, 400), v(400, 200);  // clockwise
+  draw();
+  EXPECT_EQ(out.calls, (Calls{"line 1 16 200 0 0 200", "line 1 16 0 200 200 400", "line 1 16 200 400 400 200",
+                              "line 1 16 400 200 200 0",
+                              // Y = 100, 200 (through the side vertices, backwards), 300
+                              "line 1 32 116 100 284 100", "line 1 32 384 200 16 200", "line 1 32 116 300 284 300",
+                              // X = 100 (backwards), 200 (through the top and bottom vertices), 300 (backwards)
+                              "line 1 32 100 284 100 116", "line 1 32 200 16 200 384", "line 1 32 300 284 300 116",
+                              "line 1 3 0 0 10 0"}));
+}
+
 TEST_F(Polygons, SlowStyleOutlinesBeforeTheBandFill) {
   config.setting(Setting::plot_style) = 1;
   square(0, 0, 100, 100);
@@ -181,6 +196,9 @@ TEST_F(Polygons, RecordsThatCannotBeDrawnAreSkippedWhole) {
       {"no outer contour", [](Polygons& t) { t.circle(50, 50, 10); }, 1,
        "POLY:Полигон без внешнего контура пропущен.\n"_cp866},
       {"no outer contour, on another layer", [](Polygons& t) { t.circle(50, 50, 10); }, 2, ""},
+      // POLY_END at once: the record ends there, the records after it are read as records.
+      {"no entry at all", [](Polygons&) {}, 1, "POLY:Полигон без внешнего контура пропущен.\n"_cp866},
+      {"no entry at all, on another layer", [](Polygons&) {}, 2, ""},
       {"127 edges",
        [](Polygons& t) {
          for (int16_t i = 0; i < 127; ++i) t.v(i, int16_t(i % 2));
