@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -290,7 +291,10 @@ class Program {
     const int sheet = paper < 0 ? 0 : paper;
     for (;;) {
       if (!st_.scale_given) {
-        const std::string proposal = format("%2.3f", std::min(kSheets[sheet][0] / w, kSheets[sheet][1] / h));
+        // A window of no size (one point) or stored the wrong way round fits no sheet: the proposal is
+        // 1, not an infinite or negative scale that Enter could never take.
+        const double fit = std::min(kSheets[sheet][0] / w, kSheets[sheet][1] / h);
+        const std::string proposal = format("%2.3f", std::isfinite(fit) && fit > 0 ? fit : 1.0);
         put_text(s_, 7, 23, 31, format("Scale:%-10.10s", proposal.c_str()));
         put_text(s_, 11, 23, 31, "Scale:");
         std::string typed;

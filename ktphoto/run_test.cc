@@ -515,5 +515,22 @@ TEST_F(Program, NamesFromTheCommandLineAreShownWithoutThePrompts) {
   EXPECT_EQ(file("board_of_twenty.plo"), "R0000M00L00X00200Y00400S22\r\nX00600S12\r\nL00S22\r\nR6000\r\n");
 }
 
+TEST_F(Program, AWindowThatFitsNoSheetProposesScaleOne) {
+  write_file(dir_ / "KTPHOTO.CFP", cfp(0, "10", "1000"));
+  // A window of one point, and one stored the wrong way round: Enter at the scale takes 1.000.
+  for (const int16_t corner : {0, -100}) {
+    write_file(dir_ / "ONE.PLT", one_layer_plot({}, corner, corner));
+    fs::remove(dir_ / "ONE.PLO");
+    const std::string log_path = (dir_ / "screen.log").string();
+    const frontend::RunResult r = ktphoto({"-r", "ONE.PLT", "ONE.PLO"}, " \r", {"ZAVR_SCREEN_LOG=" + log_path});
+    EXPECT_EQ(r.status, 0) << corner << r.out;
+    const std::vector<std::string> screen = snapshot(read_file(log_path), "key wait 2");
+    ASSERT_EQ(screen.size(), 25u) << corner;
+    EXPECT_EQ(screen[22].substr(30, 16), "Scale:1.000     ") << corner;
+    EXPECT_TRUE(fs::exists(dir_ / "ONE.PLO")) << corner;
+    EXPECT_EQ(file("KTPHOTO.LOG"), "") << corner;  // scale 1 is not logged
+  }
+}
+
 }  // namespace
 }  // namespace ktphoto
