@@ -42,10 +42,11 @@ class CallArea {
     d_.machine.write8(at(*p, s.size()), 0);
     return p;
   }
-  // A zeroed word for the driver to write a result to.
-  std::optional<FarPtr> result_word() {
+  // A word for the driver to write a result to, holding the caller's value until it does: an
+  // entry that stores nothing (a refused read) leaves the caller's variable as it was.
+  std::optional<FarPtr> result_word(uint16_t callers_value) {
     const auto p = take(2);
-    if (p) d_.machine.write16(*p, 0);
+    if (p) d_.machine.write16(*p, callers_value);
     return p;
   }
 
@@ -84,7 +85,7 @@ int16_t read_int(const Drivers& d, FarPtr p) { return static_cast<int16_t>(d.mac
 // The text slots that hand back two words through two far pointers.
 void ts_two_results(Drivers& d, TsSlot s, int& first, int& second) {
   CallArea area(d);
-  const auto a = area.result_word(), b = area.result_word();
+  const auto a = area.result_word(w(first)), b = area.result_word(w(second));
   if (!a || !b) return;
   ts(d, s, {a->off, a->seg, b->off, b->seg});
   first = read_int(d, *a);
@@ -210,7 +211,7 @@ void sp_stop_interrupts(Drivers& d, int port) { sp(d, SpSlot::stop_interrupts, {
 
 uint16_t sp_read_byte(Drivers& d, int port, uint8_t& byte) {
   CallArea area(d);
-  const auto b = area.result_word();
+  const auto b = area.result_word(byte);
   if (!b) return 0x8000;
   const uint16_t status = sp(d, SpSlot::read_byte, {w(port), b->off, b->seg}).ax;
   byte = d.machine.read8(*b);
@@ -223,7 +224,7 @@ uint16_t sp_write_byte(Drivers& d, int port, int byte) {
 
 uint16_t sp_read_buffered(Drivers& d, uint8_t& byte) {
   CallArea area(d);
-  const auto b = area.result_word();
+  const auto b = area.result_word(byte);
   if (!b) return 0x8000;
   const uint16_t status = sp(d, SpSlot::read_buffered, {b->off, b->seg}).ax;
   byte = d.machine.read8(*b);

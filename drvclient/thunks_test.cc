@@ -87,6 +87,11 @@ TEST_F(ThunkTest, ResultsCopiedBackFromTheDriver) {
   const auto sp_calls = call_log(m, serial);
   ASSERT_EQ(sp_calls.size(), 2u);
   EXPECT_EQ(sp_calls[0].a[0], 1);  // the port comes before the far pointer
+
+  // A refused read stores nothing: the caller's byte keeps its value.
+  byte = 0x55;
+  EXPECT_EQ(sp_read_byte(d, 2, byte), 0x8000);
+  EXPECT_EQ(byte, 0x55);
 }
 
 TEST_F(ThunkTest, PaletteAndDotListsAreCopiedIn) {

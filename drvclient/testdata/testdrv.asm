@@ -6,6 +6,7 @@
 ; argument words.
 ; A few entries act like the real ones so that results and far-pointer buffers can be checked:
 ; the slot 0 entries return the information blocks, or null when their bit of fail_mask is set;
+; sp_read_byte stores 'a' + port, or refuses ports 2 and up without storing anything;
 ; ts_set_cursor / ts_get_cursor keep a cursor; ts_write_string copies its text into the pool
 ; and puts the pool offset into word 4 of its log record; gs_draw_pixel runs away when bit 4
 ; of fail_mask is set.
@@ -207,12 +208,17 @@ gi_open:
         mov dx, 8
         jmp open_result
 
-sp_read_byte:                           ; (port, far byte)
+sp_read_byte:                           ; (port, far byte); ports 2 and up refuse, storing nothing
+        cmp word [bp + 12], 2
+        jae .refuse
         les di, [bp + 14]
         mov al, [bp + 12]
         add al, 'a'
         mov [es:di], al
         xor ax, ax
+        ret
+.refuse:
+        mov ax, 8000h
         ret
 
 sp_read_buffered:                       ; (far byte)
