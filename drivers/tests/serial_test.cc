@@ -62,7 +62,7 @@ class Serial : public testing::Test {
       if (status == kRefused) break;
       out.emplace_back(c, status);
     }
-    // The thunk hands the driver a cleared byte; the raw call shows that the driver stores 0.
+    // The raw call shows that the driver itself stores the 0.
     m.write8(byte, 0xA5);
     EXPECT_EQ(drv.call(SpSlot::read_buffered, {byte.off, byte.seg}).ax, kRefused);
     EXPECT_EQ(m.read8(byte), 0) << "an empty buffer stores 0";
@@ -248,10 +248,10 @@ TEST_F(Serial, LineErrorsAreRemappedIntoTheStatus) {
 TEST_F(Serial, PolledReadStoresTheByteAndItsErrors) {
   const int far_end = attach(1);
   ASSERT_EQ(configure(1, 7, 0, 8, 1, 0x100), 0);
-  uint8_t c = 0;
+  uint8_t c = 0x55;
   EXPECT_EQ(sp_read_byte(d, 1, c), kRefused) << "nothing came";
-  // the thunk's byte starts cleared: the raw call shows that a refusal leaves the byte alone
-  m.write8(byte, 0x55);
+  EXPECT_EQ(c, 0x55) << "a refusal leaves the byte alone";
+  m.write8(byte, 0x55);  // and so does the driver itself
   EXPECT_EQ(drv.call(SpSlot::read_byte, {1, byte.off, byte.seg}).ax, kRefused) << "nothing came";
   EXPECT_EQ(m.read8(byte), 0x55);
   EXPECT_EQ(m.uart_state(1).mcr, 0x03) << "DTR and the handshake's RTS";
