@@ -9,7 +9,6 @@
 #include "dos/path.h"
 #include "dos/samefile.h"
 #include "ktserv/run_state.h"
-#include "plot/model.h"
 #include "plot/plot.h"
 
 namespace ktserv {
@@ -42,7 +41,7 @@ MergeStatus merge_files(const std::vector<std::string>& inputs, const std::strin
     plot::Reader reader(src);
     plot::PltHeader h;
     std::vector<plot::PltLayer> own;
-    const plot::ReadStatus s = plot::read_plot_header(src, reader, h, own);
+    const plot::ReadStatus s = reader.read_header(h, own);
     // Too many layers is the message also when the table is cut short as well.
     if (!s.ok() && !(s.code == plot::ReadCode::ShortLayerTable && h.layer_count > kMaxMergedLayers)) {
       plot::LoadStatus l = plot::load_status(s);

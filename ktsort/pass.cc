@@ -143,15 +143,11 @@ Error read_head(plot::ByteSource& in, PlotHead& head, plot::ByteSink* copy) {
     }
     copy->write(bytes.data(), std::min<std::size_t>(bytes.size(), read & ~uint64_t{1}));
   }
-  // The magic and version as far as they were read whole (the reader fills the header that far).
-  const uint64_t words = std::min<uint64_t>(read, plot::kHeaderSize) / 2;
-  if (words >= 1 && head.header.magic != plot::kMagic) return std::string(kNotPlot);
-  if (words >= 2 && !plot::is_known_version(head.header.version))
-    return std::string("Illegal vers. ZAVR [1.31, 2.0, 3.0, 4.5]\n");
   switch (s.code) {
     case plot::ReadCode::Ok: break;
+    case plot::ReadCode::BadVersion: return std::string("Illegal vers. ZAVR [1.31, 2.0, 3.0, 4.5]\n");
     case plot::ReadCode::IoError: return std::string("Read error in the input file\n");
-    default: return std::string(kNotPlot);  // cut off inside the header or the layer table
+    default: return std::string(kNotPlot);  // a foreign file, or one cut off inside its header or table
   }
   head.pen_used = {};
   for (const plot::PltLayer& l : head.layers)

@@ -203,22 +203,10 @@ template <std::size_t Size, std::size_t Points>
 
 LoadStatus load_status(const ReadStatus& r) { return LoadStatus{from_read(r.code), r.offset, r.type}; }
 
-ReadStatus read_plot_header(ByteSource& src, Reader& reader, PltHeader& header, std::vector<PltLayer>& layers) {
-  const std::size_t start = src.peek(4).size();
-  ReadStatus s = reader.read_header(header, layers);
-  if (s.code == ReadCode::ShortHeader && start >= 4) {  // the reader filled the two words it read
-    if (header.magic != kMagic)
-      s.code = ReadCode::BadMagic;
-    else if (!is_known_version(header.version))
-      s.code = ReadCode::BadVersion;
-  }
-  return s;
-}
-
 LoadStatus LoadPlot(ByteSource& src, PlotModel& model) {
   FreePlot(model);
   Reader reader(src);
-  const ReadStatus hs = read_plot_header(src, reader, model.header, model.layers);
+  const ReadStatus hs = reader.read_header(model.header, model.layers);
   if (!hs.ok()) {
     LoadStatus s = load_status(hs);
     s.word1 = model.header.magic;

@@ -306,11 +306,6 @@ struct LoadStatus {
 // The load status of a reader's refusal (code, offset and type word carried over).
 LoadStatus load_status(const ReadStatus& r);
 
-// The header and layer table as KTSERV reads them: the magic and the version are checked as soon as they
-// are read, so that a file of two words or more that starts with other words is no plot (BadMagic,
-// BadVersion) also when it is shorter than a header.
-ReadStatus read_plot_header(ByteSource& src, Reader& reader, PltHeader& header, std::vector<PltLayer>& layers);
-
 // Empties `model` and loads the plot from `src` (positioned at the file's start). On an error the model
 // holds what was loaded before it (loaded stays false).
 LoadStatus LoadPlot(ByteSource& src, PlotModel& model);

@@ -215,11 +215,11 @@ ReadStatus Reader::read_header(PltHeader& h, std::vector<PltLayer>& layers) {
   h = PltHeader{w[0], w[1], as_signed(w[2]), as_signed(w[3]), as_signed(w[4]), as_signed(w[5]),
                 w[6], w[7], w[8], w[9]};
   const auto fail = [&](ReadCode c) { return ReadStatus{c, start, 0, 0}; };
-  if (got < kHeaderSize) {
-    return fail(src_.failed() ? ReadCode::IoError : ReadCode::ShortHeader);
-  }
-  if (h.magic != kMagic) return fail(ReadCode::BadMagic);
-  if (!is_known_version(h.version)) return fail(ReadCode::BadVersion);
+  // The magic and the version are checked as soon as both are read: a file that starts with other words
+  // is no plot, also when it is shorter than a header.
+  if (got >= 4 && h.magic != kMagic) return fail(ReadCode::BadMagic);
+  if (got >= 4 && !is_known_version(h.version)) return fail(ReadCode::BadVersion);
+  if (got < kHeaderSize) return fail(src_.failed() ? ReadCode::IoError : ReadCode::ShortHeader);
 
   layers.reserve(std::min<std::size_t>(h.layer_count, 4096));
   for (unsigned i = 0; i < h.layer_count; ++i) {

@@ -283,7 +283,8 @@ class Reader {
   explicit Reader(ByteSource& src, ReaderOptions options = {});
 
   // Reads the header and the layer table. The header is filled as far as it was read, also on
-  // BadMagic and BadVersion (so callers can show the first two words).
+  // BadMagic and BadVersion (so callers can show the first two words); those two are told as soon as
+  // the first two words are there, also in a file shorter than a header.
   ReadStatus read_header(PltHeader& header, std::vector<PltLayer>& layers);
   // Reads the next record into r (its area buffer is reused). End at a clean end of the file.
   ReadStatus next(Record& r);
