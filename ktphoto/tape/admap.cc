@@ -15,7 +15,6 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
-#include <limits>
 
 #include "dos/codepage.h"
 
@@ -59,9 +58,6 @@ void AdmapWriter::put_odd_text() {
   st_.out.write(encoded_);
   text_.clear();
 }
-
-// The numbers are written in full: only the 32 bits of the large steps limit them.
-double AdmapWriter::coordinate_limit(bool) const { return std::numeric_limits<int32_t>::max(); }
 
 TapeWriter::UnitAdvice AdmapWriter::unit_advice() const { return {2500.0, "*** Значение большего шага = 2500.00, маленького 250.0\n"_cp866}; }
 

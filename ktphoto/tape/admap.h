@@ -13,7 +13,6 @@ class AdmapWriter final : public TapeWriter {
 
   ktphoto::Error open() override;
   UnitAdvice unit_advice() const override;
-  double coordinate_limit(bool negative) const override;  // numbers of 32 bits, the large steps
   void close() override;
   void line(int16_t colour, int16_t width, int16_t x1, int16_t y1, int16_t x2, int16_t y2) override;
   void flash(int16_t colour, int entry, int16_t aperture, int16_t x, int16_t y) override;

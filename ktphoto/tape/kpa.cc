@@ -15,7 +15,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
-#include <limits>
 #include <numbers>
 
 #include "dos/clock.h"
@@ -80,9 +79,6 @@ void KpaWriter::log_message(const std::string& message) {
   put_kpa();
   st_.log.write(message);
 }
-
-// The numbers are written in full, each output unit one step: only the 32 bits of the conversion limit them.
-double KpaWriter::coordinate_limit(bool) const { return std::numeric_limits<int32_t>::max(); }
 
 TapeWriter::UnitAdvice KpaWriter::unit_advice() const { return {10.0, "*** Рекомендуется Out_unit = 10.00 т.к. это шаг станка.\n"_cp866}; }
 

@@ -21,6 +21,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include "dos/clock.h"
 #include "dos/codepage.h"
@@ -188,6 +189,8 @@ void MinskWriter::select_aperture(int16_t n) {
   }
   cur_aperture_ = n;
 }
+
+double MinskWriter::coordinate_limit(bool) const { return std::numeric_limits<int32_t>::max() / 1000.0; }
 
 TapeWriter::UnitAdvice MinskWriter::unit_advice() const { return {1000.0, "*** Рекомендуется Out_unit = 1000.00 т.к. значения отсчитываются в mm.\n"_cp866}; }
 

@@ -17,6 +17,7 @@ class MinskWriter final : public TapeWriter {
 
   ktphoto::Error open() override;
   UnitAdvice unit_advice() const override;
+  double coordinate_limit(bool negative) const override;  // units() at the multiplier of 1000
   void close() override;
   void line(int16_t colour, int16_t width, int16_t x1, int16_t y1, int16_t x2, int16_t y2) override;
   void flash(int16_t colour, int entry, int16_t aperture, int16_t x, int16_t y) override;

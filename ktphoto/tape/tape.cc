@@ -55,7 +55,7 @@ bool TapeWriter::arc(int16_t, int16_t, int32_t, int32_t, uint16_t, uint16_t, int
 
 void TapeWriter::begin_layer(int16_t) {}
 
-double TapeWriter::coordinate_limit(bool) const { return std::numeric_limits<int32_t>::max() / 1000.0; }
+double TapeWriter::coordinate_limit(bool) const { return std::numeric_limits<int32_t>::max(); }
 
 std::vector<double> TapeWriter::header_values(const Window&) const { return {}; }
 

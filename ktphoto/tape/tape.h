@@ -123,7 +123,7 @@ class TapeWriter {
   virtual void begin_layer(int16_t layer);
   // The largest coordinate the tape's numbers hold, in DBU × the conversion's scale, for a positive or a
   // negative number; the output layer refuses a conversion that reaches beyond it. By default the 32 bits
-  // of units() at a multiplier of 1000, the largest any machine counts in.
+  // of units() for a machine that writes whole output units in full.
   virtual double coordinate_limit(bool negative) const;
   // The output unit (µm) the tape counts in, and the report log's advice when output_unit is another.
   struct UnitAdvice {
