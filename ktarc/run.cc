@@ -12,10 +12,9 @@
 #include "dos/path.h"
 #include "dos/samefile.h"
 #include "drvclient/loader.h"
+#include "drvclient/program_pc.h"
 #include "drvclient/thunks.h"
 #include "ktarc/form.h"
-#include "machine/frontend/frontend.h"
-#include "machine/vga/vga.h"
 #include "strokefont/strokefont.h"
 
 namespace ktarc {
@@ -231,23 +230,18 @@ int add_mode(drvclient::Kit& kit, const RunState& st, const std::string& lib_dir
 
 class Program {
  public:
-  Program() : front_(frontend::open(m_, &board_)), d_(m_), kit_(d_) {}
-
   int run(const RunState& st, dos::ReportLog& log) {
     drvclient::ui_graph_mode(kit_, 16);
     drvclient::ui_title_box(kit_, kTitle, kRelease, kCredit1, kCredit2, kYear);
-    drvclient::ts_init(d_);
+    drvclient::ts_init(pc_.d);
     const int status = run_modes(kit_, st, log);
     drvclient::ui_graph_mode(kit_, -1);
     return status;
   }
 
  private:
-  machine::Machine m_;
-  vga::Vga board_{m_, vga::Board::for_program()};
-  std::unique_ptr<frontend::FrontEnd> front_;
-  drvclient::Drivers d_;
-  drvclient::Kit kit_;
+  drvclient::ProgramPc pc_;
+  drvclient::Kit& kit_ = pc_.kit;
 };
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "dos/report_log.h"
 #include "dos/samefile.h"
 #include "dos/textfile.h"
+#include "drvclient/program_pc.h"
 #include "drvclient/screen.h"
 #include "drvclient/thunks.h"
 #include "ktphoto/config_screen.h"
@@ -25,9 +26,7 @@
 #include "ktphoto/screen.h"
 #include "ktphoto/slide_editor.h"
 #include "ktphoto/tape/output.h"
-#include "machine/frontend/frontend.h"
 #include "plot/plot.h"
-#include "machine/vga/vga.h"
 
 namespace ktphoto {
 namespace {
@@ -114,7 +113,7 @@ std::string one_line(std::string_view text) {
 class Program {
  public:
   explicit Program(RunState state)
-      : st_(std::move(state)), front_(frontend::open(m_, &board_)), d_(m_), kit_(d_), s_(kit_) {
+      : st_(std::move(state)), s_(kit_) {
     s_.log_hint = [this]() -> std::string { return log_.holds_something() ? st_.report_name : std::string(); };
   }
 
@@ -345,7 +344,7 @@ class Program {
 
   // The passes over the plot into the tape; the tape is closed on return.
   PassEnd write_tape(bool preview_on) {
-    KitCanvas canvas(kit_, [this] { front_->progress(); });
+    KitCanvas canvas(kit_, [this] { pc_.front->progress(); });
     ScreenPreview preview(canvas, slide_, [this] {
       if (!st_.no_menu) dos::get_key();
     });
@@ -451,11 +450,9 @@ class Program {
   }
 
   RunState st_;
-  machine::Machine m_;
-  vga::Vga board_{m_, vga::Board::for_program()};
-  std::unique_ptr<frontend::FrontEnd> front_;
-  drvclient::Drivers d_;
-  drvclient::Kit kit_;
+  drvclient::ProgramPc pc_;
+  drvclient::Drivers& d_ = pc_.d;
+  drvclient::Kit& kit_ = pc_.kit;
   Screen s_;
   PhotoConfig config_;
   Slide slide_ = builtin_slide();

@@ -9,15 +9,13 @@
 #include "dos/report_log.h"
 #include "drvclient/canvas.h"
 #include "drvclient/loader.h"
+#include "drvclient/program_pc.h"
 #include "drvclient/screen.h"
 #include "ktserv/command_line.h"
 #include "ktserv/messages.h"
 #include "ktserv/run_state.h"
 #include "ktserv/shell.h"
 #include "ktserv/tools_editor.h"
-#include "machine/frontend/frontend.h"
-#include "machine/machine.h"
-#include "machine/vga/vga.h"
 #include "strokefont/strokefont.h"
 
 namespace ktserv {
@@ -25,7 +23,7 @@ namespace {
 
 // Everything a run keeps until the process ends, as a DOS program's memory does.
 struct Program {
-  Program() : front(frontend::open(m, &board)), d(m), kit(d), screen(kit), st(screen, log) {
+  Program() : screen(pc.kit), st(screen, log) {
     screen.log = &log;
   }
 
@@ -45,11 +43,7 @@ struct Program {
     return status;
   }
 
-  machine::Machine m;
-  vga::Vga board{m, vga::Board::for_program()};
-  std::unique_ptr<frontend::FrontEnd> front;
-  drvclient::Drivers d;
-  drvclient::Kit kit;
+  drvclient::ProgramPc pc;
   Screen screen;
   dos::ReportLog log;
   RunState st;
@@ -82,17 +76,17 @@ int run_ktserv(int argc, char** argv) {
     p->log.close();
     return *cl.exit_status;
   }
-  drvclient::ui_graph_mode(p->kit, 16);
-  drvclient::ui_title_box(p->kit, kProgramTitle, "4.504", "PLT file services",
+  drvclient::ui_graph_mode(p->pc.kit, 16);
+  drvclient::ui_title_box(p->pc.kit, kProgramTitle, "4.504", "PLT file services",
                           "statistics, tools, transforms and merge of PLT files", "1992");
-  drvclient::KitCanvas canvas(p->kit, [] { p->front->progress(); });
+  drvclient::KitCanvas canvas(p->pc.kit, [] { p->pc.front->progress(); });
   Shell shell(p->st, canvas, p->glyphs);
   int status = 0;
   if (p->st.batch())
     status = p->batch();
   else
     RunMenu(p->st);
-  drvclient::ui_graph_mode(p->kit, -1);
+  drvclient::ui_graph_mode(p->pc.kit, -1);
   if (status != 0) p->log.echo_to_console(kLogName);  // the screen that showed them is gone
   if (!p->log.close()) {
     dos::con_printf("Can't write [%s]\n", std::string(kLogName).c_str());

@@ -14,8 +14,7 @@
 #include "dos/report_log.h"
 #include "dos/samefile.h"
 #include "drvclient/field_editor.h"
-#include "machine/frontend/frontend.h"
-#include "machine/vga/vga.h"
+#include "drvclient/program_pc.h"
 #include "ktsort/pass.h"
 #include "plot/plot.h"
 
@@ -226,13 +225,9 @@ int run_ktsort(int argc, char** argv) {
     dos::con_flush();
     return *cl.exit_status;
   }
-  machine::Machine m;
-  vga::Vga board(m, vga::Board::for_program());
-  const std::unique_ptr<frontend::FrontEnd> front = frontend::open(m, &board);
-  drvclient::Drivers drivers(m);
-  drvclient::Kit kit(drivers);
-  drvclient::ui_graph_mode(kit, 16);
-  const int status = run_session(kit, std::move(st));
+  drvclient::ProgramPc pc;
+  drvclient::ui_graph_mode(pc.kit, 16);
+  const int status = run_session(pc.kit, std::move(st));
   dos::con_flush();
   return status;
 }
