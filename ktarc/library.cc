@@ -111,11 +111,18 @@ Component component_from_words(const std::vector<std::string_view>& w) {
 }
 
 std::string table_line(const Component& c) {
-  std::string line = " " + fit(c.type, 8);
+  // Appended piece by piece: GCC 12 warns falsely of overlapping copies (-Wrestrict) in a chain of +.
+  std::string line = " ";
+  line += fit(c.type, 8);
   if (c.type.size() >= 8) line += ' ';
   line += fit(c.gates, 8);
   if (c.gates.size() >= 8) line += ' ';
-  return line + fit(c.rek_name, 8) + " " + fit(c.prt_name, 12) + " " + fit(c.power, 26) + " " + fit(c.sym_name, 12);
+  for (const std::string& field : {fit(c.rek_name, 8), fit(c.prt_name, 12), fit(c.power, 26)}) {
+    line += field;
+    line += ' ';
+  }
+  line += fit(c.sym_name, 12);
+  return line;
 }
 
 std::string_view line_tail(std::string_view line) {

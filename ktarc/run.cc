@@ -205,8 +205,8 @@ int add_mode(drvclient::Kit& kit, const RunState& st, const std::string& lib_dir
       show_text(kit, kCommandRow, 0, cmd.text);
       if (const int status = dos::run_command(cmd.words); status != dos::kCommandOk) {
         message = failed_archiver(st.pack, c, status, "; not added");
-      } else if (!table.write((std::exchange(end_last_line, false) ? "\n" : "") + table_line(c) + "\n") ||
-                 !table.flush()) {
+      } else if (std::string line = std::exchange(end_last_line, false) ? "\n" : "";
+                 !table.write(line.append(table_line(c)).append("\n")) || !table.flush()) {
         message = format("Can't write Spec_file [%s]\n", table_name.c_str());
         stop = true;
       }

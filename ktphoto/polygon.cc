@@ -172,14 +172,14 @@ void trace_polygon(LayerPass& p, const Polygon& poly) {
     p.tracef("\t\tXn[%ld] - Yn[%ld]\tXk[%ld] - Yk[%ld]\tCost[%d]\n", long{e.x1}, long{e.y1}, long{e.x2}, long{e.y2},
              e.weight);
   };
-  p.tracef("\t\tПолигон:\n"_cp866);
+  p.tracef("%s", "\t\tПолигон:\n"_cp866);
   for (int i = 0; i < poly.outer_edges; ++i) edge(poly.edges[static_cast<size_t>(i)]);
   if (!poly.cutouts.empty()) {
-    p.tracef("\t\tПолигонный вырез:\n"_cp866);
+    p.tracef("%s", "\t\tПолигонный вырез:\n"_cp866);
     for (size_t i = static_cast<size_t>(poly.outer_edges); i < poly.edges.size(); ++i) edge(poly.edges[i]);
   }
   if (!poly.circles.empty()) {
-    p.tracef("\t\tКруглый вырез:\n"_cp866);
+    p.tracef("%s", "\t\tКруглый вырез:\n"_cp866);
     for (const PolyCircle& c : poly.circles) p.tracef("\t\tX[%ld]\tY[%ld]\tR[%d]\n", long{c.cx}, long{c.cy}, int(c.r));
   }
 }

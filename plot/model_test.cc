@@ -191,6 +191,8 @@ struct Refusal {
   int pen = 0;
   uint16_t type = 0;
 };
+void PrintTo(const Refusal& r, std::ostream* os) { *os << r.name; }
+
 
 class PlotModelRefuses : public ::testing::TestWithParam<Refusal> {};
 

@@ -37,6 +37,9 @@ struct DriverCase {
   vga::Board board;
   int width, height;
 };
+// Shown by its file name in test lists (the default prints the struct's bytes).
+inline void PrintTo(const DriverCase& c, std::ostream* os) { *os << c.file; }
+
 inline const DriverCase kV7{"V7VGA.EXE", vga::Board::video_seven_vram(), 1024, 768};
 inline const DriverCase kAcer1024{"ACER1024.EXE", vga::Board::acer_super_vga(), 1024, 768};
 inline const DriverCase kAcer800{"ACER800.EXE", vga::Board::acer_super_vga(), 800, 600};

@@ -26,6 +26,8 @@ struct ExpectedFile {
   std::vector<ExpectedClass> classes;
   std::string kind;
 };
+void PrintTo(const ExpectedFile& f, std::ostream* os) { *os << f.name; }
+
 
 const std::vector<ExpectedFile> kFiles = {
     {"V7VGA.EXE", {{"TS", 20}, {"GS", 18}}, "Display Device Driver.\n\r$"},

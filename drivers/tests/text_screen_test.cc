@@ -313,6 +313,8 @@ struct ScrollCase {
   bool all_blank;          // n past the rectangle's extent
   std::pair<int, int> cursor_after;  // from (4, 12)
 };
+void PrintTo(const ScrollCase& c, std::ostream* os) { *os << c.name; }
+
 
 class TextScroll : public TextScreen, public testing::WithParamInterface<ScrollCase> {};
 
