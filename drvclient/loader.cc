@@ -33,6 +33,17 @@ void compatibility_error(Drivers& d, DriverClass c, std::string_view file) {
   driver_fatal(d);
 }
 
+// A board driver that finds no board at its port (the Clipper's reads FFFFh there) reports a screen
+// of no pixels and would draw nothing: that is an opening failure, with the likely reason.
+void check_screen_size(Drivers& d, std::string_view file) {
+  const std::optional<GsInfo> info = read_gs_info(d);
+  if (!info || (info->width != 0 && info->height != 0)) return;
+  say(d, "Device Driver failure opening:", class_info(DriverClass::GS).name);
+  say(d, "ERROR in file", file);
+  d.io.write("The graphics board did not answer: the PC has no board for this driver (ZAVR_BOARD).\n");
+  driver_fatal(d);
+}
+
 [[noreturn]] void not_complete(Drivers& d, std::string_view path) {
   say(d, "Device Driver System File not complete:", path);
   driver_fatal(d);
@@ -178,8 +189,10 @@ void load_driver_system(Drivers& d, std::string_view path, uint16_t class_mask) 
       const auto image = load_driver_image(d, file);
       if (!image) driver_fatal(d);
       if (requested(mask, DriverClass::GS) &&
-          bind_class(d, *image, DriverClass::GS, file, bind_gs))
+          bind_class(d, *image, DriverClass::GS, file, bind_gs)) {
         keep_open(d, DriverClass::GS, file, gs_open(d, display_options(d, *line)), mask);
+        check_screen_size(d, file);
+      }
       if (requested(mask, DriverClass::TS) &&
           bind_class(d, *image, DriverClass::TS, file, bind_ts))
         keep_open(d, DriverClass::TS, file, ts_open(d), mask);

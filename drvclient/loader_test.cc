@@ -243,6 +243,10 @@ TEST(LoaderFatal, EveryLoadingErrorEndsInTheBannerWithStatus1) {
       {"ts_open fails", "SYSTEM DRV.EXE\nDISPLAY NOTS.EXE\nINPUT DRV.EXE\n",
        "Device Driver failure opening: text screen functions\nERROR in file NOTS.EXE\n" +
            std::string(kFatal) + "{closed GS SP}"},
+      {"no board answers the graphics driver", "SYSTEM DRV.EXE\nDISPLAY NOBOARD.EXE\nINPUT DRV.EXE\n",
+       "Device Driver failure opening: graphics screen functions\nERROR in file NOBOARD.EXE\n"
+       "The graphics board did not answer: the PC has no board for this driver (ZAVR_BOARD).\n" +
+           std::string(kFatal) + "{closed GS SP}"},
       {"gi_open fails", "SYSTEM DRV.EXE\nDISPLAY DRV.EXE\nINPUT NOGI.EXE\n",
        "Device Driver failure opening: graphics input functions\nERROR in file NOGI.EXE\n" +
            std::string(kFatal) + "{closed GS TS SP}"},
@@ -254,6 +258,7 @@ TEST(LoaderFatal, EveryLoadingErrorEndsInTheBannerWithStatus1) {
     drive.put("NOSP.EXE", TestDriver().code(0, "PP").bytes);
     drive.put("NOTS.EXE", TestDriver().fail(4).bytes);
     drive.put("NOGI.EXE", TestDriver().fail(8).bytes);
+    drive.put("NOBOARD.EXE", TestDriver().word(kGsWidth, 0).bytes);
     if (c.sys) drive.put("ZAVRDRV.SYS", c.sys);
     const ChildResult r = load_in_child();
     EXPECT_EQ(r.out, c.expected) << c.name;

@@ -29,7 +29,7 @@ using drvclient::FarPtr;
 constexpr size_t kFailMask = 96;  // bit 0 sp_open, 1 gs_open, 2 ts_open, 3 gi_open give null;
                                   // bit 4 makes gs_draw_pixel run away
 constexpr uint16_t kLogLen = 98, kLogPtr = 102, kOptCopyPtr = 106, kSumX = 108, kSumY = 110,
-                   kRestoreSum = 112, kCursorRow = 114, kCursorCol = 116;
+                   kRestoreSum = 112, kCursorRow = 114, kCursorCol = 116, kGsWidth = 164;
 
 inline std::vector<uint8_t> read_file(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
