@@ -312,11 +312,25 @@ fs::path clipper_root(const fs::path& dir) {
   return root;
 }
 
-// Through CLIPPER.EXE on a PC without the board: the driver's waits are counted and an empty port reads
-// FFFFh, so the conversion runs to its end; there is no board display to take a picture of.
-TEST(PreviewPicture, WithoutTheClipperBoardTheRunEndsNormally) {
+// Through CLIPPER.EXE on a PC without the board: an empty port reads FFFFh, the driver reports a screen of
+// no pixels, and the run stops at its start with the reason instead of converting with nothing drawn.
+TEST(PreviewPicture, WithoutTheClipperBoardTheRunStopsAtItsStart) {
   const fs::path dir = fresh_dir("no_clipper");
-  EXPECT_EQ(run_preview(dir / "run", clipper_root(dir), "vga"), 0u);
+  const fs::path root = clipper_root(dir);
+  fs::create_directories(dir / "run");
+  fs::copy_file(fs::path(ZAVR_DATA_DIR) / "SAMPLES" / "BOARD.PLT", dir / "run" / "BOARD.PLT");
+  const fs::path previous = fs::current_path();
+  fs::current_path(dir / "run");
+  const frontend::RunResult r = frontend::run_program(
+      {KTPHOTO_PROGRAM, "-r", "-s", "1", "BOARD.PLT", "BOARD.PLO"}, "",
+      {"ZAVR_HEADLESS=1", "ZAVR_NO_TITLE_WAIT=1", "ZAVR_ROOT=" + root.string(), "ZAVR_BOARD=vga"});
+  fs::current_path(previous);
+  EXPECT_NE(r.out.find("Device Driver failure opening: graphics screen functions\n"
+                       "ERROR in file \\DRIVERS\\CLIPPER.EXE\n"
+                       "The graphics board did not answer: the PC has no board for this driver (ZAVR_BOARD).\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_FALSE(fs::exists(dir / "run" / "BOARD.PLO"));
   fs::remove_all(dir);
 }
 

@@ -1,8 +1,9 @@
 // zavr-samples: writes the sample plot files of the installation.
 //
 //   zavr-samples DIR               BOARD.PLT (the demo board), KINDS.PLT (every record kind),
-//                                  TEXTS.PLT (every justification and orientation) and
-//                                  POLYGONS.PLT (polygons with cut-outs and circles) into DIR
+//                                  TEXTS.PLT (every justification and orientation),
+//                                  POLYGONS.PLT (polygons with cut-outs and circles) and
+//                                  EDGECASES.PLT (what the programs must warn of) into DIR
 //   zavr-samples --lines MB FILE   a text-free plot of at least MB megabytes (for timing pipe)
 //   zavr-samples --texts MB FILE   a plot of at least MB megabytes of short TEXT records
 // The bulk forms print "RECORDS TEXTS" (the counts written) on stdout.
@@ -99,15 +100,22 @@ PolyBuilder& contour(PolyBuilder& b, Points points) {
 }
 
 // ---- The demo board ---------------------------------------------------------------------------
-// A 160 x 100 mm controller board in 0.01 mm units: a 14-pin DIP, two resistors, a capacitor and a
-// 6-pin connector, tracks on both sides, a ground pour with cut-outs on the bottom, silk-screen.
+// A controller board: a 14-pin DIP, two resistors, a capacitor and a 6-pin connector, tracks on both
+// sides, a ground pour with cut-outs on the bottom, silk-screen, solder mask and the drilled holes.
+// Apertures are those of the built-in slide (sizes in DBU): the through-hole pads flash pad-with-drill
+// apertures, the DRILL layer holds the holes (flashed with pad apertures of the hole's size, the
+// mounting holes as circles), and every mask opening is larger than the pad under it.
 
-constexpr int kPitch = 254;      // 2.54 mm
-constexpr int kRowSpan = 762;    // 7.62 mm between DIP rows
-constexpr uint8_t kRoundPad = 10;
-constexpr uint8_t kSquarePad = 11;
-constexpr uint8_t kViaPad = 12;
-constexpr uint8_t kHole = 30;
+constexpr int kPitch = 254;
+constexpr int kRowSpan = 762;          // between the DIP rows
+constexpr uint8_t kRoundPad = 26;      // pad-with-drill, round 56
+constexpr uint8_t kSquarePad = 27;     // pad-with-drill, square 56
+constexpr uint8_t kViaPad = 28;        // pad-with-drill, round 64
+constexpr uint8_t kPinHole = 7;        // round 32
+constexpr uint8_t kViaHole = 4;        // round 16
+constexpr uint8_t kRoundMask = 12;     // round 64, over a round 56 pad
+constexpr uint8_t kSquareMask = 14;    // round 80, over a square 56 pad (its diagonal is 79)
+constexpr int16_t kMountingHole = 64;  // the radius of a mounting hole
 
 struct Pads {
   std::vector<std::pair<int, int>> dip, r1, r2, c1, xs1;
@@ -143,7 +151,7 @@ Plot demo_board() {
   b.header = extents(0, 0, 16000, 10000);
   b.layers = {PltLayer::make("TOP", 1, 0x01), PltLayer::make("BOTTOM", 2, 0x02),
               PltLayer::make("SILK", 3, 0x10), PltLayer::make("BORDER", 4, 0x20),
-              PltLayer::make("МАСКА"_cp866, 5, 0x30)};
+              PltLayer::make("МАСКА"_cp866, 5, 0x30), PltLayer::make("DRILL", 6, 0x40)};
   const Pads p = board_pads();
   const std::pair<int, int> holes[] = {{500, 500}, {15500, 500}, {15500, 9500}, {500, 9500}};
 
@@ -166,7 +174,6 @@ Plot demo_board() {
   flash_all(b, p.r2, kRoundPad, kRoundPad);
   flash_all(b, p.c1, kSquarePad, kRoundPad);
   flash_all(b, p.xs1, kSquarePad, kRoundPad);
-  for (const auto& h : holes) b.add(plot::make_flash(kHole, w16(h.first), w16(h.second)));
   b.add(plot::make_frec(12000, 7000, 12300, 7150));  // SMD test pads
   b.add(plot::make_frec(12500, 7000, 12800, 7150));
   track(b, 25, {p.dip[1], {4254, 3500}, {7300, 3500}, {7500, 3300}, p.r2[0]});
@@ -216,10 +223,19 @@ Plot demo_board() {
   b.add(plot::make_text("ПЛАТА УПРАВЛЕНИЯ  ZAVR-1"_cp866, 8000, 9300, 0, 160, 27));
   b.add(plot::make_text("ВЕРСИЯ 2'"_cp866, 8000, 1300, 0, 100, 27));  // with an overline
 
-  // Solder mask openings over the pads of both sides.
+  // Solder mask openings over the pads of both sides; the via stays covered.
   b.add(plot::make_pen(5));
-  flash_all(b, p.dip, 20, 20);
-  flash_all(b, p.xs1, 20, 20);
+  flash_all(b, p.dip, kSquareMask, kRoundMask);
+  flash_all(b, p.r1, kRoundMask, kRoundMask);
+  flash_all(b, p.r2, kRoundMask, kRoundMask);
+  flash_all(b, p.c1, kSquareMask, kRoundMask);
+  flash_all(b, p.xs1, kSquareMask, kRoundMask);
+
+  // The holes: one under every through-hole pad and the via, and the four mounting holes.
+  b.add(plot::make_pen(6));
+  for (const auto* pads : {&p.dip, &p.r1, &p.r2, &p.c1, &p.xs1}) flash_all(b, *pads, kPinHole, kPinHole);
+  b.add(plot::make_flash(kViaHole, 9000, 7000));
+  for (const auto& h : holes) b.add(plot::make_circ(0, w16(h.first), w16(h.second), kMountingHole));
   return b;
 }
 
@@ -229,7 +245,7 @@ Plot all_kinds() {
   Plot k;
   k.header = extents(-1000, -1000, 6000, 4000);
   k.layers = {PltLayer::make("ONE", 1, 1), PltLayer::make("TWO", 2, 2), PltLayer::make("THREE", 3, 3)};
-  // Records before the first PEN belong to pen 1.
+  k.add(plot::make_pen(1));
   k.add(plot::make_line(10, -1000, -1000, 6000, -1000));
   k.add(plot::make_line(20, -1000, -900, 6000, -900, plot::kTypeLineAlt));
   k.add(plot::make_pen(2));
@@ -240,7 +256,7 @@ Plot all_kinds() {
   k.add(plot::make_arcp(10, 5400, 400, 5800, 400, 5400, 800));
   k.add(plot::make_pen(3));
   k.add(plot::make_flash(1, 0, 2000));
-  k.add(plot::make_flash(255, 500, 2000, plot::kTypeFlashAlt));
+  k.add(plot::make_flash(2, 500, 2000, plot::kTypeFlashAlt));
   k.add(plot::make_text("ABC", 1000, 2000, 0, 100, kStartFoot));
   k.add(plot::make_text("ABCD", 1000, 2500, 0, 100, kStartFoot));
   k.add(plot::make_text("Щит"_cp866, 3000, 2000, 0, 100, kStartFoot));
@@ -301,8 +317,7 @@ Plot polygons() {
   contour(l_shape, {{12000, 1000}, {19000, 1000}, {19000, 3000}, {14000, 3000}, {14000, 8000}, {12000, 8000}});
   contour(l_shape.contour_break(), {{12500, 1500}, {13500, 1500}, {12500, 2500}});
   g.add(l_shape.circle(13000, 6000, 400, 0x55AA).finish(1));
-  // A circle only, and a concave star.
-  g.add(PolyBuilder().circle(3000, 9000, 1500).finish());
+  // A concave star.
   PolyBuilder star;
   g.add(contour(star, {{8000, 7000}, {8600, 8400}, {10000, 8400}, {8900, 9300}, {9400, 10800}, {8000, 9900},
                        {6600, 10800}, {7100, 9300}, {6000, 8400}, {7400, 8400}})
@@ -317,6 +332,23 @@ Plot polygons() {
   }
   g.add(grid.finish());
   return g;
+}
+
+// ---- Edge cases -------------------------------------------------------------------------------
+// What a plot may hold and the programs must warn of or leave out: records before the first PEN
+// (pen 1 for KTSERV and KTPHOTO, left out by KTSORT), a flash of aperture 255 (no slide holds it) and
+// a POLY of a circle only, with no outer contour.
+
+Plot edge_cases() {
+  Plot e;
+  e.header = extents(0, 0, 8000, 4000);
+  e.layers = {PltLayer::make("ONE", 1, 1), PltLayer::make("TWO", 2, 2)};
+  e.add(plot::make_line(10, 0, 0, 8000, 0));
+  e.add(plot::make_line(20, 0, 100, 8000, 100, plot::kTypeLineAlt));
+  e.add(plot::make_pen(2));
+  e.add(plot::make_flash(255, 1000, 2000, plot::kTypeFlashAlt));
+  e.add(PolyBuilder().circle(5000, 2000, 1500).finish());
+  return e;
 }
 
 // ---- Bulk plots for timing -----------------------------------------------------------------------
@@ -394,5 +426,6 @@ int main(int argc, char** argv) {
   ok = write_plot(dir + "/KINDS.PLT", all_kinds()) && ok;
   ok = write_plot(dir + "/TEXTS.PLT", all_texts()) && ok;
   ok = write_plot(dir + "/POLYGONS.PLT", polygons()) && ok;
+  ok = write_plot(dir + "/EDGECASES.PLT", edge_cases()) && ok;
   return ok ? 0 : 1;
 }

@@ -49,7 +49,7 @@ TEST_F(Samples, AreWrittenIntoANewFolderWithEveryContourClockwise) {
   const frontend::RunResult r = frontend::run_program({ZAVR_SAMPLES_PROGRAM, dir.string()}, "", {});
   ASSERT_EQ(r.status, 0) << r.err;
   int contours = 0;
-  for (const char* name : {"BOARD.PLT", "KINDS.PLT", "TEXTS.PLT", "POLYGONS.PLT"}) {
+  for (const char* name : {"BOARD.PLT", "KINDS.PLT", "TEXTS.PLT", "POLYGONS.PLT", "EDGECASES.PLT"}) {
     std::FILE* f = std::fopen((dir / name).c_str(), "rb");
     ASSERT_NE(f, nullptr) << name;
     plot::ByteSource in(f);
