@@ -11,6 +11,7 @@ ClientIo default_io() {
   io.write = [](std::string_view cp866) { dos::con_write(cp866); };
   io.read_key = [] { return dos::get_key(); };
   io.key_waiting = [] { return dos::key_ready(); };
+  io.keys_ended = [] { return dos::keys_ended(); };
   io.exit = [](int status) {
     dos::con_flush();
     std::exit(status);

@@ -23,6 +23,7 @@ struct ClientIo {
   std::function<void(std::string_view cp866)> write;  // standard output
   std::function<int()> read_key;                      // one key, no echo (extended: 256 + code)
   std::function<bool()> key_waiting;
+  std::function<bool()> keys_ended = [] { return false; };  // no key can come any more
   std::function<void(int status)> exit;               // ends the process; must not return
 };
 // Console of dos/console.h, keys of dos/keyboard.h, std::exit.

@@ -241,6 +241,25 @@ TEST_F(KitTest, TitlePageWaitsTwoSecondsAcrossTheMinute) {
   EXPECT_EQ(con.keys_read, 0);
 }
 
+TEST_F(KitTest, TitlePageDoesNotWaitWhereNoKeyCanCome) {
+  unsetenv("ZAVR_NO_TITLE_WAIT");
+  dos::DosDateTime t;
+  t.year = 1992, t.minute = 10, t.second = 30;
+  dos::set_fake_time(t);
+  int polls = 0;
+  d.io.key_waiting = [&] {
+    ++polls;
+    t.second += 1;  // one second per look
+    dos::set_fake_time(t);
+    return false;
+  };
+  d.io.keys_ended = [] { return true; };
+  ui_title_box(k, "T", "1", "", "", "1992");
+  // One look before the wait gives up, one for a key to take: no second went by waiting.
+  EXPECT_EQ(polls, 2);
+  EXPECT_EQ(con.keys_read, 0);
+}
+
 TEST_F(KitTest, TitlePageKeyEndsTheWaitAndIsConsumed) {
   unsetenv("ZAVR_NO_TITLE_WAIT");
   con.key_ready = true;
