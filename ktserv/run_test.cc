@@ -140,10 +140,10 @@ TEST_F(Program, PlotsThatCannotBeLoadedAreRefusedWithTheirOffset) {
     const frontend::RunResult r = ktserv({"-ro", "90", c.name, "OUT.PLT"});
     EXPECT_EQ(r.status, 1) << c.name;
     EXPECT_EQ(log(), c.log) << c.name;
-    // The message again on the console, with its line ends, before the fatal stop's bell.
+    // The message again on the console, with its line ends; the bell rings on terminals only.
     std::string shown = c.log;
     std::erase(shown, '\r');
-    EXPECT_EQ(r.out, shown + "\a") << c.name;
+    EXPECT_EQ(r.out, shown) << c.name;
     EXPECT_FALSE(exists(dir_ / "OUT.PLT")) << c.name;
   }
 }
@@ -262,7 +262,7 @@ TEST_F(Program, TheMergeDialogTypedKeyByKey) {
   // list; output A is refused (an input), then M; the key after the end message; Esc at the menu.
   const frontend::RunResult r = ktserv({}, "       \rA\rB\r\x1b" "A\rM\r\r\x1b");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "\a");  // the refused output
+  EXPECT_EQ(r.out, "");  // the refused output rings on terminals only
   EXPECT_EQ(file("M.PLT"), str(Build()
                                    .w({0x804E, 4, 0, 0, 2, 2, 2, 1, 0, 0})
                                    .pen(1)

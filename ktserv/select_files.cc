@@ -97,7 +97,7 @@ void FatalError(RunState& st, std::string_view cp866) {
   st.log.printf("%.*s\n", static_cast<int>(cp866.size()), cp866.data());
   st.log.flush();
   st.log.echo_to_console(kLogName);  // the last words, shown again when the screen is gone
-  drvclient::fatal_stop(st.screen.kit.d, "", 1, 1);
+  drvclient::fatal_stop(st.screen.kit.d, "", true, 1);
 }
 
 int SelectFiles(RunState& st) {

@@ -201,20 +201,28 @@ TEST_F(Program, FatalStops) {
     EXPECT_EQ(r.status, 1) << c.log_tail;
     const std::string log = read_file("KTSORT.LOG");
     EXPECT_TRUE(log.ends_with(c.log_tail)) << dos::cp866_to_utf8(log);
-    // The message again on the console once the screen is gone, after the two bells.
+    // The message again on the console once the screen is gone; the bell rings on terminals only.
     std::string shown = dos::cp866_to_utf8(c.log_tail);
     std::erase(shown, '\r');
     shown.pop_back();
-    EXPECT_EQ(r.out, "\a\a" + shown) << c.log_tail;
+    EXPECT_EQ(r.out, shown) << c.log_tail;
   }
   EXPECT_EQ(read_file("A.PLT"), kPlot);  // never truncated as its own output
   EXPECT_EQ(read_file("F.PLT"), foreign);  // the header as read, checked after its tenth word
 }
 
+TEST_F(Program, OnATerminalTheFatalStopRingsTheBellOnce) {
+  const frontend::RunResult r = frontend::run_program_on_terminal(
+      {KTSORT_PROGRAM, "-s", "SORT", "NONE.PLT", "B.PLT"}, "",
+      {"ZAVR_HEADLESS=1", "ZAVR_NO_TITLE_WAIT=1", "ZAVR_ROOT=" + std::string(ZAVR_DATA_DIR)});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "\aCan't open [NONE.PLT]\n");
+}
+
 TEST_F(Program, EscAtTheInputNameEndsTheRunBeforeTheLog) {
   const frontend::RunResult r = ktsort({});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "\a\aДо свидания!\n");
+  EXPECT_EQ(r.out, "До свидания!\n");
   EXPECT_FALSE(exists("KTSORT.LOG"));
 }
 
