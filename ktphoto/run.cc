@@ -426,7 +426,7 @@ class Program {
       text += message.substr(at, std::min<size_t>(end - at, 79)) + "\n";
       at = end + 1;
     }
-    log_.write(message.ends_with('\n') ? text + "\n" : text);
+    log_.write(text);
     failures_ += text;
     finish(true, 1);
   }

@@ -183,8 +183,8 @@ TEST_F(Program, FatalErrorsAreLoggedAndEndWithStatus1) {
     std::string input, log;
   };
   const Case cases[] = {
-      {"NOT.PLT", "Input File is not PLT-file\r\n\r\n"},
-      {"MISSING.PLT", "Can't open PLT-File [MISSING.PLT]\r\n\r\n"},
+      {"NOT.PLT", "Input File is not PLT-file\r\n"},
+      {"MISSING.PLT", "Can't open PLT-File [MISSING.PLT]\r\n"},
   };
   for (const Case& c : cases) {
     const frontend::RunResult r = ktphoto({"-r", "-s", "1", c.input, "X.PLO"});
@@ -200,7 +200,7 @@ TEST_F(Program, FatalErrorsAreLoggedAndEndWithStatus1) {
   const frontend::RunResult r = ktphoto({"-r", "-s", "1", "V5.PLT", "X.PLO"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "Illegal vers. ZAVR not 1.31, 2.0, 3.0 or not 4.50\n");
-  EXPECT_EQ(file("KTPHOTO.LOG"), "Illegal vers. ZAVR not 1.31, 2.0, 3.0 or not 4.50\r\n\r\n");
+  EXPECT_EQ(file("KTPHOTO.LOG"), "Illegal vers. ZAVR not 1.31, 2.0, 3.0 or not 4.50\r\n");
   write_file(dir_ / "ONE.PLT", one_layer_plot({}));
   const frontend::RunResult no_tape = ktphoto({"-r", "-s", "1", "ONE.PLT", "NODIR\\X.PLO"});
   EXPECT_EQ(no_tape.status, 1);
@@ -229,7 +229,7 @@ TEST_F(Program, AnOwnFileThatIsThereButCannotBeUsedIsAFatalStopNotTheDefaults) {
     const frontend::RunResult r = ktphoto({"-r", "-s", "1", "ONE.PLT", "ONE.PLO"});
     EXPECT_EQ(r.status, 1) << c.what;
     EXPECT_EQ(r.out, c.message) << c.what;
-    EXPECT_EQ(file("KTPHOTO.LOG"), c.message.substr(0, c.message.size() - 1) + "\r\n\r\n") << c.what;
+    EXPECT_EQ(file("KTPHOTO.LOG"), c.message.substr(0, c.message.size() - 1) + "\r\n") << c.what;
     EXPECT_FALSE(std::filesystem::exists(dir_ / "ONE.PLO")) << c.what;
   }
 }
@@ -275,7 +275,7 @@ TEST_F(Program, AnOutputThatIsAFileOfTheRunIsRefusedBeforeItIsWritten) {
   const frontend::RunResult r = ktphoto({"-r", "-s", "1", "ONE.PLT", "KTPHOTO.LOG"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "PLO-File [KTPHOTO.LOG] is the same file as [KTPHOTO.LOG]\n");
-  EXPECT_EQ(file("KTPHOTO.LOG"), "PLO-File [KTPHOTO.LOG] is the same file as [KTPHOTO.LOG]\r\n\r\n");
+  EXPECT_EQ(file("KTPHOTO.LOG"), "PLO-File [KTPHOTO.LOG] is the same file as [KTPHOTO.LOG]\r\n");
   // Typed at the prompt (the menu's Convert, then the names): the same refusal.
   const frontend::RunResult typed = ktphoto({}, " \rone.plt\rone.plt\r");
   EXPECT_EQ(typed.status, 1);
@@ -444,13 +444,13 @@ TEST_F(Program, AConversionWhoseCoordinatesDoNotFitTheTapeIsRefused) {
   const Case cases[] = {
       // 1000 DBU × 100 × 10 / 1000 = 1000.00
       {"1000", "100", "Plot does not fit the tape: [1000] units, at most [999.99]\n",
-       "Plot does not fit the tape: [1000] units, at most [999.99]\r\n\r\n"},
+       "Plot does not fit the tape: [1000] units, at most [999.99]\r\n"},
       // no output unit: no scale at all, and the unit EMMA-2 counts in is named
       {"0", "1",
        "Plot does not fit the tape: [inf] units, at most [999.99]\n"
        "*** Рекомендуется Out_unit = 1000.00 т.к. отсчет в мм.\n",
        "Plot does not fit the tape: [inf] units, at most [999.99]\r\n"
-       "*** Рекомендуется Out_unit = 1000.00 т.к. отсчет в мм.\r\n\r\n"_cp866},
+       "*** Рекомендуется Out_unit = 1000.00 т.к. отсчет в мм.\r\n"_cp866},
   };
   for (const Case& c : cases) {
     write_file(dir_ / "KTPHOTO.CFP", cfp(0, "10", c.out_unit));

@@ -129,10 +129,10 @@ TEST_F(Program, PlotsThatCannotBeLoadedAreRefusedWithTheirOffset) {
        "*** Error: Недопустимый номер пера [17] в файле [PEN17.PLT], смещение 20.\r\n"},
       {"LAYER.PLT", Build().header(0, 0, 1, 1, 1).layer("X", 0, 1).b,
        "*** Error: Недопустимый номер пера [0] в таблице слоев файла [LAYER.PLT], смещение 20.\r\n"},
-      {"TIP.PLT", Build().header(0, 0, 1, 1).w({0x1234}).b, "Illegal Tip [0x1234]\r\n\r\n"},
+      {"TIP.PLT", Build().header(0, 0, 1, 1).w({0x1234}).b, "Illegal Tip [0x1234]\r\n"},
       {"TEXT.PLT", Build().w({0x6548, 0x6C6C, 0, 0, 0, 0, 0, 0, 0, 0}).b,
-       "[TEXT.PLT] is not PLT-file. w1[6548] w2[6c6c]\r\n\r\n"},
-      {"HELLO.PLT", Build().by({'H', 'e', 'l', 'l', 'o', '\n'}).b, "[HELLO.PLT] is not PLT-file. w1[6548] w2[6c6c]\r\n\r\n"},
+       "[TEXT.PLT] is not PLT-file. w1[6548] w2[6c6c]\r\n"},
+      {"HELLO.PLT", Build().by({'H', 'e', 'l', 'l', 'o', '\n'}).b, "[HELLO.PLT] is not PLT-file. w1[6548] w2[6c6c]\r\n"},
       {"MISSING.PLT", {}, "Ошибка открытия файлов [MISSING.PLT] или [OUT.PLT]\r\n"},
   };
   for (const Case& c : cases) {
@@ -312,7 +312,7 @@ TEST_F(Program, AMergeInputThatIsNoPlotStopsTheProgramAsTheLoaderDoes) {
   plot(dir_ / "HELLO.PLT", Build().by({'H', 'e', 'l', 'l', 'o', '\n'}).b);
   const frontend::RunResult r = ktserv({"-add", "A.PLT", "HELLO.PLT", "OUT.PLT"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(log(), "[HELLO.PLT] is not PLT-file. w1[6548] w2[6c6c]\r\n\r\n");
+  EXPECT_EQ(log(), "[HELLO.PLT] is not PLT-file. w1[6548] w2[6c6c]\r\n");
   EXPECT_FALSE(exists(dir_ / "OUT.PLT"));
 }
 

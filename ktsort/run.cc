@@ -163,8 +163,7 @@ class Session {
   int fatal(const std::string& message) {
     const bool logged = log_.is_open();
     if (logged) {
-      log_.write(message);
-      log_.write("\n");
+      log_.write_line(message);
       log_.close();
     }
     drvclient::ring_bell(kit_);

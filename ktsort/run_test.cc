@@ -185,16 +185,16 @@ TEST_F(Program, FatalStops) {
   write_file("FOREIGN.PLT", foreign + layer("A", 1, 0) + pen(1) + flash(1, 1));
   const struct {
     std::vector<std::string> args;
-    std::string log_tail;  // the message (its own line end) and the line end the stop adds
+    std::string log_tail;  // the message with one line end
   } cases[] = {
-      {{"-s", "SORT", "A.PLT", "./a.plt"}, "Input and output are the same file [./a.plt]\r\n\r\n"},
-      {{"-s", "SORT", "NONE.PLT", "B.PLT"}, "Can't open [NONE.PLT]\r\n\r\n"},
-      {{"-s", "SORT", "A.PLT", "NODIR/B.PLT"}, "Can't open [NODIR/B.PLT]\r\n\r\n"},
-      {{"-s", "SORT", "CUT.PLT", "B.PLT"}, "Input file ends inside a record TIP[X80a1] at offset 48\r\n\r\n"},
-      {{"-s", "SORT", "-n", "2", "MANY.PLT", "B.PLT"}, "Карандаш [2]. Превышено максимальное число примитивов.\r\n\r\n"_cp866},
-      {{"-s", "SORT", "A.PLT", "/dev/full"}, "Can't write [/dev/full]\r\n\r\n"},
-      {{"-s", "SORT", "A.PLT", "./ktsort.log"}, "Output and log are the same file [./ktsort.log]\r\n\r\n"},
-      {{"-s", "SORT", "FOREIGN.PLT", "F.PLT"}, "Input file is not PLT-file\r\n\r\n"},
+      {{"-s", "SORT", "A.PLT", "./a.plt"}, "Input and output are the same file [./a.plt]\r\n"},
+      {{"-s", "SORT", "NONE.PLT", "B.PLT"}, "Can't open [NONE.PLT]\r\n"},
+      {{"-s", "SORT", "A.PLT", "NODIR/B.PLT"}, "Can't open [NODIR/B.PLT]\r\n"},
+      {{"-s", "SORT", "CUT.PLT", "B.PLT"}, "Input file ends inside a record TIP[X80a1] at offset 48\r\n"},
+      {{"-s", "SORT", "-n", "2", "MANY.PLT", "B.PLT"}, "Карандаш [2]. Превышено максимальное число примитивов.\r\n"_cp866},
+      {{"-s", "SORT", "A.PLT", "/dev/full"}, "Can't write [/dev/full]\r\n"},
+      {{"-s", "SORT", "A.PLT", "./ktsort.log"}, "Output and log are the same file [./ktsort.log]\r\n"},
+      {{"-s", "SORT", "FOREIGN.PLT", "F.PLT"}, "Input file is not PLT-file\r\n"},
   };
   for (const auto& c : cases) {
     const frontend::RunResult r = ktsort(c.args);
@@ -204,7 +204,6 @@ TEST_F(Program, FatalStops) {
     // The message again on the console once the screen is gone; the bell rings on terminals only.
     std::string shown = dos::cp866_to_utf8(c.log_tail);
     std::erase(shown, '\r');
-    shown.pop_back();
     EXPECT_EQ(r.out, shown) << c.log_tail;
   }
   EXPECT_EQ(read_file("A.PLT"), kPlot);  // never truncated as its own output
