@@ -210,6 +210,14 @@ TEST_F(Program, FatalStops) {
   EXPECT_EQ(read_file("F.PLT"), foreign);  // the header as read, checked after its tenth word
 }
 
+TEST_F(Program, TheTitlePageTakesTheFirstKeyOfTheInput) {
+  write_file("A.PLT", kPlot);
+  const frontend::RunResult r = ktsort({"-s", "SORT", "A.PLT"}, "OUT\r");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(exists("UT.PLT"));  // the O was the title page's
+  EXPECT_FALSE(exists("OUT.PLT"));
+}
+
 TEST_F(Program, OnATerminalTheFatalStopRingsTheBellOnce) {
   const frontend::RunResult r = frontend::run_program_on_terminal(
       {KTSORT_PROGRAM, "-s", "SORT", "NONE.PLT", "B.PLT"}, "",
