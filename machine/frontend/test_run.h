@@ -10,6 +10,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -58,17 +59,20 @@ inline RunResult run_program(const std::vector<std::string>& args, const std::st
   }
   int status = 0;
   std::string from_terminal;
-  bool ended = false;
-  while (pid > 0 && !ended) {
-    ended = waitpid(pid, &status, terminal[0] >= 0 ? WNOHANG : 0) == pid;
-    if (terminal[0] < 0) continue;
-    pollfd p{terminal[0], POLLIN, 0};
-    char buf[4096];
-    ssize_t n = 0;
-    while (poll(&p, 1, ended ? 0 : 20) > 0 && (p.revents & POLLIN) && (n = read(terminal[0], buf, sizeof buf)) > 0)
-      from_terminal.append(buf, static_cast<size_t>(n));
+  for (;;) {
+    const pid_t w = pid > 0 ? waitpid(pid, &status, terminal[0] >= 0 ? WNOHANG : 0) : -1;
+    if (w < 0 && errno == EINTR) continue;
+    if (w == pid) result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (terminal[0] >= 0) {
+      // The terminal hands on the last bytes a moment after the program has ended.
+      pollfd p{terminal[0], POLLIN, 0};
+      char buf[4096];
+      ssize_t n = 0;
+      while (poll(&p, 1, w == 0 ? 20 : 50) > 0 && (p.revents & POLLIN) && (n = read(terminal[0], buf, sizeof buf)) > 0)
+        from_terminal.append(buf, static_cast<size_t>(n));
+    }
+    if (w != 0) break;  // ended, or no child to wait for
   }
-  if (ended) result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   auto slurp = [](const std::string& path) {
     std::ifstream f(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(f), {});
@@ -91,9 +95,12 @@ inline RunResult run_program_on_terminal(const std::vector<std::string>& args, c
                                          const std::vector<std::string>& env) {
   RunResult failed;
   const int master = posix_openpt(O_RDWR | O_NOCTTY);
-  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return failed;
-  const int slave = ::open(ptsname(master), O_RDWR | O_NOCTTY);
-  if (slave < 0) return failed;
+  if (master < 0) return failed;
+  const int slave = grantpt(master) == 0 && unlockpt(master) == 0 ? ::open(ptsname(master), O_RDWR | O_NOCTTY) : -1;
+  if (slave < 0) {
+    ::close(master);
+    return failed;
+  }
   termios t{};
   tcgetattr(slave, &t);
   t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
