@@ -1,5 +1,7 @@
 #include "dos/console.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -69,7 +71,23 @@ int con_err_printf(const char* format, ...) {
 
 namespace {
 bool keep_for_exit = false;
+
+BellRinger& installed_ringer() {
+  static BellRinger ringer;
+  return ringer;
+}
 }  // namespace
+
+BellRinger set_bell_ringer(BellRinger ringer) { return std::exchange(installed_ringer(), std::move(ringer)); }
+
+void con_bell() {
+  if (const BellRinger& ring = installed_ringer()) {
+    ring();
+  } else if (isatty(STDOUT_FILENO)) {
+    std::fputc('\a', stdout);
+    std::fflush(stdout);
+  }
+}
 
 void con_keep_for_exit() { keep_for_exit = true; }
 bool con_keeping_for_exit() { return keep_for_exit; }

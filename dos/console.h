@@ -34,6 +34,14 @@ int con_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 int con_err_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 int con_vprintf(ConStream stream, const char* format, std::va_list args);
 
+// The bell, once. A front-end that has the terminal rings it there (set_bell_ringer); otherwise a BEL
+// byte goes to standard output when that is a terminal, and nothing at all to a file or a pipe, whose
+// reader wants the program's text, not control bytes.
+void con_bell();
+using BellRinger = std::function<void()>;
+// Installs `ringer` (an empty one restores the default) and returns the one it replaces.
+BellRinger set_bell_ringer(BellRinger ringer);
+
 // Flushes the default sink's stdout buffer (before an outside program writes to the same stream).
 void con_flush();
 

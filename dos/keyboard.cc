@@ -29,6 +29,7 @@ Keyboard* set_keyboard(Keyboard* keyboard) {
 
 int get_key() { return current().get_key(); }
 bool key_ready() { return current().key_ready(); }
+bool keys_ended() { return current().keys_ended(); }
 
 int StreamKeys::next_byte() {
   if (pending_ >= 0) {
@@ -73,6 +74,9 @@ bool StreamKeys::key_ready() {
   pending_ = next_byte();
   return pending_ >= 0;
 }
+
+// Looking for a key is what finds the end: a read that gives no byte.
+bool StreamKeys::keys_ended() { return !key_ready() && at_end_; }
 
 FrontEndKind choose_front_end() {
   const char* forced = std::getenv("ZAVR_HEADLESS");

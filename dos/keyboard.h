@@ -44,6 +44,8 @@ class Keyboard {
   virtual ~Keyboard() = default;
   virtual int get_key() = 0;
   virtual bool key_ready() = 0;
+  // True when no key can come any more (an input at its end); a terminal never ends.
+  virtual bool keys_ended() { return false; }
 };
 
 // Makes `keyboard` the source of get_key() / key_ready() (nullptr: standard input again) and returns
@@ -54,12 +56,14 @@ Keyboard* set_keyboard(Keyboard* keyboard);
 int get_key();
 // True when a key is waiting, so that get_key() returns at once.
 bool key_ready();
+// True when no key can come: nothing is waiting and the input is at its end.
+bool keys_ended();
 
 // Keys read from a file descriptor as DOS gives them from a redirected console: a byte per key, an
 // extended key as 0 and its scan code. After the end of the input every read gives Esc, so that
 // every dialogue ends; the read after kEscReadsAtEnd of those stops the process with a message on
 // standard error and exit status 2, so that a program that never stops asking cannot hang.
-// key_ready() is false at the end of the input (no key was typed).
+// key_ready() is false at the end of the input (no key was typed), and keys_ended() true.
 class StreamKeys : public Keyboard {
  public:
   static constexpr int kEscReadsAtEnd = 1000;
@@ -67,6 +71,7 @@ class StreamKeys : public Keyboard {
   explicit StreamKeys(int fd) : fd_(fd) {}
   int get_key() override;
   bool key_ready() override;
+  bool keys_ended() override;
 
  private:
   // The next byte of input, or -1 at the end (or on a read error).

@@ -65,10 +65,21 @@ TEST(StreamKeys, KeyReadyLooksWithoutTaking) {
   EXPECT_TRUE(keys.key_ready());
   EXPECT_TRUE(keys.key_ready());
   EXPECT_EQ(keys.get_key(), 328);
+  EXPECT_FALSE(keys.keys_ended());
   EXPECT_TRUE(keys.key_ready());
   EXPECT_EQ(keys.get_key(), 'z');
   EXPECT_FALSE(keys.key_ready());  // the end: nothing was typed
+  EXPECT_TRUE(keys.keys_ended());
   EXPECT_EQ(keys.get_key(), 27);
+}
+
+TEST(StreamKeys, AnEmptyInputHasEndedBeforeAnyKeyIsAskedFor) {
+  const int null = open("/dev/null", O_RDONLY);
+  ASSERT_GE(null, 0);
+  StreamKeys keys(null);
+  EXPECT_TRUE(keys.keys_ended());
+  EXPECT_FALSE(keys.key_ready());
+  close(null);
 }
 
 TEST(StreamKeys, KeyReadyIsFalseWhileNothingIsTyped) {
@@ -76,10 +87,12 @@ TEST(StreamKeys, KeyReadyIsFalseWhileNothingIsTyped) {
   ASSERT_EQ(pipe(fds), 0);
   StreamKeys keys(fds[0]);
   EXPECT_FALSE(keys.key_ready());  // the writer is still there: no key yet, no end either
+  EXPECT_FALSE(keys.keys_ended());
   ASSERT_EQ(write(fds[1], "q", 1), 1);
   EXPECT_TRUE(keys.key_ready());
   EXPECT_EQ(keys.get_key(), 'q');
   close(fds[1]);
+  EXPECT_TRUE(keys.keys_ended());  // the writer has gone: no key can come
   close(fds[0]);
 }
 

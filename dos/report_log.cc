@@ -32,6 +32,11 @@ void ReportLog::echo_to_console(std::string_view dos_name) const {
   if (echo_cut_) con_printf("(more in %.*s)\n", static_cast<int>(dos_name.size()), dos_name.data());
 }
 
+void ReportLog::write_line(std::string_view cp866) {
+  write(cp866);
+  if (!cp866.ends_with('\n')) write("\n");
+}
+
 void ReportLog::printf(const char* format, ...) {
   std::va_list args;
   va_start(args, format);

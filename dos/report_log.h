@@ -21,6 +21,8 @@ class ReportLog {
   bool is_open() const { return file_.is_open(); }
 
   void write(std::string_view cp866);
+  // A message as one line: `cp866` and a line end, unless it ends in one already.
+  void write_line(std::string_view cp866);
   void printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
   // Pushes what is buffered to the file; false when that (or an earlier write) failed.
   bool flush();

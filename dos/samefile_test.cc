@@ -41,11 +41,13 @@ TEST_F(ReportLogTest, WritesCrLfLinesAndFlushesOnRequest) {
   ASSERT_TRUE(log.open("TEST.LOG"));
   EXPECT_FALSE(log.holds_something());
   log.printf("*** %s [%d]\n", "Pen", 3);
+  log.write_line("ended\n");  // one line end, not a second
+  log.write_line("unended");
   log.write("half");
   ASSERT_TRUE(log.flush());
   EXPECT_TRUE(log.holds_something());
   // Flushed: the file holds the text while the log is still open.
-  EXPECT_EQ(read_file("TEST.LOG"), "*** Pen [3]\r\nhalf");
+  EXPECT_EQ(read_file("TEST.LOG"), "*** Pen [3]\r\nended\r\nunended\r\nhalf");
   EXPECT_TRUE(log.close());
   EXPECT_FALSE(log.failed());
 }

@@ -6,7 +6,7 @@
 
 namespace drvclient {
 
-void ring_bell(Kit& kit) { kit.d.io.write("\x07"); }
+void ring_bell(Kit& kit) { kit.d.io.bell(); }
 
 namespace {
 

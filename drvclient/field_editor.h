@@ -45,7 +45,7 @@ struct FieldEdit {
 // Edits `buffer` (cp866, at most max_length characters typed) at the cursor.
 FieldEdit edit_field(Kit& kit, std::string& buffer, int max_length, const FieldRules& rules);
 
-// The character 7 to the console.
+// The bell, once: on the terminal only (dos::con_bell).
 void ring_bell(Kit& kit);
 
 }  // namespace drvclient

@@ -238,9 +238,9 @@ void driver_fatal(Drivers& d) {
   std::_Exit(1);
 }
 
-void fatal_stop(Drivers& d, std::string_view text, int bells, int status) {
+void fatal_stop(Drivers& d, std::string_view text, bool bell, int status) {
   if (!text.empty()) d.io.write(text);
-  if (bells > 0) d.io.write(std::string(static_cast<size_t>(bells), '\a'));
+  if (bell) d.io.bell();
   shutdown_drivers(d);
   d.io.exit(status);
   std::_Exit(status);

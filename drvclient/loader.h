@@ -21,8 +21,10 @@ namespace drvclient {
 
 struct ClientIo {
   std::function<void(std::string_view cp866)> write;  // standard output
+  std::function<void()> bell;                         // the bell, once (dos::con_bell)
   std::function<int()> read_key;                      // one key, no echo (extended: 256 + code)
   std::function<bool()> key_waiting;
+  std::function<bool()> keys_ended = [] { return false; };  // no key can come any more
   std::function<void(int status)> exit;               // ends the process; must not return
 };
 // Console of dos/console.h, keys of dos/keyboard.h, std::exit.
@@ -80,9 +82,9 @@ void shutdown_drivers(Drivers& d);
 // The loader's fatal banner: the message line, one key, shutdown_drivers(), exit status 1.
 [[noreturn]] void driver_fatal(Drivers& d);
 
-// A program's fatal stop: `text` to the console, `bells` bell characters, the drivers shut down,
-// the process ended with `status`.
-[[noreturn]] void fatal_stop(Drivers& d, std::string_view text, int bells, int status);
+// A program's fatal stop: `text` to the console, the bell (once) if asked for, the drivers shut
+// down, the process ended with `status`.
+[[noreturn]] void fatal_stop(Drivers& d, std::string_view text, bool bell, int status);
 
 // The information blocks of the open classes as the drivers keep them now (null when closed).
 std::optional<GsInfo> read_gs_info(const Drivers& d);

@@ -313,9 +313,9 @@ TEST(LoaderFatal, FatalStopRingsAndEndsWithTheStatusGiven) {
     Drivers d(m, child_io([&dp](int) { std::fputs(closes(*dp).c_str(), stdout); }));
     dp = &d;
     load_driver_system(d, drvclient::kSystemFile, kToolClassMask);
-    drvclient::fatal_stop(d, "stopped\n", 2, 0);
+    drvclient::fatal_stop(d, "stopped\n", true, 0);
   });
-  EXPECT_EQ(r.out, "stopped\n\a\a{closed GI GS TS SP}");
+  EXPECT_EQ(r.out, "stopped\n\a{closed GI GS TS SP}");
   EXPECT_EQ(r.status, 0);
 }
 

@@ -25,14 +25,15 @@ bool title_wait_skipped() {
   return v != nullptr && std::strcmp(v, "1") == 0;
 }
 
-// Until the DOS seconds have advanced by 2 or a key is waiting. A stopped clock (a fake time)
-// cannot hold the page longer than two real seconds.
+// Until the DOS seconds have advanced by 2 or a key is waiting; not at all where no key can come
+// (a batch run's input at its end). A stopped clock (a fake time) cannot hold the page longer than
+// two real seconds.
 void title_wait(Kit& k) {
   using namespace std::chrono;
   const auto give_up = steady_clock::now() + seconds(2);
   int minutes, start;
   ui_clock(minutes, start);
-  while (!k.d.io.key_waiting()) {
+  while (!k.d.io.key_waiting() && !k.d.io.keys_ended()) {
     int now;
     ui_clock(minutes, now);
     if (now < start) now += 60;

@@ -4,7 +4,8 @@
 //
 // Text operations first make sure of text mode (gs_close), graphics operations of graphics mode
 // (gs_enter_graphics); text_mode_flag records which one is shown (-1 before the first).
-// The title page waits two seconds or until a key; env ZAVR_NO_TITLE_WAIT=1 skips the wait.
+// The title page waits two seconds or until a key (and takes that key), and does not wait when no
+// key can come (an input at its end); env ZAVR_NO_TITLE_WAIT=1 skips the wait.
 #pragma once
 
 #include <array>

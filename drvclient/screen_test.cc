@@ -7,6 +7,8 @@
 #include <map>
 
 #include "dos/clock.h"
+#include "dos/console.h"
+#include "dos/keyboard.h"
 #include "drvclient/test_support.h"
 #include "drvclient/thunks.h"
 
@@ -239,6 +241,43 @@ TEST_F(KitTest, TitlePageWaitsTwoSecondsAcrossTheMinute) {
   // 59 -> 0 -> 1: the second look finds two seconds passed; one more look for a key.
   EXPECT_EQ(polls, 3);
   EXPECT_EQ(con.keys_read, 0);
+}
+
+TEST_F(KitTest, TitlePageDoesNotWaitWhereNoKeyCanCome) {
+  unsetenv("ZAVR_NO_TITLE_WAIT");
+  dos::DosDateTime t;
+  t.year = 1992, t.minute = 10, t.second = 30;
+  dos::set_fake_time(t);
+  int polls = 0;
+  d.io.key_waiting = [&] {
+    ++polls;
+    t.second += 1;  // one second per look
+    dos::set_fake_time(t);
+    return false;
+  };
+  d.io.keys_ended = [] { return true; };
+  ui_title_box(k, "T", "1", "", "", "1992");
+  // One look before the wait gives up, one for a key to take: no second went by waiting.
+  EXPECT_EQ(polls, 2);
+  EXPECT_EQ(con.keys_read, 0);
+}
+
+// What the title page and the bell reach in a program: its keyboard and its console.
+TEST(ProgramIo, TellsTheEndOfTheKeysAndRingsTheConsolesBell) {
+  struct EndedInput : dos::Keyboard {
+    int get_key() override { return 27; }
+    bool key_ready() override { return false; }
+    bool keys_ended() override { return true; }
+  } ended;
+  dos::Keyboard* const keyboard = dos::set_keyboard(&ended);
+  int rung = 0;
+  const dos::BellRinger ringer = dos::set_bell_ringer([&] { ++rung; });
+  const ClientIo io = default_io();
+  EXPECT_TRUE(io.keys_ended());
+  io.bell();
+  EXPECT_EQ(rung, 1);
+  dos::set_bell_ringer(ringer);
+  dos::set_keyboard(keyboard);
 }
 
 TEST_F(KitTest, TitlePageKeyEndsTheWaitAndIsConsumed) {

@@ -155,6 +155,7 @@ class ScreenTest : public Base {
   drvclient::ClientIo io() {
     drvclient::ClientIo io;
     io.write = [this](std::string_view text) { console += text; };
+    io.bell = [this] { console += '\x07'; };
     io.read_key = [] { return 27; };
     io.key_waiting = [] { return false; };
     io.exit = [](int status) { throw ProgramEnded{status}; };

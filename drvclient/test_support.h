@@ -99,6 +99,7 @@ struct CapturedIo {
   drvclient::ClientIo io() {
     drvclient::ClientIo io;
     io.write = [this](std::string_view s) { out.append(s); };
+    io.bell = [this] { out += '\a'; };
     io.read_key = [this] { return ++keys_read, 13; };
     io.key_waiting = [this] { return key_ready; };
     io.exit = [this](int status) {
@@ -176,6 +177,7 @@ inline ChildResult run_child(const std::function<void()>& body) {
 inline drvclient::ClientIo child_io(std::function<void(int)> on_exit = nullptr) {
   drvclient::ClientIo io;
   io.write = [](std::string_view s) { std::fwrite(s.data(), 1, s.size(), stdout); };
+  io.bell = [] { std::fputc('\a', stdout); };
   io.read_key = [] { return 13; };
   io.key_waiting = [] { return false; };
   io.exit = [on_exit](int status) {

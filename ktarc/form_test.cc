@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "dos/codepage.h"
 #include "drvclient/screen_testing.h"
 #include "ktarc/run.h"
 #include "ktarc/testlib.h"
+#include "machine/frontend/test_run.h"
 
 namespace ktarc {
 namespace {
@@ -108,6 +112,49 @@ TEST_F(AddForm, ComponentsTypedKeyByKeyArePackedAndAppended) {
   expect_form(keys.waits[row4], empty_row, "row 4");
   EXPECT_EQ(keys.waits[row4].line(7),
             row({{1, ("Component [K561LE5] refused: type [..\\X] " + outside).substr(0, 79)}}));
+}
+
+// The add mode as the program runs it, headless after its title page (which takes the first key of the
+// input): the text screen at each key wait, from the screen log.
+class AddProgram : public test::Library {
+ protected:
+  struct Screen {
+    std::vector<std::string> lines;  // 25, UTF-8
+    std::string cursor;              // "cursor R C shown" (0-based)
+  };
+  std::vector<Screen> screens_at_key_waits(const std::string& keys) {
+    const std::string log = (dir_ / "screen.log").string();
+    const frontend::RunResult r = frontend::run_program(
+        {KTARC_PROGRAM, "-a"}, keys,
+        {"ZAVR_HEADLESS=1", "ZAVR_NO_TITLE_WAIT=1", "ZAVR_ROOT=" + root(), "ZAVR_SCREEN_LOG=" + log});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::istringstream in(read_file(log));
+    std::vector<Screen> waits;
+    for (std::string head; std::getline(in, head);) {
+      if (!head.starts_with("--- key wait")) continue;
+      Screen s;
+      std::string line;
+      for (int i = 0; i < 50 && std::getline(in, line); ++i)  // the characters, then the attributes
+        if (i < 25) s.lines.push_back(line);
+      std::getline(in, s.cursor);
+      waits.push_back(s);
+    }
+    return waits;
+  }
+};
+
+TEST_F(AddProgram, AfterTheTitlePageTheFormIsFramedAndTypedInItsFields) {
+  write_file("ROOT/LIB/KTARC.TBL", "% library\r\n");
+  // The blank is the title page's; then a type is typed, and the end of the input gives Esc.
+  const std::vector<Screen> waits = screens_at_key_waits(" cmos");
+  ASSERT_EQ(waits.size(), 6u);  // the title page's, four letters, the Esc
+  const std::string frame[] = {row({{1, kTop}}), row({{1, kHeading}}), row({{1, kSeparator}}), row({{1, kInputRow}}),
+                               row({{1, kBottom}})};
+  for (size_t r = 0; r < 5; ++r) EXPECT_EQ(waits[1].lines[r], frame[r]) << "line " << r + 1;
+  EXPECT_EQ(waits[1].lines[5], drvclient::testing::kBlankLine);  // nothing of the title page is left
+  EXPECT_EQ(waits[1].cursor, "cursor 3 1 shown");
+  EXPECT_EQ(waits[5].lines[3], row({{1, kInputRow}, {2, "CMOS"}}));
+  EXPECT_EQ(waits[5].cursor, "cursor 3 5 shown");
 }
 
 TEST_F(AddForm, AMissingSystemFileOrLibKeyEndsTheRun) {

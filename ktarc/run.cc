@@ -233,6 +233,9 @@ class Program {
   int run(const RunState& st, dos::ReportLog& log) {
     drvclient::ui_graph_mode(kit_, 16);
     drvclient::ui_title_box(kit_, kTitle, kRelease, kCredit1, kCredit2, kYear);
+    // The form draws with the driver's own text calls: the kit leaves the title page for the text
+    // screen first, so that no later kit call clears what the form has drawn.
+    drvclient::ensure_text_mode(kit_);
     drvclient::ts_init(pc_.d);
     const int status = run_modes(kit_, st, log);
     drvclient::ui_graph_mode(kit_, -1);

@@ -224,9 +224,10 @@ TEST_F(KtarcRun, InteractiveAddEndsAtExitOrEscWithTheEndMark) {
     std::string keys;
     std::string what;
   };
+  // The first key of each input is the title page's.
   const Case cases[] = {
-      {{"-a"}, "exit\r", "exit in the first field"},
-      {{"-a"}, "cmos\r4\rexit\r", "exit in the REK-name field: the fields typed before it are not stored"},
+      {{"-a"}, " exit\r", "exit in the first field"},
+      {{"-a"}, " cmos\r4\rexit\r", "exit in the REK-name field: the fields typed before it are not stored"},
       {{"-a"}, "", "Esc at the end of the input"},
       // The default input name is no Inp_fil name: the form is shown, the file KTARC is not read.
       {{"-a", "KTARC"}, "", "-a KTARC"},

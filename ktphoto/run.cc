@@ -426,7 +426,7 @@ class Program {
       text += message.substr(at, std::min<size_t>(end - at, 79)) + "\n";
       at = end + 1;
     }
-    log_.write(message.ends_with('\n') ? text + "\n" : text);
+    log_.write(text);
     failures_ += text;
     finish(true, 1);
   }
@@ -434,7 +434,7 @@ class Program {
   // The end: the bell, the screen given back, then what stopped the run on standard output (the
   // screen is gone, the report log may not be looked at).
   [[noreturn]] void finish(bool bell_first, int status) {
-    if (bell_first) dos::con_write("\a");
+    if (bell_first) bell(s_);
     drvclient::ui_graph_mode(kit_, -1);
     if (st_.no_menu || status != 0) dos::con_write(failures_);
     end(status);

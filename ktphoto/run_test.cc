@@ -183,15 +183,15 @@ TEST_F(Program, FatalErrorsAreLoggedAndEndWithStatus1) {
     std::string input, log;
   };
   const Case cases[] = {
-      {"NOT.PLT", "Input File is not PLT-file\r\n\r\n"},
-      {"MISSING.PLT", "Can't open PLT-File [MISSING.PLT]\r\n\r\n"},
+      {"NOT.PLT", "Input File is not PLT-file\r\n"},
+      {"MISSING.PLT", "Can't open PLT-File [MISSING.PLT]\r\n"},
   };
   for (const Case& c : cases) {
     const frontend::RunResult r = ktphoto({"-r", "-s", "1", c.input, "X.PLO"});
     EXPECT_EQ(r.status, 1) << c.input;
     // The screen is gone when the reason is printed.
     const std::string message = c.log.substr(0, c.log.find('\r')) + "\n";
-    EXPECT_EQ(r.out, "\a" + message) << c.input;
+    EXPECT_EQ(r.out, message) << c.input;  // no bell in a file
     EXPECT_EQ(file("KTPHOTO.LOG"), c.log) << c.input;
   }
   std::string bad_version = one_layer_plot({});
@@ -199,12 +199,12 @@ TEST_F(Program, FatalErrorsAreLoggedAndEndWithStatus1) {
   write_file(dir_ / "V5.PLT", bad_version);
   const frontend::RunResult r = ktphoto({"-r", "-s", "1", "V5.PLT", "X.PLO"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "\aIllegal vers. ZAVR not 1.31, 2.0, 3.0 or not 4.50\n");
-  EXPECT_EQ(file("KTPHOTO.LOG"), "Illegal vers. ZAVR not 1.31, 2.0, 3.0 or not 4.50\r\n\r\n");
+  EXPECT_EQ(r.out, "Illegal vers. ZAVR not 1.31, 2.0, 3.0 or not 4.50\n");
+  EXPECT_EQ(file("KTPHOTO.LOG"), "Illegal vers. ZAVR not 1.31, 2.0, 3.0 or not 4.50\r\n");
   write_file(dir_ / "ONE.PLT", one_layer_plot({}));
   const frontend::RunResult no_tape = ktphoto({"-r", "-s", "1", "ONE.PLT", "NODIR\\X.PLO"});
   EXPECT_EQ(no_tape.status, 1);
-  EXPECT_EQ(no_tape.out, "\aCan't open PLO-File [NODIR\\X.PLO]\n");
+  EXPECT_EQ(no_tape.out, "Can't open PLO-File [NODIR\\X.PLO]\n");
 }
 
 TEST_F(Program, AnOwnFileThatIsThereButCannotBeUsedIsAFatalStopNotTheDefaults) {
@@ -228,8 +228,8 @@ TEST_F(Program, AnOwnFileThatIsThereButCannotBeUsedIsAFatalStopNotTheDefaults) {
     c.make();
     const frontend::RunResult r = ktphoto({"-r", "-s", "1", "ONE.PLT", "ONE.PLO"});
     EXPECT_EQ(r.status, 1) << c.what;
-    EXPECT_EQ(r.out, "\a" + c.message) << c.what;
-    EXPECT_EQ(file("KTPHOTO.LOG"), c.message.substr(0, c.message.size() - 1) + "\r\n\r\n") << c.what;
+    EXPECT_EQ(r.out, c.message) << c.what;
+    EXPECT_EQ(file("KTPHOTO.LOG"), c.message.substr(0, c.message.size() - 1) + "\r\n") << c.what;
     EXPECT_FALSE(std::filesystem::exists(dir_ / "ONE.PLO")) << c.what;
   }
 }
@@ -274,12 +274,12 @@ TEST_F(Program, AnOutputThatIsAFileOfTheRunIsRefusedBeforeItIsWritten) {
   // The report log of this run, named as the tape: the log is open when the tape is refused.
   const frontend::RunResult r = ktphoto({"-r", "-s", "1", "ONE.PLT", "KTPHOTO.LOG"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "\aPLO-File [KTPHOTO.LOG] is the same file as [KTPHOTO.LOG]\n");
-  EXPECT_EQ(file("KTPHOTO.LOG"), "PLO-File [KTPHOTO.LOG] is the same file as [KTPHOTO.LOG]\r\n\r\n");
+  EXPECT_EQ(r.out, "PLO-File [KTPHOTO.LOG] is the same file as [KTPHOTO.LOG]\n");
+  EXPECT_EQ(file("KTPHOTO.LOG"), "PLO-File [KTPHOTO.LOG] is the same file as [KTPHOTO.LOG]\r\n");
   // Typed at the prompt (the menu's Convert, then the names): the same refusal.
   const frontend::RunResult typed = ktphoto({}, " \rone.plt\rone.plt\r");
   EXPECT_EQ(typed.status, 1);
-  EXPECT_EQ(typed.out, "\aPLO-File [ONE.PLT] is the same file as [ONE.PLT]\n");
+  EXPECT_EQ(typed.out, "PLO-File [ONE.PLT] is the same file as [ONE.PLT]\n");
   EXPECT_EQ(file("ONE.PLT"), plot);
 }
 
@@ -408,7 +408,7 @@ TEST_F(Program, PlaceholdersAreNoNamesAndEnterTakesTheProposedScale) {
   // scale, which proposes 5.250; a key after the conversion; Esc.
   const frontend::RunResult r = ktphoto({}, " \r\rone\r\rone.plo\r\r \x1b");
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "\a\a");
+  EXPECT_EQ(r.out, "");  // the two bells ring on terminals only
   // 5.25 × 10 / 1000 × 100: 5.25 tape units per DBU.
   EXPECT_EQ(file("ONE.PLO"), "R0000M00L00X00525Y01050S22\r\nX01575S12\r\nL00S22\r\nR6000\r\n");
   EXPECT_EQ(file("KTPHOTO.LOG"), "*** Масштаб [5.250]\r\n"_cp866);
@@ -444,20 +444,20 @@ TEST_F(Program, AConversionWhoseCoordinatesDoNotFitTheTapeIsRefused) {
   const Case cases[] = {
       // 1000 DBU × 100 × 10 / 1000 = 1000.00
       {"1000", "100", "Plot does not fit the tape: [1000] units, at most [999.99]\n",
-       "Plot does not fit the tape: [1000] units, at most [999.99]\r\n\r\n"},
+       "Plot does not fit the tape: [1000] units, at most [999.99]\r\n"},
       // no output unit: no scale at all, and the unit EMMA-2 counts in is named
       {"0", "1",
        "Plot does not fit the tape: [inf] units, at most [999.99]\n"
        "*** Рекомендуется Out_unit = 1000.00 т.к. отсчет в мм.\n",
        "Plot does not fit the tape: [inf] units, at most [999.99]\r\n"
-       "*** Рекомендуется Out_unit = 1000.00 т.к. отсчет в мм.\r\n\r\n"_cp866},
+       "*** Рекомендуется Out_unit = 1000.00 т.к. отсчет в мм.\r\n"_cp866},
   };
   for (const Case& c : cases) {
     write_file(dir_ / "KTPHOTO.CFP", cfp(0, "10", c.out_unit));
     fs::remove(dir_ / "ONE.PLO");
     const frontend::RunResult r = ktphoto({"-r", "-s", c.scale, "ONE.PLT", "ONE.PLO"});
     EXPECT_EQ(r.status, 1) << c.scale;
-    EXPECT_EQ(r.out, "\a" + c.message) << c.scale;  // UTF-8 on standard output
+    EXPECT_EQ(r.out, c.message) << c.scale;  // UTF-8 on standard output
     EXPECT_EQ(file("KTPHOTO.LOG"), c.log) << c.scale;
     EXPECT_FALSE(fs::exists(dir_ / "ONE.PLO")) << c.scale;
   }

@@ -129,10 +129,10 @@ TEST_F(Program, PlotsThatCannotBeLoadedAreRefusedWithTheirOffset) {
        "*** Error: Недопустимый номер пера [17] в файле [PEN17.PLT], смещение 20.\r\n"},
       {"LAYER.PLT", Build().header(0, 0, 1, 1, 1).layer("X", 0, 1).b,
        "*** Error: Недопустимый номер пера [0] в таблице слоев файла [LAYER.PLT], смещение 20.\r\n"},
-      {"TIP.PLT", Build().header(0, 0, 1, 1).w({0x1234}).b, "Illegal Tip [0x1234]\r\n\r\n"},
+      {"TIP.PLT", Build().header(0, 0, 1, 1).w({0x1234}).b, "Illegal Tip [0x1234]\r\n"},
       {"TEXT.PLT", Build().w({0x6548, 0x6C6C, 0, 0, 0, 0, 0, 0, 0, 0}).b,
-       "[TEXT.PLT] is not PLT-file. w1[6548] w2[6c6c]\r\n\r\n"},
-      {"HELLO.PLT", Build().by({'H', 'e', 'l', 'l', 'o', '\n'}).b, "[HELLO.PLT] is not PLT-file. w1[6548] w2[6c6c]\r\n\r\n"},
+       "[TEXT.PLT] is not PLT-file. w1[6548] w2[6c6c]\r\n"},
+      {"HELLO.PLT", Build().by({'H', 'e', 'l', 'l', 'o', '\n'}).b, "[HELLO.PLT] is not PLT-file. w1[6548] w2[6c6c]\r\n"},
       {"MISSING.PLT", {}, "Ошибка открытия файлов [MISSING.PLT] или [OUT.PLT]\r\n"},
   };
   for (const Case& c : cases) {
@@ -140,10 +140,10 @@ TEST_F(Program, PlotsThatCannotBeLoadedAreRefusedWithTheirOffset) {
     const frontend::RunResult r = ktserv({"-ro", "90", c.name, "OUT.PLT"});
     EXPECT_EQ(r.status, 1) << c.name;
     EXPECT_EQ(log(), c.log) << c.name;
-    // The message again on the console, with its line ends, before the fatal stop's bell.
+    // The message again on the console, with its line ends; the bell rings on terminals only.
     std::string shown = c.log;
     std::erase(shown, '\r');
-    EXPECT_EQ(r.out, shown + "\a") << c.name;
+    EXPECT_EQ(r.out, shown) << c.name;
     EXPECT_FALSE(exists(dir_ / "OUT.PLT")) << c.name;
   }
 }
@@ -262,7 +262,7 @@ TEST_F(Program, TheMergeDialogTypedKeyByKey) {
   // list; output A is refused (an input), then M; the key after the end message; Esc at the menu.
   const frontend::RunResult r = ktserv({}, "       \rA\rB\r\x1b" "A\rM\r\r\x1b");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "\a");  // the refused output
+  EXPECT_EQ(r.out, "");  // the refused output rings on terminals only
   EXPECT_EQ(file("M.PLT"), str(Build()
                                    .w({0x804E, 4, 0, 0, 2, 2, 2, 1, 0, 0})
                                    .pen(1)
@@ -312,7 +312,7 @@ TEST_F(Program, AMergeInputThatIsNoPlotStopsTheProgramAsTheLoaderDoes) {
   plot(dir_ / "HELLO.PLT", Build().by({'H', 'e', 'l', 'l', 'o', '\n'}).b);
   const frontend::RunResult r = ktserv({"-add", "A.PLT", "HELLO.PLT", "OUT.PLT"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(log(), "[HELLO.PLT] is not PLT-file. w1[6548] w2[6c6c]\r\n\r\n");
+  EXPECT_EQ(log(), "[HELLO.PLT] is not PLT-file. w1[6548] w2[6c6c]\r\n");
   EXPECT_FALSE(exists(dir_ / "OUT.PLT"));
 }
 

@@ -94,10 +94,10 @@ std::string LoadErrorText(const plot::LoadStatus& s, const std::string& name) {
 
 void FatalError(RunState& st, std::string_view cp866) {
   remove_output(st);
-  st.log.printf("%.*s\n", static_cast<int>(cp866.size()), cp866.data());
+  st.log.write_line(cp866);
   st.log.flush();
   st.log.echo_to_console(kLogName);  // the last words, shown again when the screen is gone
-  drvclient::fatal_stop(st.screen.kit.d, "", 1, 1);
+  drvclient::fatal_stop(st.screen.kit.d, "", true, 1);
 }
 
 int SelectFiles(RunState& st) {

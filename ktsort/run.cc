@@ -158,16 +158,14 @@ class Session {
     };
   }
 
-  // The fatal stop: the message to the log while there is one, two bells, the screen restored, and the
+  // The fatal stop: the message to the log while there is one, the bell, the screen restored, and the
   // message on the console; the output stays as far as it was written.
   int fatal(const std::string& message) {
     const bool logged = log_.is_open();
     if (logged) {
-      log_.write(message);
-      log_.write("\n");
+      log_.write_line(message);
       log_.close();
     }
-    drvclient::ring_bell(kit_);
     drvclient::ring_bell(kit_);
     drvclient::ui_graph_mode(kit_, -1);
     dos::con_write(message.ends_with('\n') ? message : message + "\n");

@@ -185,36 +185,51 @@ TEST_F(Program, FatalStops) {
   write_file("FOREIGN.PLT", foreign + layer("A", 1, 0) + pen(1) + flash(1, 1));
   const struct {
     std::vector<std::string> args;
-    std::string log_tail;  // the message (its own line end) and the line end the stop adds
+    std::string log_tail;  // the message with one line end
   } cases[] = {
-      {{"-s", "SORT", "A.PLT", "./a.plt"}, "Input and output are the same file [./a.plt]\r\n\r\n"},
-      {{"-s", "SORT", "NONE.PLT", "B.PLT"}, "Can't open [NONE.PLT]\r\n\r\n"},
-      {{"-s", "SORT", "A.PLT", "NODIR/B.PLT"}, "Can't open [NODIR/B.PLT]\r\n\r\n"},
-      {{"-s", "SORT", "CUT.PLT", "B.PLT"}, "Input file ends inside a record TIP[X80a1] at offset 48\r\n\r\n"},
-      {{"-s", "SORT", "-n", "2", "MANY.PLT", "B.PLT"}, "Карандаш [2]. Превышено максимальное число примитивов.\r\n\r\n"_cp866},
-      {{"-s", "SORT", "A.PLT", "/dev/full"}, "Can't write [/dev/full]\r\n\r\n"},
-      {{"-s", "SORT", "A.PLT", "./ktsort.log"}, "Output and log are the same file [./ktsort.log]\r\n\r\n"},
-      {{"-s", "SORT", "FOREIGN.PLT", "F.PLT"}, "Input file is not PLT-file\r\n\r\n"},
+      {{"-s", "SORT", "A.PLT", "./a.plt"}, "Input and output are the same file [./a.plt]\r\n"},
+      {{"-s", "SORT", "NONE.PLT", "B.PLT"}, "Can't open [NONE.PLT]\r\n"},
+      {{"-s", "SORT", "A.PLT", "NODIR/B.PLT"}, "Can't open [NODIR/B.PLT]\r\n"},
+      {{"-s", "SORT", "CUT.PLT", "B.PLT"}, "Input file ends inside a record TIP[X80a1] at offset 48\r\n"},
+      {{"-s", "SORT", "-n", "2", "MANY.PLT", "B.PLT"}, "Карандаш [2]. Превышено максимальное число примитивов.\r\n"_cp866},
+      {{"-s", "SORT", "A.PLT", "/dev/full"}, "Can't write [/dev/full]\r\n"},
+      {{"-s", "SORT", "A.PLT", "./ktsort.log"}, "Output and log are the same file [./ktsort.log]\r\n"},
+      {{"-s", "SORT", "FOREIGN.PLT", "F.PLT"}, "Input file is not PLT-file\r\n"},
   };
   for (const auto& c : cases) {
     const frontend::RunResult r = ktsort(c.args);
     EXPECT_EQ(r.status, 1) << c.log_tail;
     const std::string log = read_file("KTSORT.LOG");
     EXPECT_TRUE(log.ends_with(c.log_tail)) << dos::cp866_to_utf8(log);
-    // The message again on the console once the screen is gone, after the two bells.
+    // The message again on the console once the screen is gone; the bell rings on terminals only.
     std::string shown = dos::cp866_to_utf8(c.log_tail);
     std::erase(shown, '\r');
-    shown.pop_back();
-    EXPECT_EQ(r.out, "\a\a" + shown) << c.log_tail;
+    EXPECT_EQ(r.out, shown) << c.log_tail;
   }
   EXPECT_EQ(read_file("A.PLT"), kPlot);  // never truncated as its own output
   EXPECT_EQ(read_file("F.PLT"), foreign);  // the header as read, checked after its tenth word
 }
 
+TEST_F(Program, TheTitlePageTakesTheFirstKeyOfTheInput) {
+  write_file("A.PLT", kPlot);
+  const frontend::RunResult r = ktsort({"-s", "SORT", "A.PLT"}, "OUT\r");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(exists("UT.PLT"));  // the O was the title page's
+  EXPECT_FALSE(exists("OUT.PLT"));
+}
+
+TEST_F(Program, OnATerminalTheFatalStopRingsTheBellOnce) {
+  const frontend::RunResult r = frontend::run_program_on_terminal(
+      {KTSORT_PROGRAM, "-s", "SORT", "NONE.PLT", "B.PLT"}, "",
+      {"ZAVR_HEADLESS=1", "ZAVR_NO_TITLE_WAIT=1", "ZAVR_ROOT=" + std::string(ZAVR_DATA_DIR)});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "\aCan't open [NONE.PLT]\n");
+}
+
 TEST_F(Program, EscAtTheInputNameEndsTheRunBeforeTheLog) {
   const frontend::RunResult r = ktsort({});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "\a\aДо свидания!\n");
+  EXPECT_EQ(r.out, "До свидания!\n");
   EXPECT_FALSE(exists("KTSORT.LOG"));
 }
 

@@ -3,6 +3,7 @@
 // that the arrows move (rows 1..23), and on row 5 "key N" for the last key. Enter prints "Enter"
 // on the console (at row 20 of the terminal screen), Esc ends the program after printing "bye".
 // 'f' stops as a fatal error does: a reason and a banner on the console, a key, exit status 1.
+// 'b' rings the bell.
 // With --ignore-esc, Esc is a key like the others and the program never ends by itself.
 //
 // The machine has a Video Seven board: 'g' sets its mode 65h (1024 x 768) and fills a rectangle in
@@ -97,6 +98,7 @@ int main(int argc, char** argv) {
       dos::get_key();
       return 1;
     }
+    if (key == 'b') dos::con_bell();
     if (key == 'g') {
       bios.call(0x6F05, 0x0065);
       fill_bytes(m, 100, 299, 16, 47);

@@ -47,6 +47,7 @@ class Headless : public FrontEnd {
 
   int get_key() override;
   bool key_ready() override;
+  bool keys_ended() override { return keys_.keys_ended(); }
   void show() override {}
 
  protected:

@@ -1,6 +1,7 @@
 #include "machine/frontend/headless.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -44,6 +45,22 @@ TEST(ScreenLog, CellsMissingFromTheViewReadAsBlankOnBlack) {
   s.cells = cells;
   // The second cell has its character but not its attribute byte.
   EXPECT_EQ(format_screen(s, "exit"), "--- exit\nxy\n07*1 00*1\ncursor 0 0 shown\n");
+}
+
+TEST(HeadlessKeys, NoKeyCanComeOnceTheInputHasEnded) {
+  machine::Machine m;
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  {
+    Headless h(m, fds[0], "");
+    EXPECT_FALSE(dos::keys_ended());  // the writer may still type
+    ASSERT_EQ(write(fds[1], "k", 1), 1);
+    close(fds[1]);
+    EXPECT_FALSE(dos::keys_ended());  // a key waits
+    EXPECT_EQ(dos::get_key(), 'k');
+    EXPECT_TRUE(dos::keys_ended());
+  }
+  close(fds[0]);
 }
 
 // ---- the demo program under the headless front-end ----

@@ -304,6 +304,8 @@ Terminal::Terminal(machine::Machine& m, const vga::Vga* board, SCREEN* screen, s
   if (out_ == stdout)
     previous_sink_ = dos::set_console_sink(
         [this](dos::ConStream stream, std::string_view text) { console_write(stream, text); });
+  // The bell rings on this terminal, wherever the program's output goes.
+  previous_ringer_ = dos::set_bell_ringer([] { beep(); });
   // The drivers' DOS output goes through the program's console: onto this screen while the
   // terminal lives, to the sink before it once it is closed.
   machine().set_console([](std::string_view text) { dos::con_write(text); });
@@ -321,6 +323,7 @@ void Terminal::close() {
   open_ = false;
   active = nullptr;
   if (out_ == stdout) dos::set_console_sink(std::move(previous_sink_));
+  dos::set_bell_ringer(std::move(previous_ringer_));
   if (picture_shown_) {
     write_all(kKittyDeleteAll.data(), picture_kitty_ ? kKittyDeleteAll.size() : 0);
     const std::string normal = capability("sgr0");

@@ -11,7 +11,8 @@
 // While it lives, text the program writes through dos/console.h (and DOS output of the drivers) goes
 // through the machine's BIOS teletype (BiosConsole), so it lands on the screen as on a PC; what was
 // written after the last key wait is repeated on the restored terminal at the end, so that a final
-// message is not lost with the screen.
+// message is not lost with the screen. The bell (dos::con_bell) rings on this terminal, also when the
+// program's output goes to a file.
 //
 // Graphics: while the board (if one is given) shows a picture (a VGA graphics mode, or the display
 // of the Clipper board beside it switched on; see picture::view), the terminal shows it (and, while a
@@ -91,6 +92,7 @@ class Terminal : public FrontEnd {
   bool open_ = true;
   BiosConsole console_;
   dos::ConsoleSink previous_sink_;
+  dos::BellRinger previous_ringer_;
   int colours_ = 0;  // 16, 8, or 0 (monochrome)
   std::vector<uint8_t> drawn_;  // the cells as last drawn
   bool too_small_ = false;      // the terminal was smaller than the screen when last drawn

@@ -231,11 +231,16 @@ TEST(TerminalFrontEnd, KeysComeFromTheTerminalWhenTheOutputGoesToAFile) {
   t.keys("Left");
   ASSERT_TRUE(t.wait_for(5, "key 331")) << ::testing::PrintToString(t.rows());
   EXPECT_EQ(t.rows()[10], marker_row(39));
+  // The bell rings on the terminal (tmux marks the window of a session nobody looks at).
+  EXPECT_EQ(t.tmux({"display", "-p", "#{window_bell_flag}"}).out, "0\n");
+  t.keys("b");
+  ASSERT_TRUE(t.wait_for(5, "key 98"));
+  EXPECT_EQ(t.tmux({"display", "-p", "#{window_bell_flag}"}).out, "1\n");
   t.keys("Enter");
   ASSERT_TRUE(t.wait_for(5, "key 13"));
   t.keys("Escape");
   ASSERT_TRUE(t.wait_for(0, "STATUS=0")) << ::testing::PrintToString(t.rows());
-  // The program's own output went where it was sent.
+  // The program's own output went where it was sent, and no bell with it.
   std::ifstream f(out);
   const std::string written((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
   EXPECT_EQ(written, "Enter\nbye\n");
