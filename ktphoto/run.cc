@@ -152,9 +152,12 @@ class Program {
   }
 
  private:
-  std::optional<FieldShift> command_line_shift() const {
-    if (!st_.shift_given) return std::nullopt;
-    return FieldShift{st_.shift_x, st_.shift_y};
+  RunOverrides command_line_overrides() const {
+    RunOverrides o;
+    if (st_.shift_given) o.shift = FieldShift{st_.shift_x, st_.shift_y};
+    o.plotter_type = st_.plotter_type;
+    o.output_unit_text = st_.output_unit_text;
+    return o;
   }
 
   // The files of the run that an output must not be: the configuration and the slide wherever they may
@@ -193,7 +196,7 @@ class Program {
     if (!log_.open(name)) stop_without_log(format("Can't open Report-File [%s]\n", name.c_str()));
     report_open_ = true;
     if (Error e = load_slide(s_, slide_, log_, st_.report_name, places_)) fatal(*e);
-    if (Error e = load_config(s_, config_, log_, st_.report_name, places_, command_line_shift())) fatal(*e);
+    if (Error e = load_config(s_, config_, log_, st_.report_name, places_, overrides_)) fatal(*e);
   }
 
   [[noreturn]] void stop_without_log(const std::string& message) {
@@ -204,7 +207,7 @@ class Program {
 
   void configure() {
     ConfigScreen c{config_, log_, st_.full_report, st_.window.xmin, st_.window.ymin};
-    if (Error e = ktphoto::configure(s_, c, st_.report_name, places_, command_line_shift())) fatal(*e);
+    if (Error e = ktphoto::configure(s_, c, st_.report_name, places_, overrides_)) fatal(*e);
     // The sub-screen hid the preview under -l: it stays off for this run, the file keeps its setting.
     if (st_.full_report) preview_off_ = true;
   }
@@ -450,6 +453,7 @@ class Program {
   }
 
   RunState st_;
+  RunOverrides overrides_ = command_line_overrides();  // a field the Configure screen changes drops out
   drvclient::ProgramPc pc_;
   drvclient::Drivers& d_ = pc_.d;
   drvclient::Kit& kit_ = pc_.kit;

@@ -32,6 +32,8 @@ struct RunState {
   int names_given = 0;
   double scale = 1.0;
   int16_t shift_x = 0, shift_y = 0;  // DBU
+  std::optional<int16_t> plotter_type;         // -p: the model for this run, over the configuration
+  std::optional<std::string> output_unit_text;  // -u: the output unit for this run, over the configuration
 
   tape::Window window;
   uint64_t records_start = 0;

@@ -149,6 +149,31 @@ TEST_F(Program, ConvertsALineOntoAnEmma2TapeWithoutTheKeyboard) {
   EXPECT_EQ(file("KTPHOTO.LOG"), "");
 }
 
+// Without a configuration file the output unit is the one EMMA-2 counts in, a millimetre: with 25 µm
+// per DBU in and hundredths on the tape, 2.5 tape units per DBU.
+TEST_F(Program, ANewUsersFirstRunWithoutAConfigurationWritesHundredthsOfAMillimetre) {
+  write_file(dir_ / "ONE.PLT", one_layer_plot({plot::make_line(10, 100, 200, 300, 200)}));
+  const frontend::RunResult r = ktphoto({"-r", "-s", "1", "ONE.PLT", "ONE.PLO"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(file("ONE.PLO"), "R0000M00L00X00250Y00500S22\r\nX00750S12\r\nL00S22\r\nR6000\r\n");
+  EXPECT_EQ(file("KTPHOTO.LOG"), "");
+  EXPECT_FALSE(fs::exists(dir_ / "KTPHOTO.CFP"));  // nothing is written for the user
+
+  // The installed sample: every coordinate in its five digits.
+  fs::copy_file(fs::path(ZAVR_DATA_DIR) / "SAMPLES" / "BOARD.PLT", dir_ / "BOARD.PLT");
+  const frontend::RunResult board = ktphoto({"-r", "-s", "1", "BOARD.PLT", "OUT.TAP"});
+  EXPECT_EQ(board.status, 0) << board.out;
+  EXPECT_EQ(board.out, "");
+  const std::string tape = file("OUT.TAP");
+  ASSERT_TRUE(tape.starts_with("R0000M")) << tape.substr(0, 40);
+  int coordinates = 0;
+  for (size_t at = 0; (at = tape.find_first_of("XY", at)) != std::string::npos; ++at, ++coordinates) {
+    const size_t digits = tape.find_first_not_of("0123456789", at + 1) - (at + 1);
+    EXPECT_EQ(digits, 5u) << tape.substr(at, 12);
+  }
+  EXPECT_GT(coordinates, 100);
+}
+
 TEST_F(Program, ConvertsTheSampleBoardForEveryTapeFamily) {
   fs::copy_file(fs::path(ZAVR_DATA_DIR) / "SAMPLES" / "BOARD.PLT", dir_ / "BOARD.PLT");
   const std::string zeros32(32, '\0');

@@ -157,7 +157,7 @@ void EmmaWriter::blank_tape(int count) {
   blank(count);
 }
 
-TapeWriter::UnitAdvice EmmaWriter::unit_advice() const { return {1000.0, "*** Рекомендуется Out_unit = 1000.00 т.к. отсчет в мм.\n"_cp866}; }
+TapeWriter::UnitAdvice EmmaWriter::unit_advice() const { return {*ktphoto::model_output_unit(ktphoto::kEmma2), "*** Рекомендуется Out_unit = 1000.00 т.к. отсчет в мм.\n"_cp866}; }
 
 ktphoto::Error EmmaWriter::open() {
   if (ktphoto::Error e = create_tape("PLO-File")) return e;

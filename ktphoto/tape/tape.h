@@ -125,7 +125,8 @@ class TapeWriter {
   // negative number; the output layer refuses a conversion that reaches beyond it. By default the 32 bits
   // of units() for a machine that writes whole output units in full.
   virtual double coordinate_limit(bool negative) const;
-  // The output unit (µm) the tape counts in, and the report log's advice when output_unit is another.
+  // The output unit (µm) the tape counts in (ktphoto::model_output_unit), and the report log's advice when
+  // output_unit is another.
   struct UnitAdvice {
     double unit;
     const char* message;
