@@ -473,6 +473,49 @@ class Program {
 
 }  // namespace
 
+namespace {
+
+// A command-line word in cp866: UTF-8 from a terminal is converted, anything else is taken as cp866.
+std::string as_cp866(const std::string& word) {
+  for (size_t i = 0; i < word.size();) {
+    char32_t c;
+    const size_t n = dos::detail::decode_utf8(word, i, c);
+    if (n == 0) return word;
+    i += n;
+  }
+  return dos::utf8_to_cp866(word);
+}
+
+// Latin and Cyrillic small letters of cp866 made capitals.
+std::string upper_cp866(std::string text) {
+  for (char& ch : text) {
+    const auto b = static_cast<unsigned char>(ch);
+    if (b >= 'a' && b <= 'z') ch = static_cast<char>(b - 0x20);
+    else if (b >= 0xA0 && b <= 0xAF) ch = static_cast<char>(b - 0x20);  // а..п
+    else if (b >= 0xE0 && b <= 0xEF) ch = static_cast<char>(b - 0x50);  // р..я
+  }
+  return text;
+}
+
+// The largest output unit -u takes (micrometres): a decimetre a step.
+constexpr double kMaxUnit = 100000;
+
+}  // namespace
+
+std::optional<int16_t> plotter_by_name(std::string_view cp866) {
+  static const struct {
+    const char* name;  // capitals, cp866
+    int16_t type;
+  } kNames[] = {
+      {"EMMA-2", kEmma2}, {"КПА-1200"_cp866, kKpa1200}, {"KPA-1200", kKpa1200}, {"МИНСК"_cp866, kMinsk},
+      {"MINSK", kMinsk},  {"E-2", kE2},                 {"E-30", kE30},         {"ADMAP", kAdmap},
+  };
+  const std::string upper = upper_cp866(std::string(cp866));
+  for (const auto& n : kNames)
+    if (upper == n.name) return n.type;
+  return std::nullopt;
+}
+
 CommandLine parse_command_line(const std::vector<std::string>& args, RunState& st) {
   const auto usage = [](std::string text) { return CommandLine{1, std::move(text) + kUsage}; };
   size_t i = 1;
@@ -506,7 +549,25 @@ CommandLine parse_command_line(const std::vector<std::string>& args, RunState& s
                  "-r\tУбить выдачу главного меню.\n"
                  "-s\tМасштаб 1.0\n"
                  "-c\tГлобальное имя Report\n"
-                 "-_sm\tВвести смещение по X Y\n"_cp866};
+                 "-_sm\tВвести смещение по X Y\n"
+                 "-p\tТип фотоплоттера: EMMA-2, КПА-1200, Минск, E-2, E-30, Admap\n"
+                 "-u\tOutput unit (mkm) для этого запуска\n"_cp866};
+    } else if (a.starts_with("-p")) {
+      if (i + 1 >= args.size()) return usage("");
+      const std::string name = as_cp866(args[++i]);
+      st.plotter_type = plotter_by_name(name);
+      if (!st.plotter_type)
+        return usage(format("Unknown plotter [%s]: EMMA-2, КПА-1200 (KPA-1200), Минск (MINSK), E-2, E-30, Admap\n"_cp866,
+                            name.c_str()));
+    } else if (a.starts_with("-u")) {
+      if (i + 1 >= args.size()) return usage("");
+      const std::string& text = args[++i];
+      char* end = nullptr;
+      const double v = std::strtod(text.c_str(), &end);
+      if (text.empty() || *end != '\0' || !(v > 0) || v > kMaxUnit)
+        return usage(format("Output unit [%s] is not a number of micrometres above 0, at most %g\n", text.c_str(),
+                            kMaxUnit));
+      st.output_unit_text = unit_text(v);
     } else {
       return usage(format("Illegal switch [%s]\n", a.c_str()));
     }

@@ -60,7 +60,8 @@ TEST(CommandLine, TheFirstNameEndsTheOptions) {
 }
 
 TEST(CommandLine, HelpAndRefusals) {
-  const std::string usage = "V4.507 Usage: ktphoto [[-h][-l][-r][-s Scale][-c Report][-_sm X Y] File.plt File.plo]\n";
+  const std::string usage =
+      "V4.507 Usage: ktphoto [[-h][-l][-r][-s Scale][-c Report][-_sm X Y][-p Plotter][-u Unit] File.plt File.plo]\n";
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -69,7 +70,8 @@ TEST(CommandLine, HelpAndRefusals) {
   const Case cases[] = {
       {{"-h"}, 0,
        "-l\tВыдача полного протокола работы;\n-r\tУбить выдачу главного меню.\n-s\tМасштаб 1.0\n"
-       "-c\tГлобальное имя Report\n-_sm\tВвести смещение по X Y\n"_cp866},
+       "-c\tГлобальное имя Report\n-_sm\tВвести смещение по X Y\n"
+       "-p\tТип фотоплоттера: EMMA-2, КПА-1200, Минск, E-2, E-30, Admap\n-u\tOutput unit (mkm) для этого запуска\n"_cp866},
       {{"-x"}, 1, "Illegal switch [-x]\n" + usage},
       {{"-r", "-", "a"}, 1, "Illegal switch [-]\n" + usage},
       {{"-s", "0"}, 1, usage},
@@ -80,6 +82,15 @@ TEST(CommandLine, HelpAndRefusals) {
       {{"-c"}, 1, usage},
       {{"-_sm", "1"}, 1, usage},
       {{"-_sm", "1", "y"}, 1, usage},
+      {{"-p", "EMMA"}, 1,
+       "Unknown plotter [EMMA]: EMMA-2, КПА-1200 (KPA-1200), Минск (MINSK), E-2, E-30, Admap\n"_cp866 + usage},
+      {{"-p", "Пермь", "a.plt"}, 1,
+       "Unknown plotter [Пермь]: EMMA-2, КПА-1200 (KPA-1200), Минск (MINSK), E-2, E-30, Admap\n"_cp866 + usage},
+      {{"-p"}, 1, usage},
+      {{"-u", "0"}, 1, "Output unit [0] is not a number of micrometres above 0, at most 100000\n" + usage},
+      {{"-u", "10mkm"}, 1, "Output unit [10mkm] is not a number of micrometres above 0, at most 100000\n" + usage},
+      {{"-u", "1e9"}, 1, "Output unit [1e9] is not a number of micrometres above 0, at most 100000\n" + usage},
+      {{"-u"}, 1, usage},
   };
   for (const Case& c : cases) {
     RunState st;
@@ -87,6 +98,29 @@ TEST(CommandLine, HelpAndRefusals) {
     EXPECT_EQ(cl.exit_status, c.status) << c.args[0];
     EXPECT_EQ(cl.output, c.output) << c.args[0];
   }
+}
+
+TEST(CommandLine, ThePlotterByNameInAnyCaseAndTheOutputUnit) {
+  const struct {
+    std::string name;  // as the command line has it
+    int16_t type;
+  } cases[] = {
+      {"EMMA-2", kEmma2}, {"emma-2", kEmma2},
+      {"КПА-1200", kKpa1200}, {"кпа-1200", kKpa1200}, {"KPA-1200", kKpa1200}, {"Kpa-1200", kKpa1200},
+      {"Минск", kMinsk}, {"МИНСК", kMinsk}, {"минск"_cp866, kMinsk}, {"minsk", kMinsk},  // cp866 from a DOS box too
+      {"E-2", kE2}, {"e-2", kE2}, {"E-30", kE30}, {"Admap", kAdmap}, {"ADMAP", kAdmap},
+  };
+  for (const auto& c : cases) {
+    RunState st;
+    EXPECT_EQ(parse({"-p", c.name, "-u", "2.5", "a.plt"}, st).exit_status, std::nullopt) << c.name;
+    EXPECT_EQ(st.plotter_type, c.type) << c.name;
+    EXPECT_EQ(st.output_unit_text, "2.500     ") << c.name;
+    EXPECT_EQ(st.input_name, "a.plt") << c.name;
+  }
+  RunState none;
+  parse({"a.plt"}, none);
+  EXPECT_EQ(none.plotter_type, std::nullopt);
+  EXPECT_EQ(none.output_unit_text, std::nullopt);
 }
 
 // The text rows of snapshot `title` ("key wait 14") in a screen log, as cp866.
@@ -172,6 +206,28 @@ TEST_F(Program, ANewUsersFirstRunWithoutAConfigurationWritesHundredthsOfAMillime
     EXPECT_EQ(digits, 5u) << tape.substr(at, 12);
   }
   EXPECT_GT(coordinates, 100);
+}
+
+TEST_F(Program, TheModelAndUnitSwitchesHoldForTheRunAndNeverChangeTheFile) {
+  const std::string config = cfp(3, "10", "25");  // E-2 at 25 µm
+  write_file(dir_ / "KTPHOTO.CFP", config);
+  write_file(dir_ / "ONE.PLT", one_layer_plot({plot::make_line(10, 100, 200, 300, 200)}));
+  // 10 µm per DBU, 1000 µm a step, hundredths: one tape unit per DBU, on EMMA-2.
+  const frontend::RunResult r = ktphoto({"-p", "emma-2", "-u", "1000", "-r", "-s", "1", "ONE.PLT", "ONE.PLO"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(file("ONE.PLO"), "R0000M00L00X00100Y00200S22\r\nX00300S12\r\nL00S22\r\nR6000\r\n");
+  EXPECT_EQ(file("KTPHOTO.LOG"), "");
+  EXPECT_EQ(file("KTPHOTO.CFP"), config);
+
+  // The menu's Configure, left untouched, saves the file's own model and unit; a field changed on the
+  // screen is saved, and holds for the rest of the run.
+  const frontend::RunResult menu = ktphoto({"-p", "Admap", "-u", "2500"}, std::string(" \0H\0H\r\x1b\x1b\x1b", 9));
+  EXPECT_EQ(menu.status, 0) << menu.out;
+  EXPECT_EQ(file("KTPHOTO.CFP"), config);
+  // Down twice to the type row, Right (Admap to "--------"), Esc on the rows and on the sub-screen.
+  const frontend::RunResult changed = ktphoto({"-p", "Admap"}, std::string(" \0H\0H\r\0P\0P\0M\x1b\x1b\x1b", 15));
+  EXPECT_EQ(changed.status, 0) << changed.out;
+  EXPECT_EQ(file("KTPHOTO.CFP"), cfp(6, "10", "25"));
 }
 
 TEST_F(Program, ConvertsTheSampleBoardForEveryTapeFamily) {
