@@ -519,27 +519,32 @@ TEST_F(Program, ConfigureUnderTheFullReportLeavesThePreviewOffAndItsSettingInThe
 TEST_F(Program, AConversionWhoseCoordinatesDoNotFitTheTapeIsRefused) {
   write_file(dir_ / "ONE.PLT", one_layer_plot({plot::make_line(10, 100, 200, 300, 200)}));
   struct Case {
-    std::string out_unit, scale, message, log;
+    std::string out_unit, scale, message;  // cp866
   };
-  // EMMA-2 writes five digits of hundredths: 999.99 output units. The window is 1000 DBU wide.
+  // EMMA-2 writes five digits of hundredths: 999.99 output units. The window is 1000 DBU wide. The
+  // message says what mends it, on standard output and in the log.
+  const std::string set_unit = "Set Output unit to 1000 (Configure KT-PHOTO, row \"Output unit\"), or -u 1000\n";
+  const std::string advice = "*** Рекомендуется Out_unit = 1000.00 т.к. отсчет в мм.\n"_cp866;
   const Case cases[] = {
-      // 1000 DBU × 100 × 10 / 1000 = 1000.00
-      {"1000", "100", "Plot does not fit the tape: [1000] units, at most [999.99]\n",
-       "Plot does not fit the tape: [1000] units, at most [999.99]\r\n\r\n"},
-      // no output unit: no scale at all, and the unit EMMA-2 counts in is named
-      {"0", "1",
-       "Plot does not fit the tape: [inf] units, at most [999.99]\n"
-       "*** Рекомендуется Out_unit = 1000.00 т.к. отсчет в мм.\n",
-       "Plot does not fit the tape: [inf] units, at most [999.99]\r\n"
-       "*** Рекомендуется Out_unit = 1000.00 т.к. отсчет в мм.\r\n\r\n"_cp866},
+      // 1000 DBU × 100 × 10 / 1000 = 1000.00, in the unit EMMA-2 counts in: a smaller scale
+      {"1000", "100",
+       "Plot does not fit the tape: [1000] units, at most [999.99]\n"
+       "Give a smaller scale: -s Scale, or at the Scale prompt\n"},
+      // 1000 DBU × 3 × 10 / 25 = 1200 in another unit: EMMA-2's, and where it is set
+      {"25", "3", "Plot does not fit the tape: [1200] units, at most [999.99]\n" + advice + set_unit},
+      // no output unit: no scale at all
+      {"0", "1", "Plot does not fit the tape: [inf] units, at most [999.99]\n" + advice + set_unit},
   };
   for (const Case& c : cases) {
     write_file(dir_ / "KTPHOTO.CFP", cfp(0, "10", c.out_unit));
     fs::remove(dir_ / "ONE.PLO");
     const frontend::RunResult r = ktphoto({"-r", "-s", c.scale, "ONE.PLT", "ONE.PLO"});
     EXPECT_EQ(r.status, 1) << c.scale;
-    EXPECT_EQ(r.out, "\a" + c.message) << c.scale;  // UTF-8 on standard output
-    EXPECT_EQ(file("KTPHOTO.LOG"), c.log) << c.scale;
+    EXPECT_EQ(r.out, "\a" + dos::cp866_to_utf8(c.message)) << c.scale;  // UTF-8 on standard output
+    std::string log;
+    for (size_t at = 0, end; (end = c.message.find('\n', at)) != std::string::npos; at = end + 1)
+      log += c.message.substr(at, end - at) + "\r\n";
+    EXPECT_EQ(file("KTPHOTO.LOG"), log + "\r\n") << c.scale;
     EXPECT_FALSE(fs::exists(dir_ / "ONE.PLO")) << c.scale;
   }
   // 999.9 units fit.
