@@ -103,11 +103,16 @@ constexpr double kSheets[5][2] = {{5250, 7425}, {10500, 7425}, {14850, 10500}, {
 constexpr std::string_view kInputPlaceholder = "Input  File";
 constexpr std::string_view kOutputPlaceholder = "Output File";
 
-// A message line without its line end, for the screen.
-std::string one_line(std::string_view text) {
-  std::string line(text.substr(0, text.find('\n')));
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return line;
+// The lines of a message without their line ends, for the screen.
+std::vector<std::string> message_lines(std::string_view text) {
+  std::vector<std::string> lines;
+  while (!text.empty()) {
+    std::string line(text.substr(0, text.find('\n')));
+    text.remove_prefix(std::min(text.size(), line.size() + 1));
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(std::move(line));
+  }
+  return lines;
 }
 
 class Program {
@@ -311,11 +316,15 @@ class Program {
     }
   }
 
-  // Says on the screen (line 22, colour 4) what stopped or failed, and keeps it for the end of a run
-  // without menu, which ends with status 1 and the messages on standard output.
+  // Says on the screen (colour 4, its last line on line 22, at most three lines) what stopped or failed,
+  // and keeps it for the end of a run without menu, which ends with status 1 and the messages on
+  // standard output.
   void report_failure(const std::string& message) {
     log_.write(message);
-    put_text(s_, kLogHintColour, 22, 1, one_line(message).substr(0, 79));
+    const std::vector<std::string> lines = message_lines(message);
+    const size_t shown = std::min<size_t>(lines.size(), 3);
+    for (size_t k = 0; k < shown; ++k)
+      put_text(s_, kLogHintColour, static_cast<int>(23 - shown + k), 1, lines[lines.size() - shown + k].substr(0, 79));
     log_.flush();
     failures_ += message;
     status_ = 1;
@@ -325,6 +334,13 @@ class Program {
     if (!select_plot()) return;
     if (Error e = same_file_error("PLO-File", st_.output_name, files_read(true))) fatal(*e);
     if (st_.layers_done == 0) propose_scale();
+    if (Error e = tape::Output(config_, slide_, log_).check_range(conversion())) {
+      // A refusal of this conversion alone: the menu comes back once the message has been read.
+      bell(s_);
+      report_failure(*e);
+      end_pause(s_, st_.no_menu);
+      return;
+    }
     const bool preview_on = config_.param(Param::view_conversion) == 1 && !preview_off_;
     switch (write_tape(preview_on)) {
       case PassEnd::unknown_kind: {
@@ -345,6 +361,15 @@ class Program {
     if (!preview_on || failures_.size() > failures_before) end_pause(s_, st_.no_menu);
   }
 
+  tape::Conversion conversion() const {
+    tape::Conversion conv;
+    conv.output_name = st_.output_name;
+    conv.window = st_.window;
+    conv.scale = st_.scale;
+    conv.drill_layer = st_.drill_layer;
+    return conv;
+  }
+
   // The passes over the plot into the tape; the tape is closed on return.
   PassEnd write_tape(bool preview_on) {
     KitCanvas canvas(kit_, [this] { pc_.front->progress(); });
@@ -353,13 +378,7 @@ class Program {
     });
     tape::Output out(config_, slide_, log_, preview_on ? &preview : nullptr,
                      [](const std::vector<std::string>& w) { return dos::run_command(w); });
-    tape::Conversion conv;
-    conv.output_name = st_.output_name;
-    conv.window = st_.window;
-    conv.scale = st_.scale;
-    conv.drill_layer = st_.drill_layer;
-    if (Error e = out.check_range(conv)) fatal(*e);
-    if (Error e = out.open_output(conv)) fatal(*e);
+    if (Error e = out.open_output(conversion())) fatal(*e);
 
     OutputPrimitives prims(out);
     for (int16_t p = 1; p <= 15; ++p) {

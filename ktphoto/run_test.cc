@@ -544,9 +544,28 @@ TEST_F(Program, AConversionWhoseCoordinatesDoNotFitTheTapeIsRefused) {
     std::string log;
     for (size_t at = 0, end; (end = c.message.find('\n', at)) != std::string::npos; at = end + 1)
       log += c.message.substr(at, end - at) + "\r\n";
-    EXPECT_EQ(file("KTPHOTO.LOG"), log + "\r\n") << c.scale;
+    EXPECT_EQ(file("KTPHOTO.LOG"), log) << c.scale;
     EXPECT_FALSE(fs::exists(dir_ / "ONE.PLO")) << c.scale;
   }
+  // In the menu the refusal is one conversion's: the screen says it, the pause lets it be read, and the
+  // menu comes back (Esc ends it).
+  write_file(dir_ / "KTPHOTO.CFP", cfp(0, "10", "25"));
+  const std::string log_path = (dir_ / "screen.log").string();
+  const frontend::RunResult menu = ktphoto({"-s", "3", "ONE.PLT", "ONE.PLO"}, " \r \x1b", {"ZAVR_SCREEN_LOG=" + log_path});
+  EXPECT_EQ(menu.status, 0) << menu.out;
+  EXPECT_EQ(menu.out, "\a");
+  const std::string screens = read_file(log_path);
+  const std::vector<std::string> pause = snapshot(screens, "key wait 3");
+  ASSERT_EQ(pause.size(), 25u);
+  EXPECT_EQ(pause[19], row({{1, "Plot does not fit the tape: [1200] units, at most [999.99]"}}));
+  EXPECT_EQ(pause[20], row({{1, advice.substr(0, advice.size() - 1)}}));
+  EXPECT_EQ(pause[21], row({{1, set_unit.substr(0, set_unit.size() - 1)}}));
+  EXPECT_EQ(pause[23], row({{21, "Для продолжения нажмите любую клавишу."_cp866}}));
+  EXPECT_EQ(pause[24].substr(0, 19), "Look at KTPHOTO.LOG");
+  const std::vector<std::string> back = snapshot(screens, "key wait 4");
+  ASSERT_EQ(back.size(), 25u);
+  EXPECT_EQ(back[13], row({{30, "Convert a file"}}));
+  EXPECT_FALSE(fs::exists(dir_ / "ONE.PLO"));
   // 999.9 units fit.
   write_file(dir_ / "KTPHOTO.CFP", cfp(0, "10", "1000"));
   EXPECT_EQ(ktphoto({"-r", "-s", "99.99", "ONE.PLT", "ONE.PLO"}).status, 0);
