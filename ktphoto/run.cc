@@ -223,7 +223,7 @@ class Program {
     draw_header(s_);
     put_text(s_, -1, 6, 2, "           Pen  Layer     Name                  Pen  Layer     Name");
     put_text(s_, -1, 7, 2, "           ---  -----    ------                 ---  -----    ------");
-    if (st_.names_given < 2) {
+    if (st_.names_given < 2 && !st_.no_menu) {
       if (!prompt_names()) return false;
     } else {  // the names alone, in the places of the prompts' fields
       put_text(s_, -1, 23, 19, format("%-12.12s", st_.input_name.c_str()));
@@ -600,7 +600,11 @@ int run_ktphoto(int argc, char** argv) {
   std::vector<std::string> args;
   for (int i = 0; i < argc; ++i) args.push_back(argv[i]);  // names are used as they stand
   RunState st;
-  const CommandLine cl = parse_command_line(args, st);
+  CommandLine cl = parse_command_line(args, st);
+  // -r asks nothing: without the tape's name there is nothing to convert into, a usage error; a plot
+  // named that cannot be opened is said first, by the fatal stop of the run.
+  if (!cl.exit_status && st.no_menu && st.names_given < 2 && (st.names_given == 0 || dos::open_file(st.input_name, "rb")))
+    cl = {1, std::string("-r needs both names: File.plt File.plo\n") + kUsage};
   if (cl.exit_status) {
     dos::con_write(cl.output);
     dos::con_flush();

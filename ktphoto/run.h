@@ -6,6 +6,8 @@
 //
 // -p and -u set the photoplotter model and the output unit for the run, over the configuration file,
 // which they never change.
+// -r asks nothing, so it needs both names: without the tape's name it is a usage error, unless the plot
+// named cannot be opened, which is the run's fatal stop.
 //
 // Every normal end has exit status 0; a command-line error, a report log that cannot be created or
 // written, an output (tape or report log) that is a file the run reads, and a fatal error during the run

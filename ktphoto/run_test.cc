@@ -288,6 +288,23 @@ TEST_F(Program, FatalErrorsAreLoggedAndEndWithStatus1) {
   EXPECT_EQ(no_tape.out, "\aCan't open PLO-File [NODIR\\X.PLO]\n");
 }
 
+TEST_F(Program, ARunWithoutMenuNeedsBothNamesAndSaysThatThePlotIsMissing) {
+  write_file(dir_ / "ONE.PLT", one_layer_plot({plot::make_line(10, 100, 200, 300, 200)}));
+  const std::string usage = "-r needs both names: File.plt File.plo\n" + std::string(kUsage);
+  for (const std::vector<std::string>& names : {std::vector<std::string>{"ONE.PLT"}, std::vector<std::string>{}}) {
+    std::vector<std::string> args = {"-r", "-s", "1"};
+    args.insert(args.end(), names.begin(), names.end());
+    const frontend::RunResult r = ktphoto(args);
+    EXPECT_EQ(r.status, 1) << names.size();
+    EXPECT_EQ(r.out, usage) << names.size();
+    EXPECT_FALSE(fs::exists(dir_ / "KTPHOTO.LOG")) << names.size();  // nothing is started
+  }
+  const frontend::RunResult missing = ktphoto({"-r", "-s", "1", "NOFILE.PLT"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.out, "\aCan't open PLT-File [NOFILE.PLT]\n");
+  EXPECT_EQ(file("KTPHOTO.LOG"), "Can't open PLT-File [NOFILE.PLT]\r\n\r\n");
+}
+
 TEST_F(Program, AnOwnFileThatIsThereButCannotBeUsedIsAFatalStopNotTheDefaults) {
   write_file(dir_ / "ONE.PLT", one_layer_plot({}));
   struct Case {
