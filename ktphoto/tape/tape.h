@@ -21,6 +21,10 @@
 
 namespace tape {
 
+// The tape's name in a header (E-2's and E-30's base name, the lettered header) keeps the width of
+// the name field it had when names could not be longer: the rest of a longer name is cut there.
+inline constexpr size_t kHeaderNameWidth = 19;
+
 // The plot window of the conversion (DBU, from the plot header).
 struct Window {
   int16_t xmin = 0, ymin = 0, xmax = 0, ymax = 0;
