@@ -206,6 +206,12 @@ TEST_F(Program, ANewUsersFirstRunWithoutAConfigurationWritesHundredthsOfAMillime
     EXPECT_EQ(digits, 5u) << tape.substr(at, 12);
   }
   EXPECT_GT(coordinates, 100);
+
+  // The menu's Configure, left at once, saves the unit the run counted in.
+  const frontend::RunResult menu = ktphoto({}, std::string(" \0H\0H\r\x1b\x1b\x1b", 9));
+  EXPECT_EQ(menu.status, 0) << menu.out;
+  const std::string saved = file("KTPHOTO.CFP");
+  EXPECT_NE(saved.find("\r\n25.0   \r\n1000.000  \r\n16\r\n"), std::string::npos) << saved;
 }
 
 TEST_F(Program, TheModelAndUnitSwitchesHoldForTheRunAndNeverChangeTheFile) {
