@@ -490,10 +490,6 @@ class Program {
   Places places_;
 };
 
-}  // namespace
-
-namespace {
-
 // A command-line word in cp866: UTF-8 from a terminal is converted, anything else is taken as cp866.
 std::string as_cp866(const std::string& word) {
   for (size_t i = 0; i < word.size();) {
@@ -603,7 +599,8 @@ int run_ktphoto(int argc, char** argv) {
   CommandLine cl = parse_command_line(args, st);
   // -r asks nothing: without the tape's name there is nothing to convert into, a usage error; a plot
   // named that cannot be opened is said first, by the fatal stop of the run.
-  if (!cl.exit_status && st.no_menu && st.names_given < 2 && (st.names_given == 0 || dos::open_file(st.input_name, "rb")))
+  const bool plot_opens = st.names_given == 1 && dos::open_file(st.input_name, "rb");
+  if (!cl.exit_status && st.no_menu && st.names_given < 2 && (st.names_given == 0 || plot_opens))
     cl = {1, std::string("-r needs both names: File.plt File.plo\n") + kUsage};
   if (cl.exit_status) {
     dos::con_write(cl.output);
