@@ -22,7 +22,7 @@ std::optional<Settings> find_settings(std::string* error) {
   Settings s;
   const ktphoto::Places places;
   ktphoto::Error refused;
-  ktphoto::read_config(s.config, "KTPHOTO", places, std::nullopt, &refused);
+  ktphoto::read_config(s.config, "KTPHOTO", places, {}, &refused);
   if (!refused) ktphoto::read_slide(s.slide, "KTPHOTO", places, &refused);
   std::string font_refused;
   strokefont::load_font(s.glyphs, dos::read_file, &font_refused);

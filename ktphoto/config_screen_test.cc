@@ -27,6 +27,7 @@ class ConfigScreenTest : public ScreenTest {
   PhotoConfig config;
   tape::test::StringLog log;
   ConfigScreen cs{config, log};
+  RunOverrides overrides;
 };
 
 // A label at column 5 and its value at column 62.
@@ -283,7 +284,7 @@ TEST_F(ConfigScreenTest, ConfigureUnderTheFullReportKeepsTheHiddenPreviewInTheFi
   config.param(Param::view_conversion) = 1;
   cs.full_report = true;
   keys.type({kKeyEsc, kKeyEsc});
-  run([&] { EXPECT_EQ(configure(screen, cs, "KTPHOTO", places, std::nullopt), std::nullopt); });
+  run([&] { EXPECT_EQ(configure(screen, cs, "KTPHOTO", places, overrides), std::nullopt); });
   const std::string file = read_file(cwd / "KTPHOTO.CFP");
   // Lines 15 to 31 are the parameters: view_conversion is line 30.
   EXPECT_NE(file.find("\r\n0\r\n1\r\n0\r\nNO"), std::string::npos) << file;
@@ -346,7 +347,7 @@ TEST_F(ConfigScreenTest, PostFilterAndOtherEntries) {
 TEST_F(ConfigScreenTest, ConfigureSavesWhatWasTypedAndReadsItBack) {
   keys.type({kKeyDown, kKeyDown, kKeyDown, kKeyDown, '2', '5', '.', '4', kKeyEnter, kKeyEsc, kKeyEsc});
   Error e;
-  run([&] { e = configure(screen, cs, "KTPHOTO", places, std::nullopt); });
+  run([&] { e = configure(screen, cs, "KTPHOTO", places, overrides); });
   EXPECT_EQ(e, std::nullopt);
   std::string expected;
   for (int i = 0; i < 12; ++i) expected += "0\r\n";
@@ -364,7 +365,7 @@ TEST_F(ConfigScreenTest, ConfigureReportsAFailedSave) {
   places.write = [](std::string_view, const std::string&) { return false; };
   keys.type({kKeyEsc, kKeyEsc});
   Error e;
-  run([&] { e = configure(screen, cs, "KTPHOTO", places, std::nullopt); });
+  run([&] { e = configure(screen, cs, "KTPHOTO", places, overrides); });
   EXPECT_EQ(e, "Can't open File-Slide [KTPHOTO.CFP]\n");
   EXPECT_EQ(now().line(24), row({{30, "Writing Config."}}));
 }

@@ -21,6 +21,10 @@
 
 namespace tape {
 
+// The tape's name in a header (E-2's and E-30's base name, the lettered header) keeps the width of
+// the name field it had when names could not be longer: the rest of a longer name is cut there.
+inline constexpr size_t kHeaderNameWidth = 19;
+
 // The plot window of the conversion (DBU, from the plot header).
 struct Window {
   int16_t xmin = 0, ymin = 0, xmax = 0, ymax = 0;
@@ -125,7 +129,8 @@ class TapeWriter {
   // negative number; the output layer refuses a conversion that reaches beyond it. By default the 32 bits
   // of units() for a machine that writes whole output units in full.
   virtual double coordinate_limit(bool negative) const;
-  // The output unit (µm) the tape counts in, and the report log's advice when output_unit is another.
+  // The output unit (µm) the tape counts in (ktphoto::model_output_unit), and the report log's advice when
+  // output_unit is another.
   struct UnitAdvice {
     double unit;
     const char* message;
