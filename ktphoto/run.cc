@@ -70,6 +70,7 @@ class LogFlushingKeys : public dos::Keyboard {
     return keys_->get_key();
   }
   bool key_ready() override { return keys_->key_ready(); }
+  bool keys_ended() override { return keys_->keys_ended(); }
 
  private:
   ReportFile& log_;
