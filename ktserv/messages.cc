@@ -101,10 +101,11 @@ int read_key(Screen& s) {
   return dos::get_key();
 }
 
-int edit_line(Screen& s, std::string& buffer, int max_length, LineMode mode) {
+int edit_line(Screen& s, std::string& buffer, int max_length, LineMode mode, int width) {
   drvclient::FieldRules rules;
   rules.accept = mode == LineMode::number ? drvclient::FieldRules::Accept::number : drvclient::FieldRules::Accept::any;
   rules.end_key_ends = true;
+  rules.width = width;
   if (s.log) s.log->flush();
   const drvclient::FieldEdit e = drvclient::edit_field(s.kit, buffer, max_length, rules);
   s.last_key = e.last_key;

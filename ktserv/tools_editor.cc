@@ -108,7 +108,7 @@ int edit_page(Screen& s, plot::Tools& tools, int page) {
       draw_cell(s, tools, page, row, column, kHighlight);
       put_text(s, -1, screen_row, cell_column(column), "");
       typed.clear();
-      count = edit_line(s, typed, 3, LineMode::number);
+      count = edit_line(s, typed, 3, LineMode::number, cell_width(column));
       if (count == 0) break;
       value = std::atoi(typed.c_str());
       const int message = refusal(tools, e, column, value);
