@@ -47,6 +47,8 @@ enum Operation : int {
 };
 
 inline constexpr std::string_view kLogName = "KTSERV.LOG";
+// What the name fields show before a name is given: a prompt, never taken as a name.
+inline constexpr std::string_view kNamePlaceholder = "PLT_Filename";
 inline constexpr std::size_t kMaxNameLength = 19;  // longest file name on the command line
 inline constexpr int kMaxMergeInputs = 4;
 
@@ -66,8 +68,8 @@ class PlotPreview : public plot::PlotObserver {
 // The plain settings the command line fills and the dialogs change.
 struct Settings {
   uint16_t mode_flags = 0;
-  std::string input_name = "PLT_Filename";
-  std::string output_name = "PLT_Filename";  // also the merge output
+  std::string input_name{kNamePlaceholder};
+  std::string output_name{kNamePlaceholder};  // also the merge output
   int operation = kOpStatistics;             // set by each operation; the menu's current item
 
   // Operation parameters (command line, dialogs).
@@ -120,6 +122,10 @@ struct RunState : Settings {
 
 // The log text of a plot that cannot be loaded (cp866), naming the file and the offset concerned.
 std::string LoadErrorText(const plot::LoadStatus& s, const std::string& name);
+
+// Whether a name prompt's result names a file: not empty and not the placeholder; for a name that is
+// none the prompt rings the bell and asks again.
+bool is_a_name(const std::string& name);
 
 // Chooses the files (names from the command line, else the prompts of row 23), refuses an output that is
 // the input (by file identity), loads the input into st.model and, except for Statistics, creates the

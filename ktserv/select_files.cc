@@ -28,14 +28,19 @@ void show_name(RunState& st, int field_column, const std::string& name) {
 }
 
 // One name prompt of row 23: the label in colour 11 (it stays so), the name in colour 7 edited in place
-// and shown again with its extension. False on Esc.
+// until it is a name, and shown again with its extension. False on Esc.
 bool ask_name(RunState& st, int label_column, int field_column, int label, std::string& name) {
   Screen& s = st.screen;
-  put_text(s, kHighlight, kFieldRow, label_column, message_label(label));
-  show_name(st, field_column, name);
-  put_text(s, -1, kFieldRow, field_column, "");
-  edit_line(s, name, kNameLength, LineMode::text);
-  if (s.last_key == dos::kKeyEsc) return false;
+  for (;;) {
+    put_text(s, kHighlight, kFieldRow, label_column, message_label(label));
+    show_name(st, field_column, name);
+    put_text(s, -1, kFieldRow, field_column, "");
+    edit_line(s, name, kNameLength, LineMode::text);
+    if (s.last_key == dos::kKeyEsc) return false;
+    if (is_a_name(name)) break;
+    bell(s);
+    name = kNamePlaceholder;
+  }
   if (name.find('.') == std::string::npos) name += ".PLT";
   show_name(st, field_column, name);
   return true;
@@ -56,6 +61,8 @@ int abandoned(RunState& st) {
 }
 
 }  // namespace
+
+bool is_a_name(const std::string& name) { return !name.empty() && name != kNamePlaceholder; }
 
 void ReleasePlot(RunState& st) {
   if (!st.preview_on()) show_message(st.screen, kMsgReleasing);
