@@ -1,6 +1,7 @@
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <utility>
 
 #include "dos/codepage.h"
 #include "dos/format.h"
@@ -44,6 +45,19 @@ bool ask_name(RunState& st, int label_column, int field_column, int label, std::
   if (name.find('.') == std::string::npos) name += ".PLT";
   show_name(st, field_column, name);
   return true;
+}
+
+// A typed input name that opens; otherwise the bell and the reason on the status line, for the name to be
+// asked again.
+bool opens(RunState& st) {
+  if (dos::open_file(st.input_name, "rb")) return true;
+  const bool missing = errno == ENOENT || errno == ENOTDIR;
+  bell(st.screen);
+  const std::string text = format(missing ? "      Файл [%s] не найден. Введите другое имя или <Esc>."_cp866
+                                          : "      Файл [%s] не открывается. Введите другое имя или <Esc>."_cp866,
+                                  st.input_name.c_str());
+  put_text(st.screen, kStatusColour, kStatusRow, 1, format("%-79.79s", text.c_str()));
+  return false;
 }
 
 // Removes the output file SelectFiles created (it holds nothing yet).
@@ -111,9 +125,15 @@ int SelectFiles(RunState& st) {
   Screen& s = st.screen;
   const bool statistics = st.operation == kOpStatistics;
   clear_screen(s);
+  bool refused = false;  // a typed input name that does not open is said on the status line
   for (;;) {
     if (st.names_given() == 0) {
       if (!ask_name(st, kNameColumnIn, kNameFieldIn, kMsgInputName, st.input_name)) return abandoned(st);
+      if (!opens(st)) {
+        refused = true;
+        continue;
+      }
+      if (std::exchange(refused, false)) show_message(s, kMsgBlank);
     } else {
       show_name(st, kNameFieldIn, st.input_name);
     }

@@ -85,6 +85,31 @@ TEST_F(FileNames, ThePlaceholderIsNoMergeOutput) {
   EXPECT_FALSE(std::filesystem::exists("PLT_Filename.PLT"));
 }
 
+// A typed input that does not exist is said on the status line and asked again; the next name that opens
+// clears the message; Esc then abandons the operation as at any name prompt.
+TEST_F(FileNames, AMistypedInputIsAskedAgain) {
+  keys.type("nofile");
+  keys.type({kKeyEnter});
+  keys.type("in");
+  keys.type({kKeyEnter});
+  keys.type("out");
+  keys.type({kKeyEnter});
+  EXPECT_EQ(select(), 0);
+  EXPECT_EQ(st.input_name, "IN.PLT");
+  EXPECT_EQ(bells(), 1);
+  ASSERT_EQ(keys.waits.size(), 14u);
+  const Shot& again = keys.waits[7];
+  EXPECT_EQ(again.line(24), row({{6, "Имя PLT файла:"}, {20, "NOFILE.PLT"}}));
+  EXPECT_EQ(again.cursor_column, 20);
+  EXPECT_EQ(again.line(25), row({{8, "Файл [NOFILE.PLT] не найден. Введите другое имя или <Esc>."}}));
+  EXPECT_EQ(again.attr(25), runs({{0x07, 1}, {0x02, 79}}));
+  EXPECT_EQ(keys.waits[10].line(25), kBlankLine);  // the output prompt: the input opened
+
+  keys.type("nofile");
+  keys.type({kKeyEnter, kKeyEsc});
+  EXPECT_EQ(select(), 1);
+}
+
 // A name from the command line is only shown: no label, no editing.
 TEST_F(FileNames, AGivenInputNameIsShownWithoutItsPrompt) {
   st.input_name = "IN.PLT";
