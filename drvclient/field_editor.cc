@@ -12,6 +12,7 @@ void ring_bell(Kit& kit) { kit.d.io.write("\x07"); }
 namespace {
 
 bool ends_edit(int key, const FieldRules& r) {
+  if (r.extra_end_key != 0 && key == r.extra_end_key) return true;
   switch (key) {
     case dos::kKeyEsc:
     case dos::kKeyEnter:

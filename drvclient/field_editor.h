@@ -38,6 +38,8 @@ struct FieldRules {
   // Columns the caller shows the field's value in, where wider than max_length (0: max_length); typing
   // blanks them all.
   int width = 0;
+  // One more key that ends the edit, for a caller that gives it a meaning (0: none).
+  int extra_end_key = 0;
 };
 
 struct FieldEdit {

@@ -27,6 +27,8 @@ TEST_F(FieldEditorTest, RulesThatTellTheEditorsApart) {
   names.start_empty = true;
   FieldRules digits;
   digits.accept = FieldRules::Accept::digits;
+  FieldRules f10;  // a caller that gives F10 a meaning
+  f10.extra_end_key = dos::kKeyF10;
   const struct {
     const char* name;
     FieldRules rules;
@@ -43,6 +45,8 @@ TEST_F(FieldEditorTest, RulesThatTellTheEditorsApart) {
       {"Left at the start rings", names, "", {kKeyLeft, 'x', kKeyDel}, "X", 1, kKeyDel, 1},
       {"PgUp ends no name", names, "", {kKeyPgUp, 'x', kKeyEnter}, "X", 1, kKeyEnter, 1},
       {"digits refuse the point", digits, "", {'1', '.', '2', kKeyEnter}, "12", 2, kKeyEnter, 1},
+      {"the caller's extra key ends", f10, "OLD", {'n', dos::kKeyF10}, "N", 1, dos::kKeyF10, 0},
+      {"elsewhere that key is refused", FieldRules{}, "OLD", {dos::kKeyF10, kKeyEnter}, "OLD", 0, kKeyEnter, 1},
       {"Backspace to the start empties the buffer", serv, "OLD", {'x', kKeyBackspace, kKeyEnter}, "", 0,
        kKeyEnter, 0},
   };

@@ -101,11 +101,12 @@ int read_key(Screen& s) {
   return dos::get_key();
 }
 
-int edit_line(Screen& s, std::string& buffer, int max_length, LineMode mode, int width) {
+int edit_line(Screen& s, std::string& buffer, int max_length, LineMode mode, int width, int extra_end_key) {
   drvclient::FieldRules rules;
   rules.accept = mode == LineMode::number ? drvclient::FieldRules::Accept::number : drvclient::FieldRules::Accept::any;
   rules.end_key_ends = true;
   rules.width = width;
+  rules.extra_end_key = extra_end_key;
   if (s.log) s.log->flush();
   const drvclient::FieldEdit e = drvclient::edit_field(s.kit, buffer, max_length, rules);
   s.last_key = e.last_key;

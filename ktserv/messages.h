@@ -92,8 +92,8 @@ enum class LineMode : int { text = 0, number = 1 };
 // typed characters otherwise; Del ends it and cuts the buffer where typing stands (Del first empties
 // it); Backspace takes the last typed character back. Latin small letters are upper-cased; number mode
 // takes the digits and "." only. Refused keys ring the bell. The first typed character blanks the field
-// (max_length columns, or `width` where the value is shown wider). Returns how many characters were
-// typed; s.last_key is the ending key.
-int edit_line(Screen& s, std::string& buffer, int max_length, LineMode mode, int width = 0);
+// (max_length columns, or `width` where the value is shown wider). `extra_end_key`, when not 0, ends the
+// input as well. Returns how many characters were typed; s.last_key is the ending key.
+int edit_line(Screen& s, std::string& buffer, int max_length, LineMode mode, int width = 0, int extra_end_key = 0);
 
 }  // namespace ktserv

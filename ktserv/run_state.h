@@ -160,8 +160,10 @@ int Add(RunState& st);
 
 // The statistics table (rows 5 to 24 cleared, the heading rows 6 and 7, pens 1 to 15 on rows 8 to 22).
 void ShowStatisticsTable(RunState& st);
-// The pen selection under the statistics table: the pen picked with Enter (1 to 15), 0 for Esc. With no
-// pen 1 to 15 holding records it beeps, shows a message and returns 0 without waiting.
-int PickPen(RunState& st);
+// The pen selection under the statistics table: the pen picked with Enter (1 to 15), 0 for Esc, and
+// kPickedKey for `key` when it is not 0 (every other key moves on to the next pen). With no pen 1 to 15
+// holding records it beeps, shows a message and returns 0 without waiting.
+inline constexpr int kPickedKey = -1;
+int PickPen(RunState& st, int key = 0);
 
 }  // namespace ktserv

@@ -45,7 +45,7 @@ void ShowStatisticsTable(RunState& st) {
   for (int pen = 1; pen <= kShownPens; ++pen) draw_pen(st, pen, kNormal);
 }
 
-int PickPen(RunState& st) {
+int PickPen(RunState& st, int leave_key) {
   int pen = next_pen(st.model, kShownPens);
   if (pen == 0) {
     bell(st.screen);
@@ -59,6 +59,7 @@ int PickPen(RunState& st) {
     const int key = read_key(st.screen);
     if (key == dos::kKeyEnter) return pen;
     if (key == dos::kKeyEsc) return 0;
+    if (leave_key != 0 && key == leave_key) return kPickedKey;
     draw_pen(st, pen, kNormal);
     pen = next_pen(st.model, pen);
   }
