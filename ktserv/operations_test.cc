@@ -73,13 +73,21 @@ TEST_F(OperationScreen, TheSelectionWrapsFromPenFifteenBackToPenOne) {
   EXPECT_EQ(keys.waits[2].attr(10), runs({{0x0B, 73}, {0x07, 7}}));  // pen 2 again
 }
 
-TEST_F(OperationScreen, APlotWithoutRecordsOnPensOneToFifteenDoesNotWaitForAPen) {
+// No pen to pick: the message stays until a key (a batch run does not wait).
+TEST_F(OperationScreen, APlotWithoutRecordsOnPensOneToFifteenSaysSoUntilAKey) {
   plot_file("B.PLT", Build().header(0, 0, 1, 1).pen(16).line(1, 0, 0, 1, 1).b);
   st.input_name = "B.PLT";
   st.set_names_given(1);
+  const std::string message = row({{14, "В PLT файле нет примитивов на перьях 1 - 15."}});
+  keys.type({'x'});
   run([&] { EXPECT_EQ(Statistics(st), 0); });
   EXPECT_EQ(bells(), 1);
-  EXPECT_EQ(now().line(25), row({{14, "В PLT файле нет примитивов на перьях 1 - 15."}}));
+  ASSERT_EQ(keys.waits.size(), 1u);
+  EXPECT_EQ(keys.waits[0].line(25), message);
+  st.mode_flags |= kBatch;
+  run([&] { EXPECT_EQ(Statistics(st), 0); });
+  EXPECT_EQ(keys.waits.size(), 1u);
+  EXPECT_EQ(now().line(25), message);
 }
 
 TEST_F(OperationScreen, TheMoveDialogTypedKeyByKey) {

@@ -162,7 +162,7 @@ int Add(RunState& st);
 void ShowStatisticsTable(RunState& st);
 // The pen selection under the statistics table: the pen picked with Enter (1 to 15), 0 for Esc, and
 // kPickedKey for `key` when it is not 0 (every other key moves on to the next pen). With no pen 1 to 15
-// holding records it beeps, shows a message and returns 0 without waiting.
+// holding records it beeps, shows a message and, outside a batch run, waits for a key; it returns 0.
 inline constexpr int kPickedKey = -1;
 int PickPen(RunState& st, int key = 0);
 

@@ -51,6 +51,7 @@ int PickPen(RunState& st, int leave_key) {
     bell(st.screen);
     put_text(st.screen, kStatusColour, kStatusRow, 1,
              dos::format("%-79s", "            В PLT файле нет примитивов на перьях 1 - 15."_cp866));
+    if (!st.batch()) read_key(st.screen);  // the screen that follows would take it away at once
     return 0;
   }
   for (;;) {

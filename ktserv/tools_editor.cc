@@ -263,9 +263,7 @@ int ChangeTools(RunState& st) {
       continue;
     }
     if (editable) break;
-    // Nothing to change: the selection's message stays until a key, and nothing is written.
-    if (!st.batch()) read_key(st.screen);
-    return AbandonOutput(st);
+    return AbandonOutput(st);  // nothing to change (the selection said so): nothing is written
   }
   ApplyTools(st.model);
   WriteOutput(st, false);
