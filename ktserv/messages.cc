@@ -96,6 +96,8 @@ void show_message(Screen& s, int n, int column) {
   put_text(s, kStatusColour, kStatusRow, column, std::string_view(text).substr(0, kLineWidth - column));
 }
 
+void show_status(Screen& s, std::string_view text) { put_text(s, kStatusColour, kStatusRow, 1, text.substr(0, kLineWidth - 1)); }
+
 int read_key(Screen& s) {
   if (s.log) s.log->flush();
   return dos::get_key();

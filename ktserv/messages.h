@@ -82,6 +82,8 @@ std::string_view message_label(int n);
 // line's end: from column 1 the 80th character (always a blank) is not written, as the driver does not
 // wrap and the cursor would leave the line.
 void show_message(Screen& s, int n, int column = 1);
+// A text of 80 columns (cp866) on the status line as a message is shown.
+void show_status(Screen& s, std::string_view text);
 
 // Waits for a key (256 + scan code for an extended key), flushing the log first.
 int read_key(Screen& s);

@@ -71,36 +71,63 @@ TEST_F(Program, EveryTransformRunsFromTheCommandLine) {
   EXPECT_EQ(log(), "");
 }
 
+// The log says why: the corner of the extents that would leave the field and where it would land, or
+// what the value may be; then that nothing was written.
 TEST_F(Program, ARefusedValueWithNoKeysLeftEndsWithOneAndLeavesNoOutput) {
   plot(dir_ / "IN.PLT", board());
   struct Case {
     std::vector<std::string> args;
+    std::string reason;
   };
   const Case cases[] = {
-      {{"-mv", "29001", "0", "IN.PLT", "OUT.PLT"}},  // Xmax 30001
-      {{"-mv", "0", "-30001", "IN.PLT", "OUT.PLT"}},
-      {{"-sc", "0", "IN.PLT", "OUT.PLT"}},
-      {{"-sc", "-1", "IN.PLT", "OUT.PLT"}},
-      {{"-sc", "30.0001", "IN.PLT", "OUT.PLT"}},
-      {{"-ro", "45", "IN.PLT", "OUT.PLT"}},
+      {{"-mv", "29001", "0", "IN.PLT", "OUT.PLT"},  // Xmax 30001
+       "Сдвиг [29001, 0]: точка габарита (1000, 800) попадает в (30001, 800), за поле -30000 .. +30000."},
+      {{"-mv", "0", "-30001", "IN.PLT", "OUT.PLT"},
+       "Сдвиг [0, -30001]: точка габарита (0, 0) попадает в (0, -30001), за поле -30000 .. +30000."},
+      {{"-sc", "0", "IN.PLT", "OUT.PLT"}, "Масштаб [0]: коэффициент должен быть больше 0."},
+      {{"-sc", "-1", "IN.PLT", "OUT.PLT"}, "Масштаб [-1]: коэффициент должен быть больше 0."},
+      {{"-sc", "30.0001", "IN.PLT", "OUT.PLT"},  // 1000 x 30.0001, 800 x 30.0001
+       "Масштаб [30.0001]: точка габарита (1000, 800) попадает в (30000.1, 24000.08), за поле -30000 .. +30000."},
+      {{"-sc", "40", "IN.PLT", "OUT.PLT"},
+       "Масштаб [40]: точка габарита (1000, 800) попадает в (40000, 32000), за поле -30000 .. +30000."},
+      {{"-ro", "45", "IN.PLT", "OUT.PLT"}, "Угол поворота [45]: поворот только на 90, 180 или 270 градусов."},
   };
   for (const Case& c : cases) {
     const frontend::RunResult r = ktserv(c.args);
     EXPECT_EQ(r.status, 1) << c.args[1];
     EXPECT_FALSE(exists(dir_ / "OUT.PLT")) << c.args[1];
-    EXPECT_EQ(log(), "*** Error: Значение не принято, файл [OUT.PLT] не записан.\r\n") << c.args[1];
+    const std::string expected = "*** Error: " + c.reason + "\r\n*** Error: Значение не принято, файл [OUT.PLT] не записан.\r\n";
+    EXPECT_EQ(log(), expected) << c.args[1];
+    // The screen is gone at the end: the log is said on standard output.
+    EXPECT_NE(r.out.find(c.reason), std::string::npos) << r.out;
   }
   // The limit itself is inside the field.
   EXPECT_EQ(ktserv({"-mv", "29000", "0", "IN.PLT", "OUT.PLT"}).status, 0);
   EXPECT_EQ(file("OUT.PLT").substr(4, 8), str(Build().w({29000, 0, 30000, 800}).b));
 }
 
+// A record outside the extents that the transform would take out of the field: the log names the point
+// and where it would land.
 TEST_F(Program, APointOutsideTheExtentsThatWouldLeaveTheFieldStopsTheOperation) {
   plot(dir_ / "IN.PLT", Build().header(0, 0, 100, 100).pen(1).line(1, 0, 0, 29950, 50).b);
-  const frontend::RunResult r = ktserv({"-mv", "100", "0", "IN.PLT", "OUT.PLT"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_FALSE(exists(dir_ / "OUT.PLT"));
-  EXPECT_EQ(log(), "*** Error: Точка (29950, 50) выходит за поле -30000 .. +30000, файл [OUT.PLT] не записан.\r\n");
+  plot(dir_ / "TALL.PLT", Build().header(0, 0, 100, 100).pen(1).flash(1, 5, 30001).b);
+  plot(dir_ / "WIDE.PLT", Build().header(0, 0, 20000, 100).pen(1).flash(1, 10, 10).flash(1, -15000, 0).b);
+  struct Case {
+    std::vector<std::string> args;
+    std::string point;
+  };
+  const Case cases[] = {
+      {{"-mv", "100", "0", "IN.PLT", "OUT.PLT"}, "(29950, 50) попадает в (30050, 50)"},
+      {{"-rev", "Y", "WIDE.PLT", "OUT.PLT"}, "(-15000, 0) попадает в (35000, 0)"},  // 20000 + 15000
+      {{"-ro", "90", "TALL.PLT", "OUT.PLT"}, "(5, 30001) попадает в (-30001, 5)"},
+  };
+  for (const Case& c : cases) {
+    const frontend::RunResult r = ktserv(c.args);
+    EXPECT_EQ(r.status, 1) << c.args[0];
+    EXPECT_FALSE(exists(dir_ / "OUT.PLT")) << c.args[0];
+    EXPECT_EQ(log(), "*** Error: Точка " + c.point + ", за поле -30000 .. +30000, файл [OUT.PLT] не записан.\r\n")
+        << c.args[0];
+  }
 }
 
 TEST_F(Program, AnOutputThatIsTheInputUnderAnotherNameIsNeverOpened) {

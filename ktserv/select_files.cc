@@ -56,7 +56,7 @@ bool opens(RunState& st) {
   const std::string text = format(missing ? "      Файл [%s] не найден. Введите другое имя или <Esc>."_cp866
                                           : "      Файл [%s] не открывается. Введите другое имя или <Esc>."_cp866,
                                   st.input_name.c_str());
-  put_text(st.screen, kStatusColour, kStatusRow, 1, format("%-79.79s", text.c_str()));
+  show_status(st.screen, format("%-80.80s", text.c_str()));
   return false;
 }
 
