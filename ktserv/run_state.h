@@ -102,6 +102,10 @@ struct RunState : Settings {
 
   plot::PlotModel model;
 
+  // Nobody sees the screen (the headless front-end): what a user reads off it, the statistics table, goes
+  // to standard output as well.
+  bool headless = false;
+
   // The output file SelectFiles created, kept open until WriteOutput (or removed when nothing is written).
   dos::File output;
   std::string output_path;  // its host path, for removing it
@@ -151,7 +155,7 @@ void ReleasePlot(RunState& st);
 // Each returns 0 when it ran to its end (Statistics also when left with Esc) and 1 when it ended without
 // its result (abandoned, refused, nothing written); a batch run then ends with status 1.
 
-int Statistics(RunState& st);
+int Statistics(RunState& st);  // with a headless screen the table goes to standard output too
 int Reverse(RunState& st);
 int Move(RunState& st);
 int Scale(RunState& st);
@@ -160,6 +164,8 @@ int Add(RunState& st);
 
 // The statistics table (rows 5 to 24 cleared, the heading rows 6 and 7, pens 1 to 15 on rows 8 to 22).
 void ShowStatisticsTable(RunState& st);
+// The same rows on standard output, each as the screen shows it from its column 0.
+void PrintStatisticsTable(const plot::PlotModel& model);
 // The pen selection under the statistics table: the pen picked with Enter (1 to 15), 0 for Esc, and
 // kPickedKey for `key` when it is not 0 (every other key moves on to the next pen). With no pen 1 to 15
 // holding records it beeps, shows a message and, outside a batch run, waits for a key; it returns 0.

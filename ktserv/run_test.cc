@@ -73,6 +73,23 @@ TEST_F(Program, EveryTransformRunsFromTheCommandLine) {
 
 // The log says why: the corner of the extents that would leave the field and where it would land, or
 // what the value may be; then that nothing was written.
+// Headless, the statistics table nobody sees on the screen goes to standard output, rows as on the screen.
+TEST_F(Program, StatisticsWithoutAScreenPrintsTheTable) {
+  plot(dir_ / "IN.PLT", board());
+  const frontend::RunResult r = ktserv({"-st", "IN.PLT"});
+  EXPECT_EQ(r.status, 0);
+  std::string table =
+      "  Pen  Ndot   Line   Flash  Arc    Arcp   Circ   Frec   Rect   Text   Poly\n"
+      "  ---  -----  -----  -----  -----  ----   -----  -----  -----  -----  -----\n"
+      "  1      0      0      0      0      0      0      0      0      0      0\n"
+      "  2      3      1      1      0      0      1      0      0      0      0\n";
+  for (int pen = 3; pen <= 9; ++pen)
+    table += "  " + std::to_string(pen) + "      0      0      0      0      0      0      0      0      0      0\n";
+  for (int pen = 10; pen <= 15; ++pen)
+    table += " " + std::to_string(pen) + "      0      0      0      0      0      0      0      0      0      0\n";
+  EXPECT_EQ(r.out, table);
+}
+
 TEST_F(Program, ARefusedValueWithNoKeysLeftEndsWithOneAndLeavesNoOutput) {
   plot(dir_ / "IN.PLT", board());
   struct Case {
@@ -192,9 +209,12 @@ TEST_F(Program, CommandLineErrorsPrintTheUsageLineBeforeTheScreenStarts) {
   frontend::RunResult r = ktserv({"-st", "-ch", "a.plt", "b.plt"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "*** Error: Можно использовать только один режим.\n" + kUsageLine);
+  r = ktserv({"-sc", "abc", "a.plt", "b.plt"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "*** Error: Ключ -sc: значение Scale [abc] не принято: нужно число.\n" + kUsageLine);
   r = ktserv({"-mv", "10"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, kUsageLine);
+  EXPECT_EQ(r.out, "*** Error: Ключ -mv: нет значения Y_shift.\n" + kUsageLine);
   r = ktserv({"-h"});
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(r.out.ends_with(kUsageLine));
