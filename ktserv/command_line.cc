@@ -80,12 +80,6 @@ constexpr const char* kHelp =
 }  // namespace
 
 CommandLine parse_command_line(const std::vector<std::string>& args, Settings& st) {
-  // A name longer than the program's name buffers would be cut into another file's name.
-  std::string too_long;
-  const auto name = [&](const std::string& a) {
-    if (a.size() > kMaxNameLength && too_long.empty()) too_long = a;
-    return a;
-  };
   std::size_t i = 1;
   int merge_inputs = 0;
   for (; i < args.size() && args[i].starts_with("-"); ++i) {
@@ -120,9 +114,9 @@ CommandLine parse_command_line(const std::vector<std::string>& args, Settings& s
       if (rest > static_cast<std::size_t>(kMaxMergeInputs) + 1)
         return usage("*** Error: Превышено число [max 4] входных файлов.\n"_cp866);
       st.mode_flags |= kBatch;
-      for (std::size_t k = 0; k + 1 < rest; ++k) st.merge_inputs[k] = name(args[i + 1 + k]);
+      for (std::size_t k = 0; k + 1 < rest; ++k) st.merge_inputs[k] = args[i + 1 + k];
       merge_inputs = rest > 0 ? static_cast<int>(rest - 1) : 0;
-      if (rest > 0) st.merge_output = name(args.back());
+      if (rest > 0) st.merge_output = args.back();
       i = args.size();
       break;
     } else if (a.starts_with("-rev")) {
@@ -137,10 +131,9 @@ CommandLine parse_command_line(const std::vector<std::string>& args, Settings& s
     }
   }
   int names = 0;
-  if (i < args.size()) st.input_name = name(args[i++]), ++names;
-  if (i < args.size()) st.output_name = name(args[i++]), ++names;
-  if (!too_long.empty())
-    return usage(dos::format("*** Error: Имя файла [%s] длиннее 19 символов.\n"_cp866, too_long.c_str()));
+  // Names of any length (absolute paths), as the system takes them.
+  if (i < args.size()) st.input_name = args[i++], ++names;
+  if (i < args.size()) st.output_name = args[i++], ++names;
   st.set_names_given(names);
   st.set_merge_count(merge_inputs);
   if ((st.mode_flags & kBatch) && merge_inputs == 0 && std::popcount(static_cast<unsigned>(st.mode_flags & kModeBits)) != 1)

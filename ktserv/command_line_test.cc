@@ -119,17 +119,26 @@ TEST(CommandLine, ErrorsPrintTheirMessageAndTheUsageLineAndEndWithOne) {
       // -add without an input names no mode of its own.
       {{"-add"}, "*** Error: Можно использовать только один режим.\n"},
       {{"-add", "out.plt"}, "*** Error: Можно использовать только один режим.\n"},
-      {{"-st", "a234567890123456.plt"}, "*** Error: Имя файла [a234567890123456.plt] длиннее 19 символов.\n"},
-      {{"-add", "a23456789012345678.plt", "o.plt"},
-       "*** Error: Имя файла [a23456789012345678.plt] длиннее 19 символов.\n"},
   };
   for (const Case& c : cases) {
     const Parsed p = parse(c.args);
     EXPECT_EQ(p.cl.exit_status, 1) << c.args[0];
     EXPECT_EQ(utf8(p.cl.output), c.message + kUsageLine) << c.args[0];
   }
-  // Nineteen characters are still a name.
-  EXPECT_FALSE(parse({"-st", "a23456789012345.plt"}).cl.exit_status);
+}
+
+// Names of any length, as the system takes them: absolute paths, merge inputs and output.
+TEST(CommandLine, NamesLongerThanTheOldBuffersAreTakenWhole) {
+  const std::string board = "/home/me/boards/" + std::string(40, 'b') + ".plt";
+  Parsed p = parse({"-ro", "90", board, "/home/me/boards/rotated.plt"});
+  EXPECT_FALSE(p.cl.exit_status);
+  EXPECT_EQ(p.st.input_name, board);
+  EXPECT_EQ(p.st.output_name, "/home/me/boards/rotated.plt");
+  p = parse({"-add", board, "/tmp/second-input-of-the-merge.plt", "/tmp/merged-output-of-two.plt"});
+  EXPECT_FALSE(p.cl.exit_status);
+  EXPECT_EQ(p.st.merge_inputs[0], board);
+  EXPECT_EQ(p.st.merge_inputs[1], "/tmp/second-input-of-the-merge.plt");
+  EXPECT_EQ(p.st.merge_output, "/tmp/merged-output-of-two.plt");
 }
 
 TEST(CommandLine, HelpPrintsTheEightLinesAndTheUsageLineAndEndsWithZero) {

@@ -49,7 +49,6 @@ enum Operation : int {
 inline constexpr std::string_view kLogName = "KTSERV.LOG";
 // What the name fields show before a name is given: a prompt, never taken as a name.
 inline constexpr std::string_view kNamePlaceholder = "PLT_Filename";
-inline constexpr std::size_t kMaxNameLength = 19;  // longest file name on the command line
 inline constexpr int kMaxMergeInputs = 4;
 
 // ---- The preview WritePlot drives -----------------------------------------------------------------

@@ -55,6 +55,18 @@ TEST_F(Program, MovesAPlotGivenOnTheCommandLine) {
   EXPECT_EQ(log(), "");
 }
 
+TEST_F(Program, AbsolutePathsOfAnyLengthAreNames) {
+  const fs::path boards = dir_ / "home" / "me" / "boards";
+  fs::create_directories(boards);
+  plot(boards / "BOARD.PLT", board());
+  const std::string in = (boards / "BOARD.PLT").string(), out = (boards / "ROTATED.PLT").string();
+  ASSERT_GT(in.size(), 19u);
+  const frontend::RunResult r = ktserv({"-ro", "90", in, out});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(file("home/me/boards/ROTATED.PLT").substr(4, 8), str(Build().w({-800, 0, 0, 1000}).b));
+  EXPECT_EQ(log(), "");
+}
+
 TEST_F(Program, EveryTransformRunsFromTheCommandLine) {
   plot(dir_ / "IN.PLT", board());
   EXPECT_EQ(ktserv({"-sc", "0.5", "IN.PLT", "S.PLT"}).status, 0);
