@@ -268,9 +268,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args, RunState& s
   }
   for (std::string* name : {&st.input_name, &st.fil_name}) {
     if (i >= args.size()) break;
-    if (args[i].size() > kFileNameChars)
-      return {1, format("Name too long [%s]: at most %zu characters\n", args[i].c_str(), kFileNameChars) + kUsage};
-    *name = args[i++];
+    *name = args[i++];  // any length the system takes (an absolute path)
   }
   return {};
 }

@@ -64,9 +64,8 @@ TEST(KtarcCommandLine, HelpAndRefusals) {
       {{"-A"}, 1, "Illegal switch [-A]\n" + usage},
       {{"-pk"}, 1, "Illegal switch [-pk]\n" + usage},
       {{"-"}, 1, "Illegal switch [-]\n" + usage},
-      {{"ABCDEFGHIJKLMNOPQRST"}, 1, "Name too long [ABCDEFGHIJKLMNOPQRST]: at most 19 characters\n" + usage},
-      {{"PARTS", "ABCDEFGHIJKLMNOP.FIL"}, 1, "Name too long [ABCDEFGHIJKLMNOP.FIL]: at most 19 characters\n" + usage},
-      {{"ABCDEFGHIJKLMNOPQRS"}, -1, ""},
+      {{"/home/me/library/components-wanted"}, -1, ""},  // names of any length
+      {{"PARTS", "/home/me/library/boards/main-board.fil"}, -1, ""},
   };
   for (const Case& c : cases) {
     RunState st;
@@ -138,6 +137,19 @@ TEST_F(KtarcRun, PkarcExtractsFromArcArchivesIntoTheNamedFilFile) {
   EXPECT_EQ(read_file("P4001"), "content of P4001\r\n");
   EXPECT_EQ(read_file("S4001"), "content of S4001\r\n");
   EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), "pkxarc -x \\LIB\\CMOS.ARC P4001 S4001\n");
+}
+
+TEST_F(KtarcRun, AbsolutePathsOfAnyLengthNameTheFiles) {
+  make_library(".ZIP");
+  const fs::path dir = fs::current_path() / "home" / "me" / "boards";
+  fs::create_directories(dir);
+  write_file("home/me/boards/PARTS", "K561LE5\r\n");
+  const std::string fil = (dir / "MAIN-BOARD-COMPONENTS.FIL").string();
+  const frontend::RunResult r = ktarc({(dir / "PARTS").string(), fil});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(read_file("KTARC.LOG"), "");
+  EXPECT_EQ(read_file("home/me/boards/MAIN-BOARD-COMPONENTS.FIL"),
+            kPrefixBlock + "4       K561LE5  P4001        (14=VCC,7=GND)             S4001       \r\n");
 }
 
 TEST_F(KtarcRun, AllUnknownNamesGiveTheBlockAndOneLineEach) {

@@ -166,9 +166,9 @@ TEST_F(ConfigScreenTest, UnitRowsAreNumberFieldsTakenOverOnlyOnEnterOrEsc) {
   EXPECT_EQ(bells(), 1);
   ASSERT_GE(keys.waits.size(), 9u);
   EXPECT_EQ(highlighted_line(keys.waits[5]), 12);  // Space did not end the edit
-  // The typed digits echo in the status line's colour over the highlighted value.
-  EXPECT_EQ(keys.waits[7].line(12), entry("Input unit (mkm) ..................................", "30.0"));
-  EXPECT_EQ(keys.waits[7].attr(12), runs({{0x07, 61}, {0x02, 2}, {0x0B, 5}, {0x07, 12}}));
+  // The typed digits echo in the status line's colour over the highlighted value, whose field they blank.
+  EXPECT_EQ(keys.waits[7].line(12), entry("Input unit (mkm) ..................................", "30"));
+  EXPECT_EQ(keys.waits[7].attr(12), runs({{0x07, 61}, {0x02, 6}, {0x0B, 1}, {0x07, 12}}));
   // Down: the row shows its unit as before and the next row is current.
   EXPECT_EQ(keys.waits[8].line(12), entry("Input unit (mkm) ..................................", "25.0"));
   EXPECT_EQ(keys.waits[8].attr(12), runs({{0x07, 80}}));

@@ -74,9 +74,9 @@ TEST_F(MenuTest, ReportNameCannotBeLeftEmpty) {
   EXPECT_EQ(keys.waits[1].line(6), row({{50, "Report:"}}));
   EXPECT_EQ(keys.waits[1].attr(6), runs({{0x07, 49}, {0x0B, 7}, {0x07, 24}}));
   EXPECT_EQ(keys.waits[2].line(6), row({{50, "Report:"}}));
-  // Typing echoes upper-cased in the prompt's colour.
+  // Typing echoes upper-cased in the prompt's colour, over the field blanked in it.
   EXPECT_EQ(keys.waits[4].line(6), row({{50, "Report:DX"}}));
-  EXPECT_EQ(keys.waits[4].attr(6), runs({{0x07, 49}, {0x0B, 9}, {0x07, 22}}));
+  EXPECT_EQ(keys.waits[4].attr(6), runs({{0x07, 49}, {0x0B, 19}, {0x07, 12}}));
   const Shot s = now();
   EXPECT_EQ(s.line(6), row({{50, "Report:DX"}}));
   EXPECT_EQ(s.attr(6), runs({{0x07, 80}}));

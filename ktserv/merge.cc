@@ -147,11 +147,16 @@ bool edit_name(RunState& st, int row, int label_column, int field_column, int la
   return s.last_key != dos::kKeyEsc;
 }
 
-// The output name on row 23, asked until it is none of the inputs. False on Esc.
+// The output name on row 23, asked until it is a name and none of the inputs. False on Esc.
 bool ask_output(RunState& st, int count) {
   for (;;) {
     bool typed = false;
     if (!edit_name(st, kFieldRow, 48, 62, kMsgOutputName, st.output_name, typed)) return false;
+    if (!is_a_name(st.output_name)) {
+      bell(st.screen);
+      st.output_name = kNamePlaceholder;
+      continue;
+    }
     st.output_name = with_extension(st.output_name);
     put_text(st.screen, kNormal, kFieldRow, 62, format("%-12.12s", st.output_name.c_str()));
     if (!is_an_input(st, count)) return true;

@@ -16,6 +16,7 @@
 #include "ktserv/run_state.h"
 #include "ktserv/shell.h"
 #include "ktserv/tools_editor.h"
+#include "machine/frontend/headless.h"
 #include "strokefont/strokefont.h"
 
 namespace ktserv {
@@ -79,6 +80,7 @@ int run_ktserv(int argc, char** argv) {
   drvclient::ui_graph_mode(p->pc.kit, 16);
   drvclient::ui_title_box(p->pc.kit, kProgramTitle, "4.504", "PLT file services",
                           "statistics, tools, transforms and merge of PLT files", "1992");
+  p->st.headless = dynamic_cast<const frontend::Headless*>(p->pc.front.get()) != nullptr;
   drvclient::KitCanvas canvas(p->pc.kit, [] { p->pc.front->progress(); });
   Shell shell(p->st, canvas, p->glyphs);
   int status = 0;

@@ -47,7 +47,8 @@ enum Operation : int {
 };
 
 inline constexpr std::string_view kLogName = "KTSERV.LOG";
-inline constexpr std::size_t kMaxNameLength = 19;  // longest file name on the command line
+// What the name fields show before a name is given: a prompt, never taken as a name.
+inline constexpr std::string_view kNamePlaceholder = "PLT_Filename";
 inline constexpr int kMaxMergeInputs = 4;
 
 // ---- The preview WritePlot drives -----------------------------------------------------------------
@@ -66,8 +67,8 @@ class PlotPreview : public plot::PlotObserver {
 // The plain settings the command line fills and the dialogs change.
 struct Settings {
   uint16_t mode_flags = 0;
-  std::string input_name = "PLT_Filename";
-  std::string output_name = "PLT_Filename";  // also the merge output
+  std::string input_name{kNamePlaceholder};
+  std::string output_name{kNamePlaceholder};  // also the merge output
   int operation = kOpStatistics;             // set by each operation; the menu's current item
 
   // Operation parameters (command line, dialogs).
@@ -100,6 +101,10 @@ struct RunState : Settings {
 
   plot::PlotModel model;
 
+  // Nobody sees the screen (the headless front-end): what a user reads off it, the statistics table, goes
+  // to standard output as well.
+  bool headless = false;
+
   // The output file SelectFiles created, kept open until WriteOutput (or removed when nothing is written).
   dos::File output;
   std::string output_path;  // its host path, for removing it
@@ -120,6 +125,10 @@ struct RunState : Settings {
 
 // The log text of a plot that cannot be loaded (cp866), naming the file and the offset concerned.
 std::string LoadErrorText(const plot::LoadStatus& s, const std::string& name);
+
+// Whether a name prompt's result names a file: not empty and not the placeholder; for a name that is
+// none the prompt rings the bell and asks again.
+bool is_a_name(const std::string& name);
 
 // Chooses the files (names from the command line, else the prompts of row 23), refuses an output that is
 // the input (by file identity), loads the input into st.model and, except for Statistics, creates the
@@ -145,7 +154,7 @@ void ReleasePlot(RunState& st);
 // Each returns 0 when it ran to its end (Statistics also when left with Esc) and 1 when it ended without
 // its result (abandoned, refused, nothing written); a batch run then ends with status 1.
 
-int Statistics(RunState& st);
+int Statistics(RunState& st);  // with a headless screen the table goes to standard output too
 int Reverse(RunState& st);
 int Move(RunState& st);
 int Scale(RunState& st);
@@ -154,8 +163,12 @@ int Add(RunState& st);
 
 // The statistics table (rows 5 to 24 cleared, the heading rows 6 and 7, pens 1 to 15 on rows 8 to 22).
 void ShowStatisticsTable(RunState& st);
-// The pen selection under the statistics table: the pen picked with Enter (1 to 15), 0 for Esc. With no
-// pen 1 to 15 holding records it beeps, shows a message and returns 0 without waiting.
-int PickPen(RunState& st);
+// The same rows on standard output, each as the screen shows it from its column 0.
+void PrintStatisticsTable(const plot::PlotModel& model);
+// The pen selection under the statistics table: the pen picked with Enter (1 to 15), 0 for Esc, and
+// kPickedKey for `key` when it is not 0 (every other key moves on to the next pen). With no pen 1 to 15
+// holding records it beeps, shows a message and, outside a batch run, waits for a key; it returns 0.
+inline constexpr int kPickedKey = -1;
+int PickPen(RunState& st, int key = 0);
 
 }  // namespace ktserv

@@ -1,6 +1,7 @@
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <utility>
 
 #include "dos/codepage.h"
 #include "dos/format.h"
@@ -28,17 +29,35 @@ void show_name(RunState& st, int field_column, const std::string& name) {
 }
 
 // One name prompt of row 23: the label in colour 11 (it stays so), the name in colour 7 edited in place
-// and shown again with its extension. False on Esc.
+// until it is a name, and shown again with its extension. False on Esc.
 bool ask_name(RunState& st, int label_column, int field_column, int label, std::string& name) {
   Screen& s = st.screen;
-  put_text(s, kHighlight, kFieldRow, label_column, message_label(label));
-  show_name(st, field_column, name);
-  put_text(s, -1, kFieldRow, field_column, "");
-  edit_line(s, name, kNameLength, LineMode::text);
-  if (s.last_key == dos::kKeyEsc) return false;
+  for (;;) {
+    put_text(s, kHighlight, kFieldRow, label_column, message_label(label));
+    show_name(st, field_column, name);
+    put_text(s, -1, kFieldRow, field_column, "");
+    edit_line(s, name, kNameLength, LineMode::text);
+    if (s.last_key == dos::kKeyEsc) return false;
+    if (is_a_name(name)) break;
+    bell(s);
+    name = kNamePlaceholder;
+  }
   if (name.find('.') == std::string::npos) name += ".PLT";
   show_name(st, field_column, name);
   return true;
+}
+
+// A typed input name that opens; otherwise the bell and the reason on the status line, for the name to be
+// asked again.
+bool opens(RunState& st) {
+  if (dos::open_file(st.input_name, "rb")) return true;
+  const bool missing = errno == ENOENT || errno == ENOTDIR;
+  bell(st.screen);
+  const std::string text = format(missing ? "      Файл [%s] не найден. Введите другое имя или <Esc>."_cp866
+                                          : "      Файл [%s] не открывается. Введите другое имя или <Esc>."_cp866,
+                                  st.input_name.c_str());
+  show_status(st.screen, format("%-80.80s", text.c_str()));
+  return false;
 }
 
 // Removes the output file SelectFiles created (it holds nothing yet).
@@ -56,6 +75,8 @@ int abandoned(RunState& st) {
 }
 
 }  // namespace
+
+bool is_a_name(const std::string& name) { return !name.empty() && name != kNamePlaceholder; }
 
 void ReleasePlot(RunState& st) {
   if (!st.preview_on()) show_message(st.screen, kMsgReleasing);
@@ -104,9 +125,15 @@ int SelectFiles(RunState& st) {
   Screen& s = st.screen;
   const bool statistics = st.operation == kOpStatistics;
   clear_screen(s);
+  bool refused = false;  // a typed input name that does not open is said on the status line
   for (;;) {
     if (st.names_given() == 0) {
       if (!ask_name(st, kNameColumnIn, kNameFieldIn, kMsgInputName, st.input_name)) return abandoned(st);
+      if (!opens(st)) {
+        refused = true;
+        continue;
+      }
+      if (std::exchange(refused, false)) show_message(s, kMsgBlank);
     } else {
       show_name(st, kNameFieldIn, st.input_name);
     }

@@ -177,6 +177,16 @@ TEST_F(Program, AsksForTheNamesTheCommandLineDidNotGive) {
   EXPECT_FALSE(exists("OUTFILE.PLT"));
 }
 
+TEST_F(Program, AbsolutePathsOfAnyLengthNameTheFiles) {
+  const std::filesystem::path dir = std::filesystem::current_path() / "home" / "me" / "boards";
+  std::filesystem::create_directories(dir);
+  write_file("home/me/boards/MAIN-BOARD.PLT", kPlot);
+  const std::string in = (dir / "MAIN-BOARD.PLT").string(), out = (dir / "MAIN-BOARD-SORTED.PLT").string();
+  const frontend::RunResult r = ktsort({"-s", "SORT-C", in, out});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(read_file("home/me/boards/MAIN-BOARD-SORTED.PLT").substr(0, kHead.size()), kHead);
+}
+
 TEST_F(Program, FatalStops) {
   write_file("A.PLT", kPlot);
   write_file("CUT.PLT", kHead + pen(1) + flash(1, 1).substr(0, 5));
