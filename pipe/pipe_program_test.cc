@@ -134,7 +134,37 @@ TEST_F(PipeProgram, UnknownTypeWordStopsWithStatusOne) {
   put(work_ / "BAD.PLT", plt);
   EXPECT_EQ(pipe({"BAD"}), 1);
   EXPECT_EQ(stdout_, kListing + "Данный тип примитива в программе неопределен TIP[X1234]\n");
-  EXPECT_EQ(get(work_ / "BAD.KIR"), kPlot);
+  EXPECT_FALSE(fs::exists(work_ / "BAD.KIR"));  // no KIR file but a whole one
+}
+
+TEST_F(PipeProgram, AnOldKirFileOrDeviceSurvivesARunThatDoesNotEndWell) {
+  Bytes bad = kPlot;
+  bad.insert(bad.end(), {0x34, 0x12, 0x00, 0x00});
+  const std::string old = "an old KIR file";
+  put(work_ / "BAD.PLT", bad);
+  write_file(work_ / "BAD.KIR", old);
+  EXPECT_EQ(pipe({"BAD"}), 1);  // failed
+  EXPECT_EQ(read_file(work_ / "BAD.KIR"), old);
+  put(work_ / "T.PLT", kPlot);
+  write_file(work_ / "T.KIR", old);
+  write_file(root_ / "ZAVRDRV.SYS", "EXE4 \\EXE4\\\r\n");
+  fs::create_directories(root_ / "EXE4" / "VFONT.FTN");
+  EXPECT_EQ(pipe({"T"}), 1);  // refused
+  EXPECT_EQ(read_file(work_ / "T.KIR"), old);
+  fs::remove(root_ / "ZAVRDRV.SYS");
+  // A device that refuses every write, and /dev/null through a link, stay what they are.
+  put(work_ / "FULL.PLT", kPlot);
+  make_device((work_ / "FULL.KIR").string());
+  EXPECT_EQ(pipe({"FULL"}), 1);
+  EXPECT_TRUE(stdout_.ends_with("ERROR !!!\n")) << stdout_;
+  EXPECT_TRUE(is_device((work_ / "FULL.KIR").string()));
+  fs::copy_file(work_ / "BAD.PLT", work_ / "NULL.PLT");
+  fs::create_symlink("/dev/null", work_ / "NULL.KIR");
+  EXPECT_EQ(pipe({"NULL"}), 1);
+  EXPECT_TRUE(fs::is_symlink(work_ / "NULL.KIR"));
+  EXPECT_TRUE(is_device("/dev/null", 1, 3));
+  EXPECT_EQ(names_in(work_), (std::vector<std::string>{"BAD.KIR", "BAD.PLT", "FULL.KIR", "FULL.PLT", "NULL.KIR",
+                                                       "NULL.PLT", "T.KIR", "T.PLT"}));
 }
 
 TEST_F(PipeProgram, StrokeWidthComesFromHWTblOnly) {
