@@ -117,7 +117,7 @@ std::string OutputFile::why() const { return !why_.empty() ? why_ : std::strerro
 
 OutputFile OutputFile::open(std::string_view dos_name) {
   const HostPath p = resolve_create(dos_name);
-  if (!p) return fail(p.error, describe_error(dos_name, p.error));
+  if (!p) return fail(p.error);
   return open_host(p.path);
 }
 
@@ -176,7 +176,7 @@ OutputFile OutputFile::open_host(const std::string& host_path) {
 
 OutputFile OutputFile::update(std::string_view dos_name) {
   const HostPath p = resolve_create(dos_name);
-  if (!p) return fail(p.error, describe_error(dos_name, p.error));
+  if (!p) return fail(p.error);
   struct stat st {};
   if (stat(p.path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
     // The run reads the file it updates: only this output may replace it.

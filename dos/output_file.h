@@ -56,8 +56,11 @@ class OutputFile {
   void abandon();
 
   int error() const { return error_; }  // errno value of the failure
-  // A short English reason for messages ("No space left on device", "no process reads the FIFO").
+  // A short English reason for messages ("No space left on device", "no process reads it").
   std::string why() const;
+  // ": " and the reason when the output was refused by the rules above (a FIFO nobody reads, a file
+  // of the run), else empty: programs add it to their own "cannot open" message.
+  std::string own_refusal() const { return why_.empty() ? std::string() : ": " + why_; }
 
  private:
   static OutputFile fail(int error, std::string why = {});
