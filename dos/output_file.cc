@@ -143,7 +143,7 @@ OutputFile OutputFile::open_host(const std::string& host_path) {
     out.direct_ = true;
     return out;
   }
-  if (exists && is_run_file(FileId{st.st_dev, st.st_ino})) return fail(EBUSY, "it is a file this run reads");
+  if (exists && is_run_file(FileId{st.st_dev, st.st_ino})) return fail(EBUSY, "it is one of the files of this run");
   // Through a symbolic link the file it reaches is replaced, in its own directory.
   std::string target = host_path;
   if (exists) {
@@ -217,7 +217,7 @@ bool OutputFile::commit() {
   if (stat(final_.c_str(), &st) == 0 && S_ISREG(st.st_mode) && FileId{st.st_dev, st.st_ino} != updated_ &&
       is_run_file(FileId{st.st_dev, st.st_ino})) {
     const bool refused = fail_commit(EBUSY);
-    why_ = "it is a file this run reads";
+    why_ = "it is one of the files of this run";
     return refused;
   }
   const std::optional<FileId> written_id = file_id(file_);

@@ -121,7 +121,7 @@ TEST_F(OutputFileTest, RefusedNamesCreateNothing) {
     EXPECT_FALSE(out) << c.name;
     EXPECT_EQ(out.error(), c.error) << c.name;
   }
-  EXPECT_EQ(OutputFile::open("IN.PLT").why(), "it is a file this run reads");
+  EXPECT_EQ(OutputFile::open("IN.PLT").why(), "it is one of the files of this run");
   EXPECT_EQ(names(), (std::vector<std::string>{"DIR", "IN.PLT", "LINK.PLT"}));
   EXPECT_EQ(read_file("IN.PLT"), "input");
 }
@@ -133,7 +133,7 @@ TEST_F(OutputFileTest, AnInputReadAfterTheOpenIsNotReplacedAtTheCommit) {
   ASSERT_TRUE(open_file("a.plt", "rb"));
   ASSERT_TRUE(put(out, "output"));
   EXPECT_FALSE(out.commit());
-  EXPECT_EQ(out.why(), "it is a file this run reads");
+  EXPECT_EQ(out.why(), "it is one of the files of this run");
   EXPECT_EQ(read_file("A.PLT"), "input");
   EXPECT_EQ(names(), std::vector<std::string>{"A.PLT"});
 }
@@ -289,7 +289,7 @@ TEST_F(ReportLogLockTest, OneRunAtATimeHoldsALog) {
   first.write("first run\n");
   ASSERT_TRUE(first.flush());
   EXPECT_FALSE(second.open("run.log"));
-  EXPECT_EQ(second.why(), "another run is using it");
+  EXPECT_EQ(second.own_refusal(), ": another run is using it");
   EXPECT_EQ(read_file("RUN.LOG"), "first run\r\n");  // not emptied by the refused run
   ASSERT_TRUE(first.close());
   EXPECT_TRUE(second.open("RUN.LOG"));
@@ -307,7 +307,7 @@ TEST_F(ReportLogLockTest, ALogThatIsAnotherFileOfTheRunIsRefusedUntouched) {
   for (const auto& c : cases) {
     ReportLog log;
     EXPECT_FALSE(log.open(c.log, c.run_files)) << c.log;
-    EXPECT_EQ(log.why(), "it is one of the files of this run") << c.log;
+    EXPECT_EQ(log.own_refusal(), ": it is one of the files of this run") << c.log;
   }
   EXPECT_EQ(read_file("READ.PLT"), "read");
   EXPECT_EQ(read_file("NAMED.PLT"), "named");

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <utility>
@@ -70,12 +69,12 @@ bool ReportLog::open(std::string_view dos_name, const std::vector<std::string>& 
   return error_ == 0;
 }
 
-std::string ReportLog::why() const {
+std::string ReportLog::own_refusal() const {
   switch (error_) {
-    case EWOULDBLOCK: return "another run is using it";
-    case EBUSY: return "it is one of the files of this run";
-    case ENXIO: return "no process reads it";
-    default: return std::strerror(error_);
+    case EWOULDBLOCK: return ": another run is using it";
+    case EBUSY: return ": it is one of the files of this run";
+    case ENXIO: return ": no process reads it";
+    default: return {};
   }
 }
 

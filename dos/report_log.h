@@ -24,11 +24,12 @@ class ReportLog {
  public:
   // Creates (empties) the DOS-named file; false when it cannot be created (errno kept), when another
   // run holds it (EWOULDBLOCK), or when it is a file this run has read or one of `run_files` (DOS
-  // names the run is still to read or write; EBUSY). why() says which.
+  // names the run is still to read or write; EBUSY).
   bool open(std::string_view dos_name, const std::vector<std::string>& run_files = {});
   bool is_open() const { return file_.is_open(); }
-  // Why open failed, in English ("another run is using it").
-  std::string why() const;
+  // ": " and the reason when open refused the log by the rules above (": another run is using it"),
+  // else empty: programs add it to their own "cannot open" message.
+  std::string own_refusal() const;
 
   void write(std::string_view cp866);
   void printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
