@@ -174,25 +174,35 @@ OutputFile OutputFile::open_host(const std::string& host_path) {
   return out;
 }
 
+// The file the run reads may be replaced by this output only.
+OutputFile OutputFile::open_own(const std::string& host_path) {
+  struct stat st {};
+  if (stat(host_path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return open_host(host_path);
+  const FileId id{st.st_dev, st.st_ino};
+  const bool noted = is_run_file(id);
+  forget_run_file(id);
+  OutputFile out = open_host(host_path);
+  if (noted) note_run_file(host_path, id);
+  out.updated_ = id;
+  return out;
+}
+
+OutputFile OutputFile::rewrite(std::string_view dos_name) {
+  const HostPath p = resolve_create(dos_name);
+  if (!p) return fail(p.error);
+  return open_own(p.path);
+}
+
 OutputFile OutputFile::update(std::string_view dos_name) {
   const HostPath p = resolve_create(dos_name);
   if (!p) return fail(p.error);
-  struct stat st {};
-  if (stat(p.path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-    // The run reads the file it updates: only this output may replace it.
-    const FileId id{st.st_dev, st.st_ino};
-    forget_run_file(id);
-    OutputFile out = open_host(p.path);
-    note_run_file(p.path, id);
-    out.updated_ = id;
-    if (out && !copy_without_end_mark(out.final_, out.file_)) {
-      const int error = errno;
-      out.abandon();
-      return fail(error);
-    }
-    return out;
+  OutputFile out = open_own(p.path);
+  if (out && !out.direct_ && !copy_without_end_mark(out.final_, out.file_)) {
+    const int error = errno;
+    out.abandon();
+    return fail(error);
   }
-  return open_host(p.path);
+  return out;
 }
 
 bool OutputFile::fail_commit(int error) {

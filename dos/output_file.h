@@ -37,7 +37,10 @@ class OutputFile {
   static OutputFile open(std::string_view dos_name);
   // The same for a host path, for the Linux-side tools.
   static OutputFile open_host(const std::string& host_path);
-  // An output that updates a file this run reads: the temporary starts as a copy of the old file
+  // An output that replaces, on purpose, a file this run has read (a configuration saved after it
+  // was edited).
+  static OutputFile rewrite(std::string_view dos_name);
+  // An output that adds to a file this run reads: the temporary starts as a copy of the old file
   // (without a Ctrl-Z end mark) and writes go to its end.
   static OutputFile update(std::string_view dos_name);
 
@@ -48,6 +51,9 @@ class OutputFile {
   bool direct() const { return direct_; }
   // The host path the output replaces.
   const std::string& path() const { return final_; }
+  // The host path being written: the temporary, or the device itself. Another program may write the
+  // output there (a post-filter) before commit().
+  const std::string& written_path() const { return direct_ ? final_ : temporary_; }
 
   // Makes what was written the file under its name. False when it could not be written whole; the
   // old file is then unchanged and why() says what failed.
@@ -64,6 +70,7 @@ class OutputFile {
 
  private:
   static OutputFile fail(int error, std::string why = {});
+  static OutputFile open_own(const std::string& host_path);
   bool fail_commit(int error);
 
   std::FILE* file_ = nullptr;
