@@ -144,6 +144,8 @@ OutputFile OutputFile::open_host(const std::string& host_path) {
     return out;
   }
   if (exists && is_run_file(FileId{st.st_dev, st.st_ino})) return fail(EBUSY, "it is one of the files of this run");
+  // A file its owner made read-only stays so, as writing it in place would have been refused.
+  if (exists && access(host_path.c_str(), W_OK) != 0) return fail(errno);
   // Through a symbolic link the file it reaches is replaced, in its own directory.
   std::string target = host_path;
   if (exists) {

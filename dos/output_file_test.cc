@@ -126,6 +126,27 @@ TEST_F(OutputFileTest, RefusedNamesCreateNothing) {
   EXPECT_EQ(read_file("IN.PLT"), "input");
 }
 
+TEST_F(OutputFileTest, AReadOnlyFileIsNotReplacedThoughItsDirectoryIsWritable) {
+  fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                           fs::perms::others_read | fs::perms::others_exec);
+  fs::create_directory("OPEN");
+  fs::permissions("OPEN", fs::perms::all);
+  write_file("OPEN/RO.PLT", "kept");
+  chmod("OPEN/RO.PLT", 0444);
+  const pid_t child = fork();
+  if (child == 0) {
+    // Someone other than root, for whom the permission bits count.
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+    const OutputFile out = OutputFile::open("OPEN/RO.PLT");
+    _exit(!out && out.error() == EACCES ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(read_file("OPEN/RO.PLT"), "kept");
+  EXPECT_EQ(names_in("OPEN"), std::vector<std::string>{"RO.PLT"});
+}
+
 TEST_F(OutputFileTest, AnInputReadAfterTheOpenIsNotReplacedAtTheCommit) {
   write_file("A.PLT", "input");
   OutputFile out = OutputFile::open("A.PLT");
