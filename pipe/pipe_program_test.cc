@@ -1,6 +1,10 @@
 // Runs the pipe program itself in a scratch directory: names, messages on stdout (UTF-8), exit
 // statuses and the width table found through ZAVRDRV.SYS.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -126,6 +130,36 @@ TEST_F(PipeProgram, LargeFileIsCopiedAcrossBufferBoundaries) {
   const Bytes got = get(work_ / "BIG.KIR");
   ASSERT_EQ(got.size(), kir.size());
   EXPECT_TRUE(got == kir);
+}
+
+// pipe killed at several moments of a large conversion: BIG.KIR is the old file or the whole new
+// one, never a mix, and a later run removes what the killed ones left.
+TEST_F(PipeProgram, AKilledRunLeavesTheOldOrTheWholeNewKirFile) {
+  Bytes plt = kPlot;
+  const Bytes line = {0xA8, 0x80, 0x00, 0x0A, 0x64, 0x00, 0x9C, 0xFF, 0x30, 0x75, 0xD0, 0x8A};
+  while (plt.size() < 8'000'000) plt.insert(plt.end(), line.begin(), line.end());
+  put(work_ / "BIG.PLT", plt);  // no texts and no zero words: the KIR file is the same bytes
+  const std::string old = "the old KIR file";
+  for (const int delay_ms : {0, 5, 30, 100, 300}) {
+    write_file(work_ / "BIG.KIR", old);
+    const pid_t child = fork();
+    if (child == 0) {
+      const int null = ::open("/dev/null", O_WRONLY);
+      dup2(null, 1);
+      setenv("ZAVR_ROOT", root_.c_str(), 1);
+      execl(PIPE_PROGRAM, PIPE_PROGRAM, "BIG", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    usleep(static_cast<useconds_t>(delay_ms) * 1000);
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    const Bytes now = get(work_ / "BIG.KIR");
+    EXPECT_TRUE(now == Bytes(old.begin(), old.end()) || now == plt) << delay_ms << " ms: " << now.size() << " bytes";
+  }
+  EXPECT_EQ(pipe({"BIG"}), 0);
+  EXPECT_TRUE(get(work_ / "BIG.KIR") == plt);
+  EXPECT_EQ(names_in(work_), (std::vector<std::string>{"BIG.KIR", "BIG.PLT"}));
 }
 
 TEST_F(PipeProgram, UnknownTypeWordStopsWithStatusOne) {
