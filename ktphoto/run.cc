@@ -408,7 +408,8 @@ class Program {
         // failure the tape stays as converted.
         dos::OutputFile filtered = dos::OutputFile::open(st_.output_name);
         if (!filtered)
-          report_failure(format("Can't open PLO-File [%s]%s\n", st_.output_name.c_str(), filtered.own_refusal().c_str()));
+          report_failure(
+              format("Can't open PLO-File [%s]%s\n", st_.output_name.c_str(), filtered.own_refusal().c_str()));
         else if (run_logged(format("%s %s.TMP %s", config_.post_filter_command.c_str(), st_.report_name.c_str(),
                                    st_.output_name.c_str()),
                             {config_.post_filter_command, tmp, filtered.written_path()}) &&

@@ -3,7 +3,7 @@
 //
 // A dialog takes a value given on the command line without a key when it passes the checks; a refused one
 // rings the bell, shows its message and leaves the value to be typed. Esc re-asks once; a second Esc
-// abandons the operation, which then removes the output file it created.
+// abandons the operation, which then leaves the output untouched.
 #include <cstdlib>
 #include <functional>
 #include <optional>

@@ -177,7 +177,8 @@ TEST_F(Program, AnOldOutputSurvivesEveryRunThatDoesNotWriteItWhole) {
     std::string log;
   };
   const Case cases[] = {
-      {{"-mv", "29001", "0", "IN.PLT", "OUT.PLT"}, "", 1, "*** Error: Значение не принято, файл [OUT.PLT] не записан.\r\n"},
+      {{"-mv", "29001", "0", "IN.PLT", "OUT.PLT"}, "", 1,
+       "*** Error: Значение не принято, файл [OUT.PLT] не записан.\r\n"},
       // The merge fails after its header was written.
       {{"-add", "L1.PLT", "CUT.PLT", "OUT.PLT"}, "", 1,
        "*** Error: Файл [CUT.PLT] кончается внутри записи [0x80a1], смещение 24.\r\n"},

@@ -116,7 +116,7 @@ int SelectFiles(RunState& st) {
     } else {
       show_name(st, kNameFieldOut, st.output_name);
     }
-    // The same file under another spelling (case, ".\", a path, a link) would be truncated by the opening.
+    // The same file under another spelling (case, ".\", a path, a link) would be replaced by the plot.
     if (st.output_name == st.input_name || dos::same_file(st.input_name, st.output_name)) {
       bell(s);
       show_message(s, kMsgSameNames);

@@ -47,7 +47,7 @@ class Session {
                             "Every pen's records in the order of the shortest idle travel", "1992");
     if (!ask_file_names(s_, st_.names)) return fatal("До свидания!"_cp866);
     if (!log_.open(kLogName, {st_.names.input}))
-      return fatal(format("Can't open [%s]: %s\n", kLogName, log_.why().c_str()));
+      return fatal(format("Can't open [%s]%s\n", kLogName, log_.own_refusal().c_str()));
     if (Error e = open_files()) return fatal(*e);
     st_.algorithm = choose_algorithm(s_, st_.algorithm, st_.algorithm_given);
     log_time();
@@ -71,8 +71,8 @@ class Session {
   std::string input_shown() const { return shown_name(st_.names, false); }
   std::string output_shown() const { return shown_name(st_.names, true); }
 
-  // The input, the output (refused when it is the input itself, which opening it would truncate, or the
-  // log, which would be written into the plot), and the header and layer table copied across.
+  // The input, the output (refused when it is the input itself, which the plot would replace, or the log,
+  // which would be written into the plot), and the header and layer table copied across.
   Error open_files() {
     in_ = dos::open_file(st_.names.input, "rb");
     if (!in_) return format("Can't open [%s]\n", input_shown().c_str());

@@ -147,12 +147,13 @@ TEST_F(ViewProgram, AnOldPictureOrADeviceSurvivesARunThatDoesNotEndWell) {
   ASSERT_EQ(mkfifo("PIPE.PNG", 0600), 0);
   fs::create_symlink("/dev/null", "NULL.PNG");
   fs::create_symlink("VICTIM", "OLD.PNG.part");  // the name of a temporary once; no longer followed
+  const std::string no_layer = "zavr-view: the plot has no layer BOT (its layers: TOP, МАСКА)\n";
   const struct {
     std::vector<std::string> args;
-    const char* message;
+    std::string message;
   } cases[] = {
-      {{"BOARD.PLT", "-o", "OLD.PNG", "--layer", "BOT"}, "zavr-view: the plot has no layer BOT (its layers: TOP, МАСКА)\n"},
-      {{"BOARD.PLT", "-o", "NULL.PNG", "--layer", "BOT"}, "zavr-view: the plot has no layer BOT (its layers: TOP, МАСКА)\n"},
+      {{"BOARD.PLT", "-o", "OLD.PNG", "--layer", "BOT"}, no_layer},
+      {{"BOARD.PLT", "-o", "NULL.PNG", "--layer", "BOT"}, no_layer},
       {{"BOARD.PLT", "-o", "FULL.PNG"}, "zavr-view: FULL.PNG: No space left on device\n"},
       {{"BOARD.PLT", "-o", "PIPE.PNG"}, "zavr-view: PIPE.PNG: no process reads it\n"},
   };
