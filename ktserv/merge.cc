@@ -76,7 +76,7 @@ MergeStatus merge_files(const std::vector<std::string>& inputs, const std::strin
   // The output, which replaces the old file only when it is written through.
   dos::OutputFile out = dos::OutputFile::open(output);
   if (!out)
-    return failed(format("Ошибка открытия файла [%s].%s\n"_cp866, output.c_str(), out.own_refusal().c_str()), false);
+    return failed(format("Ошибка открытия файла [%s]%s.\n"_cp866, output.c_str(), out.own_refusal().c_str()), false);
   const auto give_up = [&](MergeStatus s) {
     out.abandon();
     return s;

@@ -187,6 +187,7 @@ TEST_F(Program, AnOldOutputSurvivesEveryRunThatDoesNotWriteItWhole) {
       // PLT Move chosen from the menu, its dialog abandoned with Esc, then the menu left.
       {{"IN.PLT", "OUT.PLT"}, "    \r", 0, ""},
       {{"-ro", "90", "IN.PLT", "PIPE"}, "", 1, "Ошибка открытия файлов [IN.PLT] или [PIPE]: no process reads it\r\n"},
+      {{"-add", "L1.PLT", "PIPE"}, "", 1, "Ошибка открытия файла [PIPE]: no process reads it.\r\n"},
       {{"-ro", "90", "IN.PLT", "FULL"}, "", 1, "*** Error: Ошибка записи.\r\n"},
   };
   for (const Case& c : cases) {
