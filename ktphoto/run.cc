@@ -12,6 +12,7 @@
 #include "dos/console.h"
 #include "dos/format.h"
 #include "dos/keyboard.h"
+#include "dos/output_file.h"
 #include "dos/path.h"
 #include "dos/report_log.h"
 #include "dos/samefile.h"
@@ -48,6 +49,7 @@ std::optional<int16_t> parse_int16(const std::string& s) {
 class ReportFile : public tape::ReportLog {
  public:
   bool open(const std::string& name) { return log_.open(name); }
+  std::string own_refusal() const { return log_.own_refusal(); }
   void write(std::string_view text) override { log_.write(text); }
   bool holds_something() const { return log_.holds_something(); }
   void flush() { log_.flush(); }
@@ -199,7 +201,8 @@ class Program {
     if (!clash && st_.names_given >= 2) clash = same_file_error("Report-File", name, {st_.output_name});
     if (clash) stop_without_log(*clash);
     log_.close();
-    if (!log_.open(name)) stop_without_log(format("Can't open Report-File [%s]\n", name.c_str()));
+    if (!log_.open(name))
+      stop_without_log(format("Can't open Report-File [%s]%s\n", name.c_str(), log_.own_refusal().c_str()));
     report_open_ = true;
     if (Error e = load_slide(s_, slide_, log_, st_.report_name, places_)) fatal(*e);
     if (Error e = load_config(s_, config_, log_, st_.report_name, places_, overrides_)) fatal(*e);
@@ -346,10 +349,8 @@ class Program {
     switch (write_tape(preview_on)) {
       case PassEnd::unknown_kind: {
         if (kit_.text_mode_flag == 0) KitCanvas(kit_, {}).leave_graphics();  // a preview stopped half-way
-        // An unfinished tape must not reach a plotter.
-        const dos::HostPath tape = dos::resolve_existing(st_.output_name);
-        if (tape) std::remove(tape.path.c_str());
-        report_failure(format("Unknown record kind in [%s]: PLO-File [%s] removed\n", st_.input_name.c_str(),
+        // An unfinished tape must not reach a plotter: it was dropped, and an old tape stays as it was.
+        report_failure(format("Unknown record kind in [%s]: PLO-File [%s] not written\n", st_.input_name.c_str(),
                               st_.output_name.c_str()));
         end_pause(s_, st_.no_menu);
         return;
@@ -424,16 +425,20 @@ class Program {
   void post_process() {
     const std::string tmp = st_.report_name + ".TMP";
     if (config_.param(Param::post_filter) == 1 && config_.post_filter_command.find("NO") == std::string::npos) {
-      bool ok = run_logged(format("copy %s %s.TMP /b", st_.output_name.c_str(), st_.report_name.c_str()),
-                           {"copy", st_.output_name, tmp, "/b"});
-      if (ok && !(ok = run_logged(format("%s %s.TMP %s", config_.post_filter_command.c_str(),
-                                         st_.report_name.c_str(), st_.output_name.c_str()),
-                                  {config_.post_filter_command, tmp, st_.output_name}))) {
-        // The filter may have cut the tape before it failed: the tape as converted comes back.
-        const dos::HostPath from = dos::resolve_existing(tmp), to = dos::resolve_create(st_.output_name);
-        if (from && to) std::rename(from.path.c_str(), to.path.c_str());
+      if (run_logged(format("copy %s %s.TMP /b", st_.output_name.c_str(), st_.report_name.c_str()),
+                     {"copy", st_.output_name, tmp, "/b"})) {
+        // The filter writes a new file that replaces the tape only when the filter succeeds: after a
+        // failure the tape stays as converted.
+        dos::OutputFile filtered = dos::OutputFile::open(st_.output_name);
+        if (!filtered)
+          report_failure(
+              format("Can't open PLO-File [%s]%s\n", st_.output_name.c_str(), filtered.own_refusal().c_str()));
+        else if (run_logged(format("%s %s.TMP %s", config_.post_filter_command.c_str(), st_.report_name.c_str(),
+                                   st_.output_name.c_str()),
+                            {config_.post_filter_command, tmp, filtered.written_path()}) &&
+                 !filtered.commit())
+          report_failure(format("Can't write PLO-File [%s]\n", st_.output_name.c_str()));
       }
-      if (const dos::HostPath left = dos::resolve_existing(tmp); !ok && left) std::remove(left.path.c_str());
     }
     if (config_.setting(Setting::output_device) % 2 == 1) {
       const std::string port(selected_text(config_, Setting::port));

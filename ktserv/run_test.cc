@@ -1,5 +1,6 @@
 // The program as a script runs it: no terminal, keys (if any) from standard input, Esc at its end.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -215,6 +216,57 @@ TEST_F(Program, AFailedReadOrWriteLogsItsErrorLineOnce) {
   r = ktserv({"-ro", "90", "IN.PLT", "FULL.PLT"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(log(), "*** Error: Ошибка записи.\r\n");
+}
+
+TEST_F(Program, AnOldOutputSurvivesEveryRunThatDoesNotWriteItWhole) {
+  const std::string old = "an old plot";
+  plot(dir_ / "IN.PLT", board());
+  plot(dir_ / "L1.PLT", Build().header(0, 0, 1, 1, 1).layer("L", 1, 0).pen(1).line(1, 0, 0, 1, 1).b);
+  plot(dir_ / "CUT.PLT", Build().header(0, 0, 1, 1).pen(1).w({0x80A1, 1}).b);
+  write_file(dir_ / "OUT.PLT", old);
+  ASSERT_EQ(mkfifo((dir_ / "PIPE").c_str(), 0600), 0);
+  make_device((dir_ / "FULL").string());
+  struct Case {
+    std::vector<std::string> args;
+    std::string keys;
+    int status;
+    std::string log;
+  };
+  const Case cases[] = {
+      {{"-mv", "29001", "0", "IN.PLT", "OUT.PLT"}, "", 1,
+       "*** Error: Сдвиг [29001, 0]: точка габарита (1000, 800) попадает в (30001, 800), за поле -30000 .. +30000.\r\n"
+       "*** Error: Значение не принято, файл [OUT.PLT] не записан.\r\n"},
+      // The merge fails after its header was written.
+      {{"-add", "L1.PLT", "CUT.PLT", "OUT.PLT"}, "", 1,
+       "*** Error: Файл [CUT.PLT] кончается внутри записи [0x80a1], смещение 24.\r\n"},
+      {{"-add", "L1.PLT", "CUT.PLT", "/dev/null"}, "", 1,
+       "*** Error: Файл [CUT.PLT] кончается внутри записи [0x80a1], смещение 24.\r\n"},
+      // PLT Move chosen from the menu, its dialog abandoned with Esc, then the menu left.
+      {{"IN.PLT", "OUT.PLT"}, "    \r", 0, ""},
+      {{"-ro", "90", "IN.PLT", "PIPE"}, "", 1, "Ошибка открытия файлов [IN.PLT] или [PIPE]: no process reads it\r\n"},
+      {{"-add", "L1.PLT", "PIPE"}, "", 1, "Ошибка открытия файла [PIPE]: no process reads it.\r\n"},
+      {{"-ro", "90", "IN.PLT", "FULL"}, "", 1, "*** Error: Ошибка записи.\r\n"},
+  };
+  for (const Case& c : cases) {
+    const frontend::RunResult r = ktserv(c.args, c.keys);
+    EXPECT_EQ(r.status, c.status) << c.args.back();
+    EXPECT_EQ(log(), c.log) << c.args.back();
+    EXPECT_EQ(file("OUT.PLT"), old) << c.args.back();
+  }
+  // An input named like the log is not emptied as the log, nor is a plot written into the log.
+  plot(dir_ / "KTSERV.LOG", board());
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"-ro", "90", "KTSERV.LOG", "OUT.PLT"},
+                                               std::vector<std::string>{"-ro", "90", "IN.PLT", "ktserv.log"}}) {
+    const frontend::RunResult r = ktserv(args);
+    EXPECT_EQ(r.status, 1) << args[3];
+    EXPECT_EQ(r.out, "Can't open [KTSERV.LOG]: it is one of the files of this run\n") << args[3];
+    EXPECT_EQ(file("KTSERV.LOG"), str(board())) << args[3];
+    EXPECT_EQ(file("OUT.PLT"), old) << args[3];
+  }
+  EXPECT_TRUE(is_device((dir_ / "FULL").string()));
+  EXPECT_TRUE(is_device("/dev/null", 1, 3));
+  EXPECT_EQ(names_in(dir_), (std::vector<std::string>{"CUT.PLT", "FULL", "IN.PLT", "KTSERV.LOG", "L1.PLT", "OUT.PLT",
+                                                     "PIPE"}));
 }
 
 TEST_F(Program, CommandLineErrorsPrintTheUsageLineBeforeTheScreenStarts) {
