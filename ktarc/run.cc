@@ -1,8 +1,11 @@
 #include "ktarc/run.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <utility>
 
@@ -150,6 +153,16 @@ bool append_to_table(const std::string& table_name, std::string_view text) {
   return table.write(text) && table.close() && out.commit();
 }
 
+// Why the library folder or its table cannot be written (host path and reason), or nothing.
+std::optional<std::string> unwritable_library(const std::string& lib_dir, const std::string& table_name) {
+  for (const std::string& name : {table_name, lib_dir}) {
+    const dos::HostPath host = dos::resolve_existing(name);
+    if (!host) continue;  // a table not there yet is made; a missing folder is the archiver's to report
+    if (access(host.path.c_str(), W_OK) != 0) return host.path + ": " + std::strerror(errno);
+  }
+  return std::nullopt;
+}
+
 int add_mode(drvclient::Kit& kit, const RunState& st, const std::string& lib_dir, const std::string& table_name,
              dos::ReportLog& log) {
   // A new line must not join a last line that lacks its line end. A table not there yet starts empty.
@@ -163,6 +176,13 @@ int add_mode(drvclient::Kit& kit, const RunState& st, const std::string& lib_dir
     for (int ch; table && (ch = table.get_char()) != EOF;) last = ch;
   }
   bool end_last_line = last != EOF && last != '\n';
+  // Adding writes into the library folder: the archive and the table. A library that cannot be written
+  // (the installed one is read-only) is said at once, with the real place and reason, before any form.
+  if (const std::optional<std::string> why = unwritable_library(lib_dir, table_name)) {
+    log.printf("Can't open Spec_file [%s] for writing: %s\n", table_name.c_str(), why->c_str());
+    log.write("A private library: copy the drive root and set ZAVR_ROOT to the copy (see zavr(7)).\n");
+    return 1;
+  }
   const bool from_file = st.input_name != kDefaultInput;
   dos::TextFile inp;
   if (from_file) {
