@@ -87,9 +87,79 @@ std::vector<size_t> chosen_layers(const artwork::Board& board, const Options& o,
   return chosen;
 }
 
+// The plot read anew for each layer, the items handed on in parts of about 16 MB, so that the picture
+// never holds the whole plot.
+class PlotFeed {
+ public:
+  PlotFeed(std::string plot_name, artwork::Settings settings)
+      : plot_name_(std::move(plot_name)), settings_(std::move(settings)) {}
+
+  // The window and the layer table; the notes of every record go to standard error.
+  bool read_frame(artwork::Board& frame, std::string* error) {
+    return read(0, frame, [&frame](int, const artwork::Items&) { print_notes(frame); }, error);
+  }
+
+  bool operator()(size_t index, const Take& take, std::string* error) {
+    artwork::Board frame;
+    artwork::Items part;
+    size_t bytes = 0;
+    const auto hand_on = [&] {
+      take(shapes_of(part));
+      part = {};
+      bytes = 0;
+    };
+    const bool read_all = read(pen(index), frame, [&](int, const artwork::Items& it) {
+      frame.notes.clear();  // told when the frame was read
+      bytes += append(part.strokes, it.strokes) + append(part.arcs, it.arcs) + append(part.flashes, it.flashes);
+      for (const artwork::Region& r : it.regions) {
+        part.regions.push_back(r);
+        for (const auto& c : r.contours) bytes += c.size() * sizeof(artwork::Point);
+        bytes += sizeof r + r.holes.size() * sizeof(artwork::Circle);
+      }
+      if (bytes >= kPartBytes) hand_on();
+    }, error);
+    if (read_all && bytes > 0) hand_on();
+    return read_all;
+  }
+
+ private:
+  static constexpr size_t kPartBytes = 16 << 20;
+
+  static void print_notes(artwork::Board& frame) {
+    for (const std::string& note : frame.notes) std::fprintf(stderr, "zavr-view: %s", note.c_str());
+    frame.notes.clear();
+  }
+
+  template <typename T>
+  static size_t append(std::vector<T>& to, const std::vector<T>& from) {
+    to.insert(to.end(), from.begin(), from.end());
+    return from.size() * sizeof(T);
+  }
+
+  int pen(size_t index) const { return index < pens_.size() ? pens_[index] : -1; }
+
+  bool read(int pen, artwork::Board& frame, const std::function<void(int, const artwork::Items&)>& take,
+            std::string* error) {
+    dos::File f = artwork::open_plot(plot_name_, error);
+    if (!f) return false;
+    plot::ByteSource in(f.get());
+    if (!artwork::read_items(in, settings_, pen, frame, take, error)) {
+      *error = plot_name_ + ": " + *error;
+      return false;
+    }
+    pens_.clear();
+    for (const artwork::Layer& l : frame.layers) pens_.push_back(l.pen);
+    return true;
+  }
+
+  std::string plot_name_;
+  artwork::Settings settings_;
+  std::vector<int> pens_;
+};
+
 // The picture in the terminal of standard output (80 x 24 when it tells no size), fitted to it with
 // the last row left free, cells taken as twice as high as wide.
-int show_in_terminal(const artwork::Board& board, const std::vector<size_t>& layers) {
+int show_in_terminal(const artwork::Board& board, const Feed& feed, const std::vector<size_t>& layers) {
   int columns = 80, rows = 24, cell_pixels = 10;
   winsize ws{};
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
@@ -107,7 +177,8 @@ int show_in_terminal(const artwork::Board& board, const std::vector<size_t>& lay
   // As many pixels as the terminal can show, and no more than a quick look needs.
   const double width_pixels = std::min(4000, columns * cell_pixels);
   std::string error;
-  const std::optional<picture::Image> img = draw_image(board, layers, width_pixels * 25.4 / board.width, &error);
+  const std::optional<picture::Image> img =
+      draw_image(board, feed, layers, width_pixels * 25.4 / board.width, &error);
   if (!img) return fail(error);
   const std::string out = picture::to_terminal(*img, columns, rows, environ) + "\n";
   if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0)
@@ -128,17 +199,21 @@ int run_zavr_view(const std::vector<std::string>& args) {
     return fail(o.output + ": that is the plot itself");
 
   std::string error;
-  const std::optional<artwork::Board> board = artwork::load_board(o.plot_name, 1.0, &error);
-  if (!board) return fail(error);
-  for (const std::string& note : board->notes) std::fprintf(stderr, "zavr-view: %s", note.c_str());
-  const std::vector<size_t> layers = chosen_layers(*board, o, &error);
+  std::optional<artwork::Settings> settings = artwork::find_settings(&error);
+  if (!settings) return fail(error);
+  PlotFeed feed(o.plot_name, std::move(*settings));
+  artwork::Board board;
+  if (!feed.read_frame(board, &error)) return fail(error);
+  const std::vector<size_t> layers = chosen_layers(board, o, &error);
   if (layers.empty() && o.layer_given) return fail(error);
 
-  if (o.output.empty()) return show_in_terminal(*board, layers);
-  const std::optional<std::string> bytes =
-      ext == ".SVG" ? svg_file(*board, layers, &error) : png_file(*board, layers, o.dpi, &error);
-  if (!bytes) return fail(error);
-  if (!artwork::write_whole_file(o.output, *bytes, &error)) return fail(error);
+  if (o.output.empty()) return show_in_terminal(board, std::ref(feed), layers);
+  const bool written = artwork::write_whole_file(o.output, [&](std::FILE* f, std::string* failed) {
+    const Write write = [f](std::string_view bytes) { return std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size(); };
+    return ext == ".SVG" ? write_svg(board, std::ref(feed), layers, write, failed)
+                         : write_png(board, std::ref(feed), layers, o.dpi, Drawing{.legend = true}, write, failed);
+  }, &error);
+  if (!written) return fail(error);
   return 0;
 }
 
