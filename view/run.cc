@@ -87,7 +87,7 @@ std::vector<size_t> chosen_layers(const artwork::Board& board, const Options& o,
   return chosen;
 }
 
-// The plot read anew for each layer, the items handed on in parts of about 16 MB, so that the picture
+// The plot read anew for each layer, the items handed on in parts of about 4 MB, so that the picture
 // never holds the whole plot.
 class PlotFeed {
  public:
@@ -123,7 +123,7 @@ class PlotFeed {
   }
 
  private:
-  static constexpr size_t kPartBytes = 16 << 20;
+  static constexpr size_t kPartBytes = 4 << 20;
 
   static void print_notes(artwork::Board& frame) {
     for (const std::string& note : frame.notes) std::fprintf(stderr, "zavr-view: %s", note.c_str());

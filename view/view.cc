@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -444,11 +445,12 @@ class SvgText {
   }
   // A length in millimetres, to a tenth of a micrometre.
   SvgText& number(double v) {
-    std::string s = dos::format("%.4f", v);
-    while (s.back() == '0') s.pop_back();
-    if (s.back() == '.') s.pop_back();
-    if (s == "-0") s = "0";
-    return *this << s;
+    char digits[64];
+    const auto [end, failed] = std::to_chars(digits, digits + sizeof digits, v, std::chars_format::fixed, 4);
+    std::string_view s(digits, failed == std::errc() ? end - digits : 0);
+    while (s.ends_with('0') && s.find('.') != std::string_view::npos) s.remove_suffix(1);
+    if (s.ends_with('.')) s.remove_suffix(1);
+    return *this << (s == "-0" ? "0" : s);
   }
   // A point, Y turned down from the top of the window.
   SvgText& point(artwork::Point p) {
@@ -493,18 +495,19 @@ void svg_arc(SvgText& out, const artwork::Arc& a, double from, double to) {
   out.point(a.at(to));
 }
 
+// One path for each run of lines; add_path(item, joined) adds an item, `joined` when the path's last
+// item ended where this one starts.
 template <typename Item, typename AddPath>
 void svg_stroke_runs(SvgText& out, std::span<const Item> items, uint32_t colour, AddPath add_path) {
   const std::vector<uint32_t> run = runs(items);
   for (size_t i = 0; i < items.size(); ++i) {
-    if (i == 0 || run[i] != run[i - 1]) {
+    const bool first = i == 0 || run[i] != run[i - 1];
+    if (first) {
       if (i > 0) out << "\"/>\n";
       out << "<path fill=\"none\" stroke=\"" << hex_colour(colour) << "\" stroke-width=\"";
       out.number(items[i].width) << "\" d=\"";
-    } else {
-      out << " ";
     }
-    add_path(items[i]);
+    add_path(items[i], first ? nullptr : &items[i - 1]);
   }
   if (!items.empty()) out << "\"/>\n";
 }
@@ -547,13 +550,17 @@ void svg_part(SvgText& out, const Shapes& s, uint32_t colour) {
       out.number(f.size_y) << "\"/>\n";
     }
   }
-  svg_stroke_runs(out, s.strokes, colour, [&out](const artwork::Stroke& st) {
-    out << "M ";
-    out.point(st.a) << " L ";
+  // A stroke that starts where the one before it ended (a text's glyph, an outline) goes on from there.
+  svg_stroke_runs(out, s.strokes, colour, [&out](const artwork::Stroke& st, const artwork::Stroke* before) {
+    if (before == nullptr || !(before->b == st.a)) {
+      out << (before == nullptr ? "M " : " M ");
+      out.point(st.a);
+    }
+    out << " L ";
     out.point(st.b);
   });
-  svg_stroke_runs(out, s.arcs, colour, [&out](const artwork::Arc& a) {
-    out << "M ";
+  svg_stroke_runs(out, s.arcs, colour, [&out](const artwork::Arc& a, const artwork::Arc* before) {
+    out << (before == nullptr ? "M " : " M ");
     out.point(a.at(a.start));
     // Two halves for a whole circle, whose ends would meet; one arc for less.
     if (a.full()) {

@@ -337,5 +337,34 @@ TEST(Files, ThePngHoldsThePictureAndTheSvgIsInMillimetres) {
       << *svg;
 }
 
+// Each kind of item as the SVG has it, in millimetres from the window's top left corner (8 mm high).
+TEST(Files, TheSvgDrawsEveryKindOfItem) {
+  artwork::Layer l;
+  l.strokes.push_back({{1, 1}, {2, 1}, 0.5});
+  l.strokes.push_back({{2, 1}, {2, 2}, 0.5});  // goes on from where the first ended
+  l.strokes.push_back({{3, 1}, {3.25, 1}, 0.5});
+  l.arcs.push_back({{5, 4}, 1, 90, 450, 0.2});  // whole: two halves, from 90 degrees
+  l.arcs.push_back({{5, 4}, 2, 0, 270, 0.2});   // three quarters: the large arc
+  l.flashes.push_back({{3, 5}, 8, artwork::Shape::square, 1, 0.5, ktphoto::kPad});
+  l.flashes.push_back({{1, 6}, 10, artwork::Shape::round, 0.8, 0.8, ktphoto::kPad});
+  l.regions.push_back({{{{6, 1}, {9, 1}, {9, 3}}}, {{{8, 2}, 0.5}}});
+  const artwork::Board b = board_of(l, 10, 8);
+  std::string error;
+  const std::optional<std::string> svg = svg_file(b, {0}, &error);
+  ASSERT_TRUE(svg) << error;
+  for (const char* part : {
+           "<g id=\"layer1\" inkscape:groupmode=\"layer\" inkscape:label=\"layer 1\" opacity=\"1.000\" "
+           "fill=\"#ffa64d\" stroke-linecap=\"round\" stroke-linejoin=\"round\">\n",
+           "<path fill-rule=\"evenodd\" d=\"M 6 7 L 9 7 L 9 5 Z M 8.5 6 A 0.5 0.5 0 0 0 7.5 6 "
+           "A 0.5 0.5 0 0 0 8.5 6 Z\"/>\n",
+           "<rect x=\"2.5\" y=\"2.75\" width=\"1\" height=\"0.5\"/>\n",
+           "<circle cx=\"1\" cy=\"2\" r=\"0.4\"/>\n",
+           "<path fill=\"none\" stroke=\"#ffa64d\" stroke-width=\"0.5\" d=\"M 1 7 L 2 7 L 2 6 M 3 7 L 3.25 7\"/>\n",
+           "<path fill=\"none\" stroke=\"#ffa64d\" stroke-width=\"0.2\" d=\"M 5 3 A 1 1 0 0 0 5 5 A 1 1 0 0 0 5 3 "
+           "M 7 4 A 2 2 0 1 0 5 6\"/>\n",
+           "</g>\n</svg>\n"})
+    EXPECT_NE(svg->find(part), std::string::npos) << part << "\n" << *svg;
+}
+
 }  // namespace
 }  // namespace view
