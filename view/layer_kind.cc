@@ -29,8 +29,7 @@ std::string capitals(std::string_view cp866) {
 }
 
 bool has_any(const std::string& name, std::initializer_list<std::string_view> stems) {
-  return std::any_of(stems.begin(), stems.end(),
-                     [&](std::string_view s) { return name.find(s) != std::string::npos; });
+  return std::any_of(stems.begin(), stems.end(), [&](std::string_view s) { return name.find(s) != std::string::npos; });
 }
 
 bool starts_any(const std::string& name, std::initializer_list<std::string_view> stems) {
@@ -50,8 +49,8 @@ bool numbers_an_inner_layer(const std::string& name) {
 
 // Mask, silk and paste layers: B..., Н..., ...B, or a word for the bottom ("BSTOP", "SMB", "НИЗМАС").
 Side outer_side(const std::string& name) {
-  const bool bottom = has_any(name, {"BOT", "BACK", "НИЗ", "НИЖ"}) || starts_any(name, {"B", "Н"}) ||
-                      name.ends_with("B");
+  const bool bottom =
+      has_any(name, {"BOT", "BACK", "НИЗ", "НИЖ"}) || starts_any(name, {"B", "Н"}) || name.ends_with("B");
   return bottom ? Side::bottom : Side::top;
 }
 
@@ -61,13 +60,14 @@ LayerKind layer_kind(std::string_view cp866_name) {
   const std::string n = capitals(cp866_name);
   // The more particular words first: "TOPSLK" is silk and "STOP" a mask before either is copper.
   if (has_any(n, {"DRIL", "DRL", "HOLE", "NPTH", "PTH", "СВЕРЛ", "ОТВ"})) return {LayerFunction::drill, Side::none};
-  if (has_any(n, {"BORDER", "OUTL", "EDGE", "KONTUR", "CONTOUR", "PROFIL", "DIM", "КОНТУР", "ГРАНИЦ", "ГАБАР",
-                  "КРОМК", "ОБРЕЗ"}))
+  if (has_any(n, {"BORDER", "OUTL", "EDGE", "KONTUR", "CONTOUR", "PROFIL", "DIM", "КОНТУР", "ГРАНИЦ", "ГАБАР", "КРОМК",
+                  "ОБРЕЗ"}))
     return {LayerFunction::profile, Side::none};
   if (has_any(n, {"PASTE", "PST", "CREAM", "ПАСТ", "ТРАФ"})) return {LayerFunction::paste, outer_side(n)};
   if (has_any(n, {"SILK", "SLK", "LEGEND", "SST", "SSB", "MARK", "МАРК", "ШЕЛК"}))
     return {LayerFunction::silk, outer_side(n)};
-  if (has_any(n, {"MASK", "MSK", "STOP", "SMT", "SMB", "RESIST", "МАСК", "ЗАЩ"})) return {LayerFunction::mask, outer_side(n)};
+  if (has_any(n, {"MASK", "MSK", "STOP", "SMT", "SMB", "RESIST", "МАСК", "ЗАЩ"}))
+    return {LayerFunction::mask, outer_side(n)};
   if (has_any(n, {"BOT", "SOLD", "BACK", "НИЗ", "НИЖ", "ПАЙК"}) || n == "SOL")
     return {LayerFunction::copper, Side::bottom};
   if (has_any(n, {"TOP", "COMP", "CMP", "FRONT", "ВЕРХ", "КОМП", "ЛИЦ"})) return {LayerFunction::copper, Side::top};

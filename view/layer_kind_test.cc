@@ -22,19 +22,57 @@ TEST(LayerKind, CommonNamesInLatinAndCyrillicInAnyCase) {
     std::string name;  // UTF-8
     LayerKind kind;
   } cases[] = {
-      {"TOP", top}, {"comp", top}, {"Front", top}, {"ВЕРХ", top}, {"верх", top}, {"КОМП", top},
-      {"BOTTOM", bottom}, {"bot", bottom}, {"SOLDER", bottom}, {"НИЗ", bottom}, {"Нижн", bottom},
-      {"IN1", inner}, {"inner", inner}, {"L3", inner}, {"GND", inner}, {"PWR", inner}, {"SHIELD", inner},
-      {"ЗЕМЛЯ", inner}, {"ВН2", inner},
+      {"TOP", top},
+      {"comp", top},
+      {"Front", top},
+      {"ВЕРХ", top},
+      {"верх", top},
+      {"КОМП", top},
+      {"BOTTOM", bottom},
+      {"bot", bottom},
+      {"SOLDER", bottom},
+      {"НИЗ", bottom},
+      {"Нижн", bottom},
+      {"IN1", inner},
+      {"inner", inner},
+      {"L3", inner},
+      {"GND", inner},
+      {"PWR", inner},
+      {"SHIELD", inner},
+      {"ЗЕМЛЯ", inner},
+      {"ВН2", inner},
       // A mask's and silk's words come before copper's: STOP and TOPSLK are no top copper.
-      {"STOP", mask_top}, {"TSTOP", mask_top}, {"BSTOP", mask_bottom}, {"SMB", mask_bottom}, {"МАСКА", mask_top},
-      {"маска", mask_top}, {"НМАСК", mask_bottom}, {"TMASK", mask_top}, {"BOTMSK", mask_bottom},
-      {"SILK", silk_top}, {"TOPSLK", silk_top}, {"BOTSLK", silk_bottom}, {"ssb", silk_bottom},
-      {"Legend", silk_top}, {"МАРК", silk_top},
-      {"PASTE", paste_top}, {"BPASTE", paste_bottom}, {"ПАСТА", paste_top},
-      {"BORDER", profile}, {"OUTLIN", profile}, {"edge", profile}, {"KONTUR", profile}, {"КОНТУР", profile},
-      {"DRILL", drill}, {"drl", drill}, {"СВЕРЛ", drill}, {"ОТВ", drill},
-      {"TEXT", other}, {"ТЕКСТ", other}, {"", other}, {"L", other},
+      {"STOP", mask_top},
+      {"TSTOP", mask_top},
+      {"BSTOP", mask_bottom},
+      {"SMB", mask_bottom},
+      {"МАСКА", mask_top},
+      {"маска", mask_top},
+      {"НМАСК", mask_bottom},
+      {"TMASK", mask_top},
+      {"BOTMSK", mask_bottom},
+      {"SILK", silk_top},
+      {"TOPSLK", silk_top},
+      {"BOTSLK", silk_bottom},
+      {"ssb", silk_bottom},
+      {"Legend", silk_top},
+      {"МАРК", silk_top},
+      {"PASTE", paste_top},
+      {"BPASTE", paste_bottom},
+      {"ПАСТА", paste_top},
+      {"BORDER", profile},
+      {"OUTLIN", profile},
+      {"edge", profile},
+      {"KONTUR", profile},
+      {"КОНТУР", profile},
+      {"DRILL", drill},
+      {"drl", drill},
+      {"СВЕРЛ", drill},
+      {"ОТВ", drill},
+      {"TEXT", other},
+      {"ТЕКСТ", other},
+      {"", other},
+      {"L", other},
   };
   for (const auto& c : cases) {
     const LayerKind k = layer_kind(dos::utf8_to_cp866(c.name));
@@ -44,8 +82,8 @@ TEST(LayerKind, CommonNamesInLatinAndCyrillicInAnyCase) {
 
 TEST(LayerKind, LayersAreLaidFromTheBottomUp) {
   artwork::Board b;
-  for (const char* name : {"TOPSLK", "TOP", "IN1", "BOTTOM", "IN2", "BSTOP", "DRILL", "BORDER", "NOTES", "STOP",
-                           "BOTSLK"})
+  for (const char* name :
+       {"TOPSLK", "TOP", "IN1", "BOTTOM", "IN2", "BSTOP", "DRILL", "BORDER", "NOTES", "STOP", "BOTSLK"})
     b.layers.push_back({.name = name});
   // Bottom silk, bottom mask, bottom copper, the inner layers deepest first, top copper, top mask, top
   // silk, others, the outline, the drilling; a layer not in the table is left out.

@@ -209,7 +209,9 @@ int run_zavr_view(const std::vector<std::string>& args) {
 
   if (o.output.empty()) return show_in_terminal(board, std::ref(feed), layers);
   const bool written = artwork::write_whole_file(o.output, [&](std::FILE* f, std::string* failed) {
-    const Write write = [f](std::string_view bytes) { return std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size(); };
+    const Write write = [f](std::string_view bytes) {
+      return std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    };
     return ext == ".SVG" ? write_svg(board, std::ref(feed), layers, write, failed)
                          : write_png(board, std::ref(feed), layers, o.dpi, Drawing{.legend = true}, write, failed);
   }, &error);

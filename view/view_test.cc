@@ -216,7 +216,8 @@ class SampleBoards : public dos::testing::TempDirTest {
 // sticks out).
 TEST_F(SampleBoards, APixelsColourDependsNeitherOnTheBandsNorOnTheThreads) {
   std::vector<std::pair<std::string, artwork::Board>> boards;
-  for (const char* name : {"BOARD.PLT", "POLYGONS.PLT", "TEXTS.PLT", "KINDS.PLT"}) boards.emplace_back(name, sample(name));
+  for (const char* name : {"BOARD.PLT", "POLYGONS.PLT", "TEXTS.PLT", "KINDS.PLT"})
+    boards.emplace_back(name, sample(name));
   artwork::Layer crowd;
   uint32_t seed = 1;
   const auto next = [&seed](double range) {
@@ -251,8 +252,8 @@ TEST_F(SampleBoards, APixelsColourDependsNeitherOnTheBandsNorOnTheThreads) {
     ASSERT_TRUE(whole) << error;
     for (int rows : {7, 64})
       for (int threads : {1, 3, 8}) {
-        const std::optional<picture::Image> banded =
-            draw_image(board, board_feed(board), all_layers(board), dpi, &error, {.threads = threads, .band_rows = rows});
+        const std::optional<picture::Image> banded = draw_image(board, board_feed(board), all_layers(board), dpi,
+                                                                &error, {.threads = threads, .band_rows = rows});
         ASSERT_TRUE(banded) << error;
         ASSERT_EQ(banded->rgb.size(), whole->rgb.size());
         size_t differ = 0;
