@@ -113,7 +113,8 @@ struct Grid {
   std::pair<int, int> bands_of(Extent e) const {
     const double top = std::floor(rows - e.hi * per_mm) - 1, bottom = std::ceil(rows - e.lo * per_mm) + 1;
     if (!(bottom >= 0 && top < rows)) return {1, 0};
-    return {std::max(0, static_cast<int>(top)) / band_rows, std::min(rows - 1, static_cast<int>(bottom)) / band_rows};
+    return {static_cast<int>(std::max(0.0, top)) / band_rows,
+            static_cast<int>(std::min(rows - 1.0, bottom)) / band_rows};
   }
 };
 
