@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "artwork/artwork.h"
 #include "dos/codepage.h"
 #include "dos/testing_tempdir.h"
 #include "machine/frontend/test_run.h"
@@ -193,6 +194,43 @@ TEST_F(ViewProgram, ThePngIsTheSameWhateverTheNumberOfThreads) {
   ASSERT_GT(pngs[0].size(), 1000u);
   EXPECT_TRUE(pngs[1] == pngs[0]);
   EXPECT_TRUE(pngs[2] == pngs[0]);
+}
+
+// 112,500 short lines, more than one part of the plot read a part at a time (4 MB of 40-byte
+// strokes), on 1500 x 1500 mm at a pixel a millimetre, 2.5 mm long and 5 mm from one start to the next
+// along X, 3.75 mm apart in Y, so that no two share a pixel: the PNG's board is the picture of the
+// board read whole, line for line.
+TEST_F(ViewProgram, AManyPartPlotIsDrawnWhole) {
+  std::vector<uint8_t> bytes;
+  plot::ByteSink sink(bytes);
+  plot::PltHeader h;
+  h.xmin = h.ymin = -30000;
+  h.xmax = h.ymax = 30000;
+  h.layer_count = 1;
+  const plot::PltLayer layers[] = {plot::PltLayer::make("TOP", 1, 1)};
+  plot::write_header(sink, h, layers);
+  for (int row = 0; row < 375; ++row)
+    for (int column = 0; column < 300; ++column) {
+      const auto x = static_cast<int16_t>(-29900 + column * 200), y = static_cast<int16_t>(-29900 + row * 150);
+      plot::write_record(sink, plot::make_line(10, x, y, static_cast<int16_t>(x + 100), y));
+    }
+  sink.flush();
+  write_file("MANY.PLT", std::string(bytes.begin(), bytes.end()));
+  ASSERT_EQ(view({"MANY.PLT", "-o", "MANY.PNG", "--dpi", "25.4"}), 0) << err_;
+
+  std::string error;
+  const std::optional<artwork::Board> board = artwork::load_board("MANY.PLT", 1.0, &error);
+  ASSERT_TRUE(board) << error;
+  ASSERT_EQ(board->layers[0].strokes.size(), 112500u);
+  const std::optional<picture::Image> whole = view::draw_image(*board, {0}, 25.4, &error);
+  ASSERT_TRUE(whole) << error;
+  const picture::Image png = view::testing::decode_png(read_file("MANY.PNG"));
+  ASSERT_EQ(png.width, 1500);
+  ASSERT_EQ(png.height, 1500 + 4 + 24);
+  EXPECT_TRUE(std::equal(whole->rgb.begin(), whole->rgb.end(), png.rgb.begin()));
+  // The first line, from x 2.5 to 5 mm at y 2.5 mm, a pixel wide: the pixel from 3 to 4 mm, 2 to 3 mm.
+  EXPECT_EQ(png.at(3, 1500 - 3), 0xFF4A3Du);
+  EXPECT_EQ(png.at(3, 1500 - 4), view::kBackground);
 }
 
 TEST_F(ViewProgram, AnSvgDrawingIsWellFormedAndInMillimetres) {
