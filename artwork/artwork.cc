@@ -393,7 +393,10 @@ bool write_whole_file(const std::string& host_path, const std::function<bool(std
   std::string failed;
   bool ok = f && fill(f, &failed) && std::ferror(f) == 0;
   int why = errno;
-  if (f && std::fclose(f) != 0 && ok) ok = false, why = errno;
+  if (f && std::fclose(f) != 0 && ok) {
+    ok = false;
+    why = errno;
+  }
   if (ok) {
     if (std::rename(temporary.c_str(), host_path.c_str()) == 0) return true;
     why = errno;
