@@ -110,7 +110,8 @@ std::optional<Board> read_board(plot::ByteSource& in, const Settings& settings, 
 
 // Reads a plot a record at a time, holding no more than one record's items: `frame` gets the window and
 // the layer table (layers without items), and `take` what each record of pen `pen` adds (of every pen
-// when `pen` is 0), also when that is nothing; the notes of those records go into frame.notes as they arise.
+// when `pen` is 0, of none when it is -1), also when that is nothing; the notes of those records go into
+// frame.notes as they arise.
 bool read_items(plot::ByteSource& in, const Settings& settings, int pen, Board& frame,
                 const std::function<void(int pen, const Items& items)>& take, std::string* error);
 

@@ -88,18 +88,20 @@ std::vector<size_t> chosen_layers(const artwork::Board& board, const Options& o,
 }
 
 // The plot read anew for each layer, the items handed on in parts of about 4 MB, so that the picture
-// never holds the whole plot.
+// never holds the whole plot. The first reading converts every record, for the notes, which go to
+// standard error; the others only the records of the layer's pen.
 class PlotFeed {
  public:
   PlotFeed(std::string plot_name, artwork::Settings settings)
       : plot_name_(std::move(plot_name)), settings_(std::move(settings)) {}
 
-  // The window and the layer table; the notes of every record go to standard error.
+  // The window and the layer table, the plot read to its end with no record converted.
   bool read_frame(artwork::Board& frame, std::string* error) {
-    return read(0, frame, [&frame](int, const artwork::Items&) { print_notes(frame); }, error);
+    return read(kNoPen, frame, [](int, const artwork::Items&) {}, error);
   }
 
   bool operator()(size_t index, const Take& take, std::string* error) {
+    const int pen = index < pens_.size() ? pens_[index] : kNoPen;
     artwork::Board frame;
     artwork::Items part;
     size_t bytes = 0;
@@ -108,8 +110,11 @@ class PlotFeed {
       part = {};
       bytes = 0;
     };
-    const bool read_all = read(pen(index), frame, [&](int, const artwork::Items& it) {
-      frame.notes.clear();  // told when the frame was read
+    const bool read_all = read(noted_ ? pen : 0, frame, [&](int record_pen, const artwork::Items& it) {
+      if (!noted_)
+        for (const std::string& note : frame.notes) std::fprintf(stderr, "zavr-view: %s", note.c_str());
+      frame.notes.clear();
+      if (record_pen != pen) return;
       bytes += append(part.strokes, it.strokes) + append(part.arcs, it.arcs) + append(part.flashes, it.flashes);
       for (const artwork::Region& r : it.regions) {
         part.regions.push_back(r);
@@ -119,24 +124,19 @@ class PlotFeed {
       if (bytes >= kPartBytes) hand_on();
     }, error);
     if (read_all && bytes > 0) hand_on();
+    noted_ = noted_ || read_all;
     return read_all;
   }
 
  private:
+  static constexpr int kNoPen = -1;
   static constexpr size_t kPartBytes = 4 << 20;
-
-  static void print_notes(artwork::Board& frame) {
-    for (const std::string& note : frame.notes) std::fprintf(stderr, "zavr-view: %s", note.c_str());
-    frame.notes.clear();
-  }
 
   template <typename T>
   static size_t append(std::vector<T>& to, const std::vector<T>& from) {
     to.insert(to.end(), from.begin(), from.end());
     return from.size() * sizeof(T);
   }
-
-  int pen(size_t index) const { return index < pens_.size() ? pens_[index] : -1; }
 
   bool read(int pen, artwork::Board& frame, const std::function<void(int, const artwork::Items&)>& take,
             std::string* error) {
@@ -155,6 +155,7 @@ class PlotFeed {
   std::string plot_name_;
   artwork::Settings settings_;
   std::vector<int> pens_;
+  bool noted_ = false;
 };
 
 // The picture in the terminal of standard output (80 x 24 when it tells no size), fitted to it with
