@@ -438,7 +438,8 @@ class Raster {
 // The text of an SVG file, handed on in parts of about 64 kB.
 class SvgText {
  public:
-  explicit SvgText(const Write& write) : write_(write) {}
+  SvgText(const Write& write, double height) : height_(height), write_(write) {}
+  double height() const { return height_; }
   SvgText& operator<<(std::string_view s) {
     text_ += s;
     if (text_.size() >= 65536) flush();
@@ -463,9 +464,9 @@ class SvgText {
     text_.clear();
     return ok_;
   }
-  double height_ = 0;
 
  private:
+  double height_;
   const Write& write_;
   std::string text_;
   bool ok_ = true;
@@ -541,12 +542,12 @@ void svg_part(SvgText& out, const Shapes& s, uint32_t colour) {
     if (f.shape == artwork::Shape::round) {
       out << "<circle cx=\"";
       out.number(f.at.x) << "\" cy=\"";
-      out.number(out.height_ - f.at.y) << "\" r=\"";
+      out.number(out.height() - f.at.y) << "\" r=\"";
       out.number(f.size_x / 2) << "\"/>\n";
     } else {
       out << "<rect x=\"";
       out.number(f.at.x - f.size_x / 2) << "\" y=\"";
-      out.number(out.height_ - f.at.y - f.size_y / 2) << "\" width=\"";
+      out.number(out.height() - f.at.y - f.size_y / 2) << "\" width=\"";
       out.number(f.size_x) << "\" height=\"";
       out.number(f.size_y) << "\"/>\n";
     }
@@ -725,8 +726,7 @@ std::optional<std::string> png_file(const artwork::Board& board, const std::vect
 bool write_svg(const artwork::Board& frame, const Feed& feed, const std::vector<size_t>& layers, const Write& write,
                std::string* error) {
   if (!has_window(frame, error)) return false;
-  SvgText out(write);
-  out.height_ = frame.height;
+  SvgText out(write, frame.height);
   out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
          "<svg xmlns=\"http://www.w3.org/2000/svg\" "
          "xmlns:inkscape=\"http://www.inkscape.org/namespaces/inkscape\" width=\"";
