@@ -122,7 +122,8 @@ TEST_F(Program, PlotsThatCannotBeLoadedAreRefusedWithTheirOffset) {
     std::string log;
   };
   const Case cases[] = {
-      {"SHORT.PLT", Build().w({0x804E, 4, 0}).b, "*** Error: Файл [SHORT.PLT] короче заголовка PLT-файла (20 байт).\r\n"},
+      {"SHORT.PLT", Build().w({0x804E, 4, 0}).b,
+       "*** Error: Файл [SHORT.PLT] кончается внутри заголовка PLT-файла, после 6 байт из 20.\r\n"},
       {"CUT.PLT", Build().header(0, 0, 1, 1).pen(1).w({0x80A8, 0, 1}).b,
        "*** Error: Файл [CUT.PLT] кончается внутри записи [0x80a8], смещение 24.\r\n"},
       {"PEN17.PLT", Build().header(0, 0, 1, 1).pen(17).b,
@@ -145,6 +146,34 @@ TEST_F(Program, PlotsThatCannotBeLoadedAreRefusedWithTheirOffset) {
     std::erase(shown, '\r');
     EXPECT_EQ(r.out, shown + "\a") << c.name;
     EXPECT_FALSE(exists(dir_ / "OUT.PLT")) << c.name;
+  }
+}
+
+TEST_F(Program, APlotCutShortIsRefusedWithWhereItEndsBeforeTheOutputIsTouched) {
+  const std::string kinds = read_file(fs::path(ZAVR_DATA_DIR) / "SAMPLES" / "KINDS.PLT");
+  const std::string old_output = "the output of an earlier run";
+  for (const plot::testing::Cut& c : plot::testing::cuts_inside(kinds)) {
+    char text[128];
+    if (c.code == plot::ReadCode::ShortHeader)
+      std::snprintf(text, sizeof text, "Файл [CUT.PLT] кончается внутри заголовка PLT-файла, после %zu байт из 20.",
+                    c.length);
+    else if (c.code == plot::ReadCode::ShortLayerTable)
+      std::snprintf(text, sizeof text, "Файл [CUT.PLT] кончается в таблице слоев, смещение %llu.",
+                    static_cast<unsigned long long>(c.offset));
+    else
+      std::snprintf(text, sizeof text, "Файл [CUT.PLT] кончается внутри записи [0x%4.4x], смещение %llu.",
+                    unsigned{c.type}, static_cast<unsigned long long>(c.offset));
+    const std::string message = "*** Error: " + std::string(text) + "\r\n";
+    write_file(dir_ / "CUT.PLT", kinds.substr(0, c.length));
+    // A transform loads the whole plot; the merge looks at every input before it makes its output.
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"-ro", "90", "CUT.PLT", "O.PLT"},
+                                                 std::vector<std::string>{"-add", "CUT.PLT", "O.PLT"}}) {
+      write_file(dir_ / "O.PLT", old_output);
+      const frontend::RunResult r = ktserv(args);
+      EXPECT_EQ(r.status, 1) << args[0] << " " << c.length;
+      EXPECT_TRUE(log().starts_with(message)) << args[0] << " " << c.length << log();
+      EXPECT_EQ(file("O.PLT"), old_output) << args[0] << " " << c.length;
+    }
   }
 }
 

@@ -71,7 +71,8 @@ std::string LoadErrorText(const plot::LoadStatus& s, const std::string& name) {
     case plot::LoadCode::BadVersion: return "Illegal vers. ZAVR not 1.31, 2.0, 3.0 or not 4.50\n";
     case plot::LoadCode::UnknownType: return format("Illegal Tip [0x%4.4x]\n", s.type);
     case plot::LoadCode::ShortHeader:
-      return format("*** Error: Файл [%s] короче заголовка PLT-файла (20 байт)."_cp866, name.c_str());
+      return format("*** Error: Файл [%s] кончается внутри заголовка PLT-файла, после %zu байт из 20."_cp866,
+                    name.c_str(), s.length);
     case plot::LoadCode::ShortLayerTable:
       return format("*** Error: Файл [%s] кончается в таблице слоев, смещение %llu."_cp866, name.c_str(), at);
     case plot::LoadCode::TruncatedRecord:

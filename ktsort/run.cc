@@ -80,6 +80,14 @@ class Session {
       if (out_id == dos::file_id(kLogName))
         return format("Output and log are the same file [%s]\n", output_shown().c_str());
     }
+    // The passes read the records once more per pen: a plot cut short is refused before the output is opened.
+    {
+      plot::ByteSource whole(in_.get());
+      const plot::ReadStatus s = plot::check_plot(whole);
+      if (s.cut_short()) return cut_short(s);
+      if (s.code == plot::ReadCode::IoError) return std::string("Read error in the input file\n");
+    }
+    std::rewind(in_.get());
     out_ = dos::open_file(st_.names.output, "wb");
     if (!out_) return format("Can't open [%s]\n", output_shown().c_str());
     out_sink_ = std::make_unique<plot::ByteSink>(out_.get());

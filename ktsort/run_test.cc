@@ -190,7 +190,7 @@ TEST_F(Program, FatalStops) {
       {{"-s", "SORT", "A.PLT", "./a.plt"}, "Input and output are the same file [./a.plt]\r\n\r\n"},
       {{"-s", "SORT", "NONE.PLT", "B.PLT"}, "Can't open [NONE.PLT]\r\n\r\n"},
       {{"-s", "SORT", "A.PLT", "NODIR/B.PLT"}, "Can't open [NODIR/B.PLT]\r\n\r\n"},
-      {{"-s", "SORT", "CUT.PLT", "B.PLT"}, "Input file ends inside a record TIP[X80a1] at offset 48\r\n\r\n"},
+      {{"-s", "SORT", "CUT.PLT", "B.PLT"}, "Input file ends inside the record TIP[X80a1] at byte 48\r\n\r\n"},
       {{"-s", "SORT", "-n", "2", "MANY.PLT", "B.PLT"}, "Карандаш [2]. Превышено максимальное число примитивов.\r\n\r\n"_cp866},
       {{"-s", "SORT", "A.PLT", "/dev/full"}, "Can't write [/dev/full]\r\n\r\n"},
       {{"-s", "SORT", "A.PLT", "./ktsort.log"}, "Output and log are the same file [./ktsort.log]\r\n\r\n"},
@@ -209,6 +209,21 @@ TEST_F(Program, FatalStops) {
   }
   EXPECT_EQ(read_file("A.PLT"), kPlot);  // never truncated as its own output
   EXPECT_EQ(read_file("F.PLT"), foreign);  // the header as read, checked after its tenth word
+}
+
+TEST_F(Program, APlotCutShortIsRefusedWithWhereItEndsBeforeTheOutputIsOpened) {
+  const std::string kinds = read_file(std::filesystem::path(ZAVR_DATA_DIR) / "SAMPLES" / "KINDS.PLT");
+  const std::string old_output = "the output of an earlier run";
+  for (const plot::testing::Cut& c : plot::testing::cuts_inside(kinds)) {
+    write_file("CUT.PLT", kinds.substr(0, c.length));
+    write_file("O.PLT", old_output);
+    const frontend::RunResult r = ktsort({"-s", "SORT", "CUT.PLT", "O.PLT"});
+    const std::string message = "Input file " + plot::testing::cut_text(c);
+    EXPECT_EQ(r.status, 1) << c.length;
+    EXPECT_EQ(r.out, "\a\a" + message + "\n") << c.length;
+    EXPECT_NE(read_file("KTSORT.LOG").find(message + "\r\n"), std::string::npos) << c.length;
+    EXPECT_EQ(read_file("O.PLT"), old_output) << c.length;
+  }
 }
 
 TEST_F(Program, EscAtTheInputNameEndsTheRunBeforeTheLog) {

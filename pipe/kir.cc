@@ -274,6 +274,18 @@ int run(int argc, char** argv) {
                     dos::utf8_to_cp866(names->input).c_str());
     return 1;
   }
+  // A plot cut short would be copied as far as it goes and look whole: refused before the KIR file is made.
+  {
+    plot::ByteSource whole(in.get());
+    const plot::ReadStatus s = plot::check_plot(whole);
+    if (s.cut_short() || s.code == plot::ReadCode::IoError) {
+      const std::string name = dos::utf8_to_cp866(names->input);
+      if (s.cut_short()) dos::con_printf("Input File [%s] %s\n", name.c_str(), plot::describe_cut(s).c_str());
+      else dos::con_printf("Can't read PLT-File [%s]\n", name.c_str());
+      return 1;
+    }
+  }
+  std::rewind(in.get());
   dos::File out = dos::open_file(names->output, "wb");
   if (!out) {
     dos::con_printf("Can't open NEW-File.KIR [%s]\n", dos::utf8_to_cp866(names->output).c_str());

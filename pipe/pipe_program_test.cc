@@ -8,6 +8,7 @@
 
 #include "dos/testing_tempdir.h"
 #include "machine/frontend/test_run.h"
+#include "plot/plot_testing.h"
 
 namespace {
 
@@ -101,6 +102,18 @@ TEST_F(PipeProgram, RefusalsAndTheirMessages) {
   }
   EXPECT_EQ(get(work_ / "SAME.KIR"), kPlot);  // never truncated
   EXPECT_EQ(std::distance(fs::directory_iterator(work_), fs::directory_iterator()), 1);
+}
+
+TEST_F(PipeProgram, APlotCutShortIsRefusedWithWhereItEndsAndTheKirFileIsLeftAlone) {
+  const std::string kinds = read_file(fs::path(ZAVR_DATA_DIR) / "SAMPLES" / "KINDS.PLT");
+  const std::string old_kir = "the KIR file of an earlier run";
+  for (const plot::testing::Cut& c : plot::testing::cuts_inside(kinds)) {
+    write_file(work_ / "CUT.PLT", kinds.substr(0, c.length));
+    write_file(work_ / "CUT.KIR", old_kir);
+    EXPECT_EQ(pipe({"CUT"}), 1) << c.length;
+    EXPECT_EQ(stdout_, "Input File [CUT.PLT] " + plot::testing::cut_text(c) + "\n") << c.length;
+    EXPECT_EQ(read_file(work_ / "CUT.KIR"), old_kir) << c.length;
+  }
 }
 
 TEST_F(PipeProgram, LargeFileIsCopiedAcrossBufferBoundaries) {
