@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "dos/codepage.h"
 #include "dos/format.h"
@@ -26,6 +27,50 @@ MergeStatus failed(std::string log, bool bell = true) { return {MergeStatus::fai
 
 MergeStatus refused(const plot::LoadStatus& s, const std::string& name) {
   return failed(LoadErrorText(s, name) + "\n");
+}
+
+// The records of one input after its header, each handed to `take`; the refusal of a record the merge
+// cannot take (one cut short, an unknown type word, a PEN outside 1..16), if any.
+template <class Take>
+std::optional<MergeStatus> read_records(plot::ByteSource& src, plot::Reader& reader, const std::string& name,
+                                        Take&& take) {
+  plot::Record r;
+  for (;;) {
+    const uint64_t at = src.offset();
+    const plot::ReadStatus s = reader.next(r);
+    if (s.code == plot::ReadCode::End) return std::nullopt;
+    if (!s.ok()) return refused(plot::load_status(s), name);
+    if (r.kind == plot::Kind::Pen && (r.byte3 < 1 || r.byte3 > plot::kPenCount)) {
+      plot::LoadStatus bad{plot::LoadCode::BadPen, at, r.type};
+      bad.pen = r.byte3;
+      return refused(bad, name);
+    }
+    take(r);
+  }
+}
+
+// The records of every input, one after another, each input after the first starting on pen 1 unless it
+// starts with a PEN record. The refusal that stopped the copy, if any.
+std::optional<MergeStatus> copy_records(const std::vector<std::string>& inputs, plot::ByteSink& sink) {
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    const std::string& name = inputs[i];
+    dos::File in = dos::open_file(name, "rb");
+    if (!in) return failed(format("Can't open Input file [%s]\n", name.c_str()));
+    plot::ByteSource src(in.get());
+    plot::Reader reader(src);
+    plot::PltHeader h;
+    std::vector<plot::PltLayer> own;
+    if (!reader.read_header(h, own).ok())  // it changed since the first pass
+      return failed(format("Can't open Input file [%s]\n", name.c_str()));
+    bool first = true;
+    const auto copy = [&](const plot::Record& r) {
+      if (first && i > 0 && r.kind != plot::Kind::Pen) plot::write_record(sink, plot::make_pen(1));
+      plot::write_record(sink, r);
+      first = false;
+    };
+    if (std::optional<MergeStatus> e = read_records(src, reader, name, copy)) return e;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -58,6 +103,8 @@ MergeStatus merge_files(const std::vector<std::string>& inputs, const std::strin
         return refused(l, name);
       }
     }
+    // Every record the copy would refuse is refused now, before the output is made.
+    if (std::optional<MergeStatus> e = read_records(src, reader, name, [](const plot::Record&) {})) return *e;
     merged.xmin = std::min(merged.xmin, h.xmin);
     merged.ymin = std::min(merged.ymin, h.ymin);
     merged.xmax = std::max(merged.xmax, h.xmax);
@@ -81,37 +128,15 @@ MergeStatus merge_files(const std::vector<std::string>& inputs, const std::strin
     std::remove(path.path.c_str());
     return s;
   };
+  std::optional<MergeStatus> refusal;
   bool ok = true;
-  {
+  {  // the sink is done with the file before the file is closed, refusal or not
     plot::ByteSink sink(out.get());
     plot::write_header(sink, merged, layers);
-    plot::Record r;
-    for (std::size_t i = 0; i < inputs.size(); ++i) {
-      const std::string& name = inputs[i];
-      dos::File in = dos::open_file(name, "rb");
-      if (!in) return give_up(failed(format("Can't open Input file [%s]\n", name.c_str())));
-      plot::ByteSource src(in.get());
-      plot::Reader reader(src);
-      plot::PltHeader h;
-      std::vector<plot::PltLayer> own;
-      if (!reader.read_header(h, own).ok())  // it changed since the first pass
-        return give_up(failed(format("Can't open Input file [%s]\n", name.c_str())));
-      for (bool first = true;; first = false) {
-        const uint64_t at = src.offset();
-        const plot::ReadStatus s = reader.next(r);
-        if (s.code == plot::ReadCode::End) break;
-        if (!s.ok()) return give_up(refused(plot::load_status(s), name));
-        if (r.kind == plot::Kind::Pen && (r.byte3 < 1 || r.byte3 > plot::kPenCount)) {
-          plot::LoadStatus bad{plot::LoadCode::BadPen, at, r.type};
-          bad.pen = r.byte3;
-          return give_up(refused(bad, name));
-        }
-        if (first && i > 0 && r.kind != plot::Kind::Pen) plot::write_record(sink, plot::make_pen(1));
-        plot::write_record(sink, r);
-      }
-    }
+    refusal = copy_records(inputs, sink);
     ok = sink.flush();
   }
+  if (refusal) return give_up(*refusal);
   ok = out.close() && ok;
   if (!ok)
     return give_up(failed(format("*** Error: Ошибка записи. Файл [%s] не записан.\n"_cp866, output.c_str())));

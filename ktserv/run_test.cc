@@ -313,6 +313,7 @@ TEST_F(Program, AMergeThatCannotFinishLeavesNoOutput) {
   plot(dir_ / "L101.PLT", layers(101, 0));
   plot(dir_ / "L1.PLT", layers(1, 200));
   plot(dir_ / "CUT.PLT", Build().header(0, 0, 1, 1).pen(1).w({0x80A1, 1}).b);
+  plot(dir_ / "PEN0.PLT", Build().header(0, 0, 1, 1).pen(1).line(1, 0, 0, 1, 1).pen(0).line(1, 0, 0, 1, 1).b);
 
   EXPECT_EQ(ktserv({"-add", "L100.PLT", "OUT.PLT"}).status, 0);  // exactly 100 is allowed
   fs::remove(dir_ / "OUT.PLT");
@@ -327,6 +328,8 @@ TEST_F(Program, AMergeThatCannotFinishLeavesNoOutput) {
       {{"-add", "L1.PLT", "CUT.PLT", "OUT.PLT"},
        "*** Error: Файл [CUT.PLT] кончается внутри записи [0x80a1], смещение 24.\r\n"},
       {{"-add", "L1.PLT", "NONE.PLT", "OUT.PLT"}, "Can't open Input file [NONE.PLT]\r\n"},
+      // A PEN 0 in the second input: refused before the output is made, no write meets a closed file.
+      {{"-add", "L1.PLT", "PEN0.PLT", "OUT.PLT"}, "*** Error: Недопустимый номер пера [0] в файле [PEN0.PLT], смещение 36.\r\n"},
   };
   for (const Case& c : cases) {
     const frontend::RunResult r = ktserv(c.args);
