@@ -153,12 +153,13 @@ std::string with_extension(std::string name) {
   return name;
 }
 
-bool is_an_input(const RunState& st, int count) {
+// The input that the output name names (by name or by file identity), or nullptr.
+const std::string* input_named_as_output(const RunState& st, int count) {
   for (int i = 0; i < count; ++i) {
     const std::string& in = st.merge_inputs[static_cast<std::size_t>(i)];
-    if (in == st.output_name || dos::same_file(in, st.output_name)) return true;
+    if (in == st.output_name || dos::same_file(in, st.output_name)) return &in;
   }
-  return false;
+  return nullptr;
 }
 
 // Edits a name at (row, column) after its label; false on Esc. `typed` tells whether anything was typed.
@@ -179,9 +180,9 @@ bool ask_output(RunState& st, int count) {
     if (!edit_name(st, kFieldRow, 48, 62, kMsgOutputName, st.output_name, typed)) return false;
     st.output_name = with_extension(st.output_name);
     put_text(st.screen, kNormal, kFieldRow, 62, format("%-12.12s", st.output_name.c_str()));
-    if (!is_an_input(st, count)) return true;
-    bell(st.screen);
-    show_message(st.screen, kMsgSameNames);
+    const std::string* input = input_named_as_output(st, count);
+    if (!input) return true;
+    RefuseSameFile(st, *input, st.output_name);
   }
 }
 
@@ -190,10 +191,10 @@ int name_dialog(RunState& st) {
   if (st.merge_count() > 0) {
     const int count = st.merge_count();
     if (!st.merge_output.empty()) st.output_name = st.merge_output;
-    if (!is_an_input(st, count)) return count;
+    const std::string* input = input_named_as_output(st, count);
+    if (!input) return count;
     // An output that is one of the inputs would truncate it: ask for another one.
-    bell(st.screen);
-    show_message(st.screen, kMsgSameNames);
+    RefuseSameFile(st, *input, st.output_name);
     return ask_output(st, count) ? count : 0;
   }
   for (;;) {

@@ -111,7 +111,11 @@ TEST_F(Program, AnOutputThatIsTheInputUnderAnotherNameIsNeverOpened) {
     const frontend::RunResult r = ktserv({"-mv", "1", "1", "IN.PLT", out});
     EXPECT_EQ(r.status, 1) << out;
     EXPECT_EQ(file("IN.PLT"), str(board())) << out;
-    EXPECT_EQ(log(), "*** Error: Имя файла не задано, операция не выполнена.\r\n") << out;
+    // Why the name was asked for again, then that none came (the end of standard input).
+    const std::string why = "*** Error: Входной и выходной файлы должны быть разными: [IN.PLT] и [" + out +
+                            "] - один и тот же файл.\r\n";
+    EXPECT_EQ(log(), why + "*** Error: Имя файла не задано, операция не выполнена.\r\n") << out;
+    EXPECT_NE(r.out.find(why.substr(0, why.size() - 2) + "\n"), std::string::npos) << out << r.out;
   }
 }
 
@@ -351,8 +355,22 @@ TEST_F(Program, AMergeInputThatIsNoPlotStopsTheProgramAsTheLoaderDoes) {
 TEST_F(Program, AMergeOutputThatIsAnInputIsRefused) {
   plot(dir_ / "A.PLT", board());
   plot(dir_ / "B.PLT", board());
-  const frontend::RunResult r = ktserv({"-add", "A.PLT", "B.PLT", "b.plt"});
-  EXPECT_EQ(r.status, 1);
+  const struct {
+    std::vector<std::string> args;
+    std::string input;
+  } cases[] = {
+      {{"-add", "A.PLT", "B.PLT", "b.plt"}, "B.PLT"},
+      {{"-add", "A.PLT", "./a.plt"}, "A.PLT"},
+  };
+  for (const auto& c : cases) {
+    const frontend::RunResult r = ktserv(c.args);
+    EXPECT_EQ(r.status, 1) << c.args.back();
+    const std::string why = "*** Error: Входной и выходной файлы должны быть разными: [" + c.input + "] и [" +
+                            c.args.back() + "] - один и тот же файл.";
+    EXPECT_EQ(log(), why + "\r\n") << c.args.back();
+    EXPECT_NE(r.out.find(why + "\n"), std::string::npos) << c.args.back() << r.out;
+  }
+  EXPECT_EQ(file("A.PLT"), str(board()));
   EXPECT_EQ(file("B.PLT"), str(board()));
 }
 

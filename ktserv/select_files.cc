@@ -57,6 +57,14 @@ int abandoned(RunState& st) {
 
 }  // namespace
 
+void RefuseSameFile(RunState& st, const std::string& input, const std::string& output) {
+  bell(st.screen);
+  show_message(st.screen, kMsgSameNames);
+  if (st.batch())
+    st.log.printf("*** Error: Входной и выходной файлы должны быть разными: [%s] и [%s] - один и тот же файл.\n"_cp866,
+                  input.c_str(), output.c_str());
+}
+
 void ReleasePlot(RunState& st) {
   if (!st.preview_on()) show_message(st.screen, kMsgReleasing);
   plot::FreePlot(st.model);
@@ -122,8 +130,7 @@ int SelectFiles(RunState& st) {
     }
     // The same file under another spelling (case, ".\", a path, a link) would be truncated by the opening.
     if (st.output_name == st.input_name || dos::same_file(st.input_name, st.output_name)) {
-      bell(s);
-      show_message(s, kMsgSameNames);
+      RefuseSameFile(st, st.input_name, st.output_name);
       st.set_names_given(0);
       continue;
     }
