@@ -136,7 +136,9 @@ TEST_F(Program, SortsEveryPenAndReportsItInTheLog) {
                 "Пропущено записей: 1 (до первой записи PEN или на карандаше 0).\r\n"_cp866 + kTableHead +
                 row(1, 2, 2, 50, 30, 40) + kWriting + row(2, 1, 1, 141, 141, 0) + kWriting + row(3, 2, 2, 19, 11, 42) +
                 kWriting + kTime);
-  EXPECT_EQ(r.out, "");
+  // The records left out once more on standard output, when the screen is gone.
+  EXPECT_EQ(r.out,
+            "Пропущено записей: 1 (вне окна чертежа).\nПропущено записей: 1 (до первой записи PEN или на карандаше 0).\n");
 }
 
 TEST_F(Program, RecordsAllOutsideTheWindowLeaveTheHeaderAlone) {
@@ -227,10 +229,37 @@ TEST_F(Program, APlotCutShortIsRefusedWithWhereItEndsBeforeTheOutputIsOpened) {
 }
 
 TEST_F(Program, EscAtTheInputNameEndsTheRunBeforeTheLog) {
-  const frontend::RunResult r = ktsort({});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "\a\aДо свидания!\n");
-  EXPECT_FALSE(exists("KTSORT.LOG"));
+  // The title page takes the first key; an Esc typed at the input prompt, or at the output prompt and
+  // then at the input prompt it goes back to (also for an input named on the command line).
+  const std::string bye = "\a\aДо свидания!\n";
+  const std::string ended =
+      "\a\aEnd of standard input at the file-name prompt; nothing written (give the names on the command line)\n";
+  const struct {
+    std::vector<std::string> args;
+    std::string keys, out;
+  } cases[] = {
+      {{}, " \x1b", bye},
+      {{}, " a\r\x1b\x1b", bye},
+      {{"A.PLT"}, " \x1b\x1b", bye},
+      // No key left: the Esc of the end of standard input is no user's.
+      {{}, "", ended},
+      {{"A.PLT"}, " ", ended},
+      {{}, " a\r", ended},
+  };
+  for (const auto& c : cases) {
+    const frontend::RunResult r = ktsort(c.args, c.keys);
+    EXPECT_EQ(r.status, 1) << ::testing::PrintToString(c.keys);
+    EXPECT_EQ(r.out, c.out) << ::testing::PrintToString(c.keys);
+    EXPECT_FALSE(exists("KTSORT.LOG")) << ::testing::PrintToString(c.keys);
+  }
+}
+
+TEST_F(Program, EscAtTheOutputNameGoesBackToTheInputName) {
+  write_file("OTHER.PLT", kPlot);
+  // The command line's input is asked for again and another one typed.
+  const frontend::RunResult r = ktsort({"-s", "SORT", "MISSING.PLT"}, " \x1bother\rsorted\r");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(read_file("SORTED.PLT").substr(0, kHead.size()), kHead);
 }
 
 }  // namespace

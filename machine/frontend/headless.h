@@ -47,6 +47,7 @@ class Headless : public FrontEnd {
 
   int get_key() override;
   bool key_ready() override;
+  bool input_ended() const override { return keys_.input_ended(); }
   void show() override {}
 
  protected:
