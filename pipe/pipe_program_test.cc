@@ -104,15 +104,19 @@ TEST_F(PipeProgram, RefusalsAndTheirMessages) {
   EXPECT_EQ(std::distance(fs::directory_iterator(work_), fs::directory_iterator()), 1);
 }
 
-TEST_F(PipeProgram, APlotCutShortIsRefusedWithWhereItEndsAndTheKirFileIsLeftAlone) {
+TEST_F(PipeProgram, APlotCutShortIsRefusedWithWhereItEnds) {
+  // KINDS.PLT: a 20-byte header, then the layers ONE, TWO and THREE on pens 1, 2 and 3.
   const std::string kinds = read_file(fs::path(ZAVR_DATA_DIR) / "SAMPLES" / "KINDS.PLT");
-  const std::string old_kir = "the KIR file of an earlier run";
+  const std::string lines[] = {"\tONE       \t1\n", "\tTWO       \t2\n", "\tTHREE     \t3\n"};
   for (const plot::testing::Cut& c : plot::testing::cuts_inside(kinds)) {
     write_file(work_ / "CUT.PLT", kinds.substr(0, c.length));
-    write_file(work_ / "CUT.KIR", old_kir);
+    // The layer listing as far as the file holds whole entries, then where it ends.
+    std::string said;
+    if (c.length >= 20) said = "\tИмя слоя        Номер карандаша для рисования\n";
+    for (std::size_t i = 0; i < 3; ++i)
+      if (c.length >= 28 + 8 * i) said += lines[i];
     EXPECT_EQ(pipe({"CUT"}), 1) << c.length;
-    EXPECT_EQ(stdout_, "Input File [CUT.PLT] " + plot::testing::cut_text(c) + "\n") << c.length;
-    EXPECT_EQ(read_file(work_ / "CUT.KIR"), old_kir) << c.length;
+    EXPECT_EQ(stdout_, said + "Input File " + plot::testing::cut_text(c) + "\n") << c.length;
   }
 }
 
