@@ -1,13 +1,16 @@
 // Runs the pipe program itself in a scratch directory: names, messages on stdout (UTF-8), exit
-// statuses and the width table found through ZAVRDRV.SYS.
+// statuses and the width table found through ZAVRDRV.SYS; and the installed samples cut short.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "dos/testing_tempdir.h"
 #include "machine/frontend/test_run.h"
+#include "pipe/kir.h"
 #include "plot/plot_testing.h"
 
 namespace {
@@ -118,6 +121,32 @@ TEST_F(PipeProgram, APlotCutShortIsRefusedWithWhereItEnds) {
     EXPECT_EQ(pipe({"CUT"}), 1) << c.length;
     EXPECT_EQ(stdout_, said + "Input File " + plot::testing::cut_text(c) + "\n") << c.length;
   }
+}
+
+// Every cut of every sample, converted in the process: refused, with where it ends as the last words.
+TEST(KirCuts, EveryCutOfEverySampleIsRefusedWhereItEnds) {
+  const strokefont::GlyphTable glyphs = strokefont::builtin_glyphs();
+  const strokefont::WidthTable widths{};
+  std::size_t cuts = 0;
+  for (const char* name : {"BOARD.PLT", "KINDS.PLT", "TEXTS.PLT", "POLYGONS.PLT"}) {
+    std::ifstream file(fs::path(ZAVR_DATA_DIR) / "SAMPLES" / name, std::ios::binary);
+    const std::string sample{std::istreambuf_iterator<char>(file), {}};
+    for (const plot::testing::Cut& c : plot::testing::cuts_inside(sample)) {
+      const auto* bytes = reinterpret_cast<const uint8_t*>(sample.data());
+      plot::ByteSource in(std::span<const uint8_t>(bytes, c.length));
+      std::vector<uint8_t> kir;
+      std::string last;
+      int status = 0;
+      {
+        plot::ByteSink out(kir);
+        status = kir::convert(in, out, kir::Fonts{glyphs, widths}, [&](std::string_view s) { last = s; });
+      }
+      EXPECT_EQ(status, 1) << name << " " << c.length;
+      EXPECT_EQ(last, "Input File " + plot::testing::cut_text(c) + "\n") << name << " " << c.length;
+      ++cuts;
+    }
+  }
+  EXPECT_GT(cuts, 5000u);  // the samples were there: they are cut at more than 5,000 places inside
 }
 
 TEST_F(PipeProgram, LargeFileIsCopiedAcrossBufferBoundaries) {
