@@ -297,7 +297,9 @@ bool read_items(plot::ByteSource& in, const Settings& settings, int pen, Board& 
   plot::Reader reader(in);
   std::vector<plot::PltLayer> layers;
   if (const plot::ReadStatus s = reader.read_header(rd.header, layers); !s.ok()) {
-    *error = "not a plot file, or its header is cut short";
+    *error = s.cut_short() ? "the plot " + plot::describe_cut(s)
+             : s.code == plot::ReadCode::IoError ? std::string("the plot cannot be read")
+                                                 : std::string("not a plot file");
     return false;
   }
   rd.units.k = settings.config.input_unit / 1000.0 * settings.scale;
@@ -319,7 +321,7 @@ bool read_items(plot::ByteSource& in, const Settings& settings, int pen, Board& 
     if (s.code == plot::ReadCode::End) break;
     if (!s.ok()) {
       const auto at = static_cast<unsigned long long>(s.offset);
-      *error = s.code == plot::ReadCode::TruncatedRecord ? dos::format("the plot ends inside the record at byte %llu", at)
+      *error = s.code == plot::ReadCode::TruncatedRecord ? "the plot " + plot::describe_cut(s)
                : s.code == plot::ReadCode::UnknownType
                    ? dos::format("an unknown record type 0x%04X at byte %llu", s.type, at)
                    : dos::format("the plot cannot be read past byte %llu", at);

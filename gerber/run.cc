@@ -33,6 +33,10 @@ std::string plot_base(const std::string& name) {
 }  // namespace
 
 int run_zavr_gerber(const std::vector<std::string>& args) {
+  if (args.size() == 1 && (args[0] == "-h" || args[0] == "--help")) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   std::string plot_name, dir = ".";
   double scale = 1.0;
   for (size_t i = 0; i < args.size(); ++i) {

@@ -192,6 +192,10 @@ int show_in_terminal(const artwork::Board& board, const Feed& feed, const std::v
 }  // namespace
 
 int run_zavr_view(const std::vector<std::string>& args) {
+  if (args.size() == 1 && (args[0] == "-h" || args[0] == "--help")) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   Options o;
   if (!parse(args, o)) return usage();
   const std::string ext = o.output.empty() ? "" : extension(o.output);

@@ -13,6 +13,7 @@
 #include "dos/testing_tempdir.h"
 #include "machine/frontend/test_run.h"
 #include "plot/plot.h"
+#include "plot/plot_testing.h"
 #include "view/png_testing.h"
 #include "view/view.h"
 
@@ -113,8 +114,8 @@ TEST_F(ViewProgram, BadInputGetsAClearMessageAndNoPicture) {
     std::vector<std::string> args;
     const char* message;
   } cases[] = {
-      {{"TEXT.PLT", "-o", "T.PNG"}, "zavr-view: TEXT.PLT: not a plot file, or its header is cut short\n"},
-      {{"CUT.PLT", "-o", "T.PNG"}, "zavr-view: CUT.PLT: the plot ends inside the record at byte 48\n"},
+      {{"TEXT.PLT", "-o", "T.PNG"}, "zavr-view: TEXT.PLT: not a plot file\n"},
+      {{"CUT.PLT", "-o", "T.PNG"}, "zavr-view: CUT.PLT: the plot ends inside the record TIP[X80a9] at byte 48\n"},
       {{"NONE.PLT", "-o", "T.PNG"}, "zavr-view: NONE.PLT: "},
       {{"BOARD.PLT", "-o", "T.GIF"}, "zavr-view: T.GIF: the picture's name must end in .PNG or .SVG\n"},
       {{"BOARD.PLT", "-o", "PICS.PNG/T"}, "zavr-view: PICS.PNG/T: the picture's name must end in .PNG or .SVG\n"},
@@ -291,6 +292,23 @@ TEST_F(ViewProgram, WithoutOutputThePictureGoesToTheTerminal) {
   EXPECT_NE(out_.find("\x1b["), std::string::npos);  // coloured character cells: no terminal size here
   EXPECT_EQ(out_.back(), '\n');
   EXPECT_TRUE(written().empty());
+}
+
+// zavr-view and zavr-gerber read the whole plot before they write: a cut one is refused, with where it ends.
+TEST_F(ViewProgram, APlotCutShortIsRefusedWithWhereItEndsByBothPrograms) {
+  const std::string kinds = read_file(fs::path(SAMPLES_DIR) / "KINDS.PLT");
+  for (const plot::testing::Cut& c : plot::testing::cuts_inside(kinds)) {
+    write_file("CUT.PLT", kinds.substr(0, c.length));
+    write_file("CUT.PNG", "the picture of an earlier run");
+    const std::string where = "CUT.PLT: the plot " + plot::testing::cut_text(c) + "\n";
+    EXPECT_EQ(view({"CUT.PLT", "-o", "CUT.PNG"}), 1) << c.length;
+    EXPECT_EQ(err_, "zavr-view: " + where) << c.length;
+    EXPECT_EQ(read_file("CUT.PNG"), "the picture of an earlier run") << c.length;
+    const frontend::RunResult g = frontend::run_program({GERBER_PROGRAM, "CUT.PLT", "-o", "out"}, "", {});
+    EXPECT_EQ(g.status, 1) << c.length;
+    EXPECT_EQ(g.err, "zavr-gerber: " + where) << c.length;
+    EXPECT_FALSE(fs::exists(dir_ / "out")) << c.length;
+  }
 }
 
 }  // namespace
