@@ -1,5 +1,7 @@
 #include "artwork/artwork.h"
 
+#include <array>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -10,6 +12,7 @@
 #include "dos/codepage.h"
 #include "dos/format.h"
 #include "dos/path.h"
+#include "artwork/area.h"
 
 namespace artwork {
 
@@ -51,6 +54,8 @@ struct Reading {
   plot::PltHeader header;
   Units units;
   Board board;
+  int self_crossing = 0;  // polygons with a contour that crosses or touches itself
+  std::array<int32_t, 2> first_self_crossing{};  // the first one's first vertex, in plot coordinates
 
   bool inside(int32_t x, int32_t y) const {
     return header.xmin <= x && x <= header.xmax && header.ymin <= y && y <= header.ymax;
@@ -205,41 +210,60 @@ std::optional<Polygon> parse_polygon(Reading& rd, const plot::Record& r) {
     }
     p.contours.back().push_back({rd.rx(x), rd.ry(y)});
   }
-  std::erase_if(p.contours, [](const auto& c) { return c.size() < 3; });
-  if (p.contours.empty()) {
+  if (p.contours[0].size() < 3) {
     rd.note("POLY without an outer contour: left out\n");
     return std::nullopt;
   }
+  // A cut-out of fewer than three vertices opens nothing.
+  p.contours.erase(std::remove_if(p.contours.begin() + 1, p.contours.end(), [](const auto& c) { return c.size() < 3; }),
+                   p.contours.end());
   return p;
 }
 
-// The inside spans of a scan line at `at` across the polygon (even-odd over every contour and hole),
-// along X for a horizontal line and along Y for a vertical one.
-std::vector<std::pair<double, double>> spans(const Polygon& p, bool horizontal, double at) {
+// The inside spans of a scan line at `at` across exposed regions (DBU), along X for a horizontal line
+// and along Y for a vertical one. The regions' contours and circles are disjoint, so even-odd counts.
+std::vector<std::pair<double, double>> spans(const std::vector<Region>& regions, bool horizontal, double at) {
   std::vector<double> cuts;
-  for (const auto& c : p.contours) {
-    for (size_t i = 0; i < c.size(); ++i) {
-      const auto& s = c[i];
-      const auto& e = c[(i + 1) % c.size()];
-      const double u1 = horizontal ? s[1] : s[0], u2 = horizontal ? e[1] : e[0];
-      const double v1 = horizontal ? s[0] : s[1], v2 = horizontal ? e[0] : e[1];
-      // Half-open in the cross direction, so that a vertex counts once.
-      if ((u1 <= at && at < u2) || (u2 <= at && at < u1)) cuts.push_back(v1 + (at - u1) * (v2 - v1) / (u2 - u1));
+  for (const Region& r : regions) {
+    for (const auto& c : r.contours) {
+      for (size_t i = 0; i < c.size(); ++i) {
+        const Point& s = c[i];
+        const Point& e = c[(i + 1) % c.size()];
+        const double u1 = horizontal ? s.y : s.x, u2 = horizontal ? e.y : e.x;
+        const double v1 = horizontal ? s.x : s.y, v2 = horizontal ? e.x : e.y;
+        // Half-open in the cross direction, so that a vertex counts once.
+        if ((u1 <= at && at < u2) || (u2 <= at && at < u1)) cuts.push_back(v1 + (at - u1) * (v2 - v1) / (u2 - u1));
+      }
     }
-  }
-  for (const auto& h : p.holes) {
-    const double d = at - (horizontal ? h.y : h.x);
-    const double q = double(h.r) * h.r - d * d;
-    if (q <= 0) continue;
-    const double mid = horizontal ? h.x : h.y;
-    cuts.push_back(mid - std::sqrt(q));
-    cuts.push_back(mid + std::sqrt(q));
+    for (const Circle& h : r.holes) {
+      const double d = at - (horizontal ? h.centre.y : h.centre.x);
+      const double q = h.radius * h.radius - d * d;
+      if (q <= 0) continue;
+      const double mid = horizontal ? h.centre.x : h.centre.y;
+      cuts.push_back(mid - std::sqrt(q));
+      cuts.push_back(mid + std::sqrt(q));
+    }
   }
   std::sort(cuts.begin(), cuts.end());
   std::vector<std::pair<double, double>> out;
   for (size_t i = 0; i + 1 < cuts.size(); i += 2) out.emplace_back(cuts[i], cuts[i + 1]);
   return out;
 }
+
+Region in_millimetres(const Units& units, const Region& dbu) {
+  Region r;
+  for (const auto& c : dbu.contours) {
+    auto& out = r.contours.emplace_back();
+    out.reserve(c.size());
+    for (const Point& v : c) out.push_back(units.at(v.x, v.y));
+  }
+  for (const Circle& h : dbu.holes) r.holes.push_back({units.at(h.centre.x, h.centre.y), units.length(h.radius)});
+  return r;
+}
+
+// The exposed area is computed on a grid of 1/1024 DBU, and circles become polygons within a micrometre.
+constexpr double kGrid = 1.0 / 1024;
+constexpr double kCircleTolerance = 0.001;  // mm
 
 void add_polygon(Reading& rd, const plot::Record& r, Items& it) {
   const std::optional<Polygon> p = parse_polygon(rd, r);
@@ -257,18 +281,23 @@ void add_polygon(Reading& rd, const plot::Record& r, Items& it) {
     for (const auto& h : p->holes)
       it.arcs.push_back(Arc{rd.units.at(h.x, h.y), rd.units.length(h.r), 0, 360, w});
   }
+  std::vector<std::vector<Point>> contours;
+  for (const auto& c : p->contours) {
+    auto& out = contours.emplace_back();
+    for (const auto& v : c) out.push_back({double(v[0]), double(v[1])});
+  }
+  std::vector<Circle> holes;
+  for (const auto& h : p->holes)
+    if (h.r > 0) holes.push_back({{double(h.x), double(h.y)}, double(h.r)});
+  const Exposure exposed = expose(contours, holes, kGrid, kCircleTolerance / rd.units.k);
+  if (exposed.self_crossing && rd.self_crossing++ == 0)
+    rd.first_self_crossing = {rd.header.xmin + p->contours[0][0][0], rd.header.ymin + p->contours[0][0][1]};
   if (style != 2) {
-    Region region;
-    for (const auto& c : p->contours) {
-      auto& out = region.contours.emplace_back();
-      for (const auto& v : c) out.push_back(rd.units.at(v[0], v[1]));
-    }
-    for (const auto& h : p->holes) region.holes.push_back({rd.units.at(h.x, h.y), rd.units.length(h.r)});
-    it.regions.push_back(std::move(region));
+    for (const Region& region : exposed.regions) it.regions.push_back(in_millimetres(rd.units, region));
     return;
   }
-  // Lattice: lines every lattice_step across the outer contour's box, both ways, cut to the inside and
-  // pulled in by half the lattice aperture.
+  // Lattice: lines every lattice_step across the outer contour's box, both ways, cut to the exposed
+  // area and pulled in by half the lattice aperture.
   const int a = cfg.param(ktphoto::Param::lattice_mask);
   const int step = cfg.param(ktphoto::Param::lattice_step);
   if (step <= 0) return;
@@ -279,7 +308,7 @@ void add_polygon(Reading& rd, const plot::Record& r, Items& it) {
   for (int horizontal = 0; horizontal < 2; ++horizontal) {
     const int k = horizontal ? 1 : 0;  // the coordinate that steps
     for (int64_t at = int64_t{lo[k]} + step; at < hi[k]; at += step) {
-      for (const auto& [from, to] : spans(*p, horizontal != 0, double(at))) {
+      for (const auto& [from, to] : spans(exposed.regions, horizontal != 0, double(at))) {
         if (to - from <= 2 * half) continue;
         const double f = from + half, t = to - half;
         const Point s = horizontal ? rd.units.at(f, double(at)) : rd.units.at(double(at), f);
@@ -351,6 +380,10 @@ std::optional<Board> read_board(plot::ByteSource& in, const Settings& settings, 
       append(l.regions, it.regions);
     }
   }
+  if (rd.self_crossing > 0)
+    rd.note("POLY at (%d, %d)%s: a contour crosses or touches itself; exposed as the crossing weights give\n",
+            rd.first_self_crossing[0], rd.first_self_crossing[1],
+            rd.self_crossing > 1 ? dos::format(" and %d more", rd.self_crossing - 1).c_str() : "");
   return std::move(rd.board);
 }
 

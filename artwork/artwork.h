@@ -55,8 +55,10 @@ struct Circle {
   double radius = 0;
 };
 
-// A filled area: contours[0] is the outer contour, the others are cut-outs; circles are round holes.
-// Contours are closed (the last point joins the first) and may run either way.
+// A filled area: contours[0] is the outer contour, running counter-clockwise, the others are its holes,
+// running clockwise; circles are round holes. Contours are closed (the last point joins the first),
+// simple, and neither cross nor touch each other; every hole lies inside the outer contour. A polygon's
+// exposed area (area.h) is one or more of these; drawn even-odd or by winding, a region shows the same.
 struct Region {
   std::vector<std::vector<Point>> contours;
   std::vector<Circle> holes;
@@ -78,7 +80,7 @@ struct Layer {
 struct Board {
   std::vector<Layer> layers;  // in the order of the layer table
   double width = 0, height = 0;  // the window in millimetres
-  std::vector<std::string> notes;  // what was left out and why, one line each ("\n"-ended, UTF-8)
+  std::vector<std::string> notes;  // what was left out or drawn by a rule, one line each ("\n"-ended, UTF-8)
 };
 
 struct Settings {

@@ -1,5 +1,7 @@
 #include "gerber/gerber.h"
 
+#include <clipper.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -7,6 +9,7 @@
 #include <numbers>
 #include <tuple>
 
+#include "artwork/area.h"
 #include "dos/codepage.h"
 #include "dos/format.h"
 
@@ -75,67 +78,107 @@ ApertureKey flash_aperture(const artwork::Flash& f) {
 
 bool drill_only(const artwork::Flash& f) { return f.kind == ktphoto::kDrill; }
 
-// Twice the signed area of a closed contour: positive when it runs counter-clockwise.
-double signed_area2(const std::vector<Point>& c) {
-  double a = 0;
-  for (size_t i = 0; i < c.size(); ++i) {
-    const Point& p = c[i];
-    const Point& q = c[(i + 1) % c.size()];
-    a += p.x * q.y - q.x * p.y;
+using ClipperLib::IntPoint;
+using ClipperLib::Path;
+using ClipperLib::Paths;
+
+constexpr double kCircleTolerance = 0.001;  // mm: a round hole of a region is a polygon this close to it
+
+Path nm_path(const std::vector<Point>& c) {
+  Path p;
+  p.reserve(c.size());
+  for (const Point& v : c) p.push_back({nm(v.x), nm(v.y)});
+  return p;
+}
+
+// A triangle or quadrilateral that turns the same way at every corner is simple as it stands.
+bool plainly_simple(const Path& p) {
+  if (p.size() < 3 || p.size() > 4) return false;
+  int sense = 0;
+  for (size_t i = 0; i < p.size(); ++i) {
+    const IntPoint& a = p[i];
+    const IntPoint& b = p[(i + 1) % p.size()];
+    const IntPoint& c = p[(i + 2) % p.size()];
+    const double cross = double(b.X - a.X) * double(c.Y - b.Y) - double(b.Y - a.Y) * double(c.X - b.X);
+    const int s = cross > 0 ? 1 : cross < 0 ? -1 : 0;
+    if (s == 0 || (sense != 0 && s != sense)) return false;
+    sense = s;
   }
-  return a;
+  return true;
 }
 
-double distance2(Point a, Point b) { return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y); }
-
-size_t nearest(const std::vector<Point>& points, Point to) {
-  size_t best = 0;
-  for (size_t i = 1; i < points.size(); ++i)
-    if (distance2(points[i], to) < distance2(points[best], to)) best = i;
-  return best;
+// A region as contours the standard allows: simple, none touching itself or another, with no holes. A
+// region with holes is cut into strips by vertical lines through its holes, so that no strip holds a
+// hole whole; its pieces meet along the cuts. Round holes are polygons. Everything is taken through
+// Clipper in nanometres, so that rounding to the file's grid cannot make a contour touch itself.
+Paths simple_pieces(const artwork::Region& r) {
+  Paths paths;
+  for (const auto& c : r.contours) paths.push_back(nm_path(c));
+  for (const artwork::Circle& h : r.holes) paths.push_back(nm_path(artwork::circle_contour(h, kCircleTolerance)));
+  if (paths.size() == 1 && plainly_simple(paths[0])) return paths;
+  // Cuts: vertical lines through every hole, as few as the holes allow: the holes that span a little
+  // of the nearest hole end share one cut. A hole a nanometre wide has no inside to cut through.
+  std::vector<std::pair<ClipperLib::cInt, ClipperLib::cInt>> spans;  // each hole's X extent, its end first
+  for (size_t k = 1; k < paths.size(); ++k) {
+    const auto [lo, hi] = std::minmax_element(paths[k].begin(), paths[k].end(),
+                                              [](const IntPoint& a, const IntPoint& b) { return a.X < b.X; });
+    if (hi->X - lo->X > 1) spans.push_back({hi->X, lo->X});
+  }
+  std::sort(spans.begin(), spans.end());
+  std::vector<ClipperLib::cInt> cuts;
+  for (size_t i = 0; i < spans.size();) {
+    const ClipperLib::cInt end = spans[i].first;
+    ClipperLib::cInt start = spans[i].second;
+    for (; i < spans.size() && spans[i].second < end - 1; ++i) start = std::max(start, spans[i].second);
+    cuts.push_back(start + (end - start) / 2);
+  }
+  ClipperLib::IntRect box{paths[0][0].X, paths[0][0].Y, paths[0][0].X, paths[0][0].Y};
+  for (const IntPoint& v : paths[0]) {
+    box.left = std::min(box.left, v.X), box.right = std::max(box.right, v.X);
+    box.bottom = std::min(box.bottom, v.Y), box.top = std::max(box.top, v.Y);
+  }
+  ClipperLib::cInt left = box.left - 1;
+  cuts.push_back(box.right + 1);
+  Paths pieces;
+  for (const ClipperLib::cInt right : cuts) {
+    ClipperLib::Clipper clipper;
+    clipper.StrictlySimple(true);
+    clipper.AddPaths(paths, ClipperLib::ptSubject, true);
+    clipper.AddPath({{left, box.bottom - 1}, {right, box.bottom - 1}, {right, box.top + 1}, {left, box.top + 1}},
+                    ClipperLib::ptClip, true);
+    Paths strip;
+    clipper.Execute(ClipperLib::ctIntersection, strip, ClipperLib::pftEvenOdd, ClipperLib::pftNonZero);
+    // Only a hole too narrow to be cut could come out as a hole: it is left filled.
+    for (Path& p : strip)
+      if (ClipperLib::Orientation(p)) pieces.push_back(std::move(p));
+    left = right;
+  }
+  return pieces;
 }
 
-// The statements of one region: the outer contour, and each cut-out and hole cut into it from the outer
-// vertex nearest to it, entered at its own point nearest that vertex and run against the outer contour's
-// sense, so that the cut-in crosses neither the hole nor (as a rule) another one.
+std::string xy(const IntPoint& p) { return dos::format("X%lldY%lld", static_cast<long long>(p.X), static_cast<long long>(p.Y)); }
+
+// Each piece its own region statement, so that no reader joins two pieces' contours.
 std::string region(const artwork::Region& r) {
-  const std::vector<Point>& outer = r.contours[0];
-  const bool ccw = signed_area2(outer) > 0;
-  std::vector<std::string> cut_ins(outer.size());
-  for (size_t k = 1; k < r.contours.size(); ++k) {
-    std::vector<Point> c = r.contours[k];
-    if ((signed_area2(c) > 0) == ccw) std::reverse(c.begin(), c.end());
-    const size_t v = nearest(outer, c[0]);
-    const size_t j = nearest(c, outer[v]);
-    std::string& s = cut_ins[v];
-    for (size_t i = 0; i <= c.size(); ++i) s += xy(c[(j + i) % c.size()]) + "D01*\n";
-    s += xy(outer[v]) + "D01*\n";
+  std::string out;
+  for (const Path& p : simple_pieces(r)) {
+    out += "G36*\n" + xy(p[0]) + "D02*\n";
+    for (size_t i = 1; i <= p.size(); ++i) out += xy(p[i % p.size()]) + "D01*\n";
+    out += "G37*\n";
   }
-  for (const artwork::Circle& h : r.holes) {
-    const size_t v = nearest(outer, h.centre);
-    const double dx = outer[v].x - h.centre.x, dy = outer[v].y - h.centre.y, d = std::sqrt(dx * dx + dy * dy);
-    const Point entry = d > 0 ? Point{h.centre.x + h.radius * dx / d, h.centre.y + h.radius * dy / d}
-                              : Point{h.centre.x + h.radius, h.centre.y};
-    std::string& s = cut_ins[v];
-    s += xy(entry) + "D01*\n";
-    // A full circle: clockwise inside a counter-clockwise outline.
-    s += std::string(ccw ? "G02" : "G03") + xy(entry) +
-         dos::format("I%lldJ%lldD01*\n", nm(h.centre.x - entry.x), nm(h.centre.y - entry.y));
-    s += "G01*\n" + xy(outer[v]) + "D01*\n";
-  }
-  std::string out = "G36*\n" + xy(outer[0]) + "D02*\nG01*\n";
-  for (size_t i = 1; i <= outer.size(); ++i) {
-    const size_t v = i % outer.size();
-    out += xy(outer[v]) + "D01*\n";
-    if (v != 0) out += cut_ins[v];
-  }
-  return out + cut_ins[0] + "G37*\n";
+  return out;
 }
 
+// Counter-clockwise; a full circle as two half arcs, since a single arc that ends where it starts is
+// read as nothing by some readers.
 std::string arc_statements(const artwork::Arc& a) {
-  const Point s = a.at(a.start);
-  const Point e = a.full() ? s : a.at(a.end);
-  return xy(s) + "D02*\nG03" + xy(e) + dos::format("I%lldJ%lldD01*\nG01*\n", nm(a.centre.x - s.x), nm(a.centre.y - s.y));
+  const auto arc_to = [&](double from, double to) {
+    const Point s = a.at(from), e = a.at(to);
+    return "G03" + xy(e) + dos::format("I%lldJ%lldD01*\n", nm(a.centre.x - s.x), nm(a.centre.y - s.y));
+  };
+  std::string out = xy(a.at(a.start)) + "D02*\n";
+  out += a.full() ? arc_to(a.start, a.start + 180) + arc_to(a.start + 180, a.start + 360) : arc_to(a.start, a.end);
+  return out + "G01*\n";
 }
 
 }  // namespace
@@ -185,7 +228,7 @@ std::string layer_file(const artwork::Layer& layer, const std::string& software_
   out += "%TF.GenerationSoftware,ZAVR,zavr-gerber," + software_version + "*%\n";
   out += "%TF.FileFunction," + file_function(layer) + "*%\n";
   out += "%TF.FilePolarity,Positive*%\n";
-  out += "%FSLAX46Y46*%\n%MOMM*%\n%LPD*%\nG75*\n";
+  out += "%FSLAX46Y46*%\n%MOMM*%\n%LPD*%\nG75*\nG01*\n";
   // A file of regions alone still defines an aperture: readers take a file without any for RS-274D.
   if (apertures.empty()) apertures.code(round_aperture(0.1));
   out += apertures.definitions();

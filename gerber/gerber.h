@@ -4,8 +4,9 @@
 // Gerber crib: %FSLAX46Y46*% and %MOMM*% (coordinates in nanometres, leading zeros left out), an
 // aperture table (%ADDnnC,d*% round, %ADDnnR,wXh*% square), D02 moves, D01 draws, D03 flashes, G01 lines,
 // G02/G03 arcs (clockwise / counter-clockwise, I J the centre's offset from the start) after G75, and
-// regions between G36 and G37. A cut-out or a round hole lies inside its region as a cut-in contour run
-// the other way round, so the hole stays open without clear polarity (which would also clear tracks).
+// regions between G36 and G37. A region's contour must be simple; a region with holes is written as
+// pieces without holes that meet along vertical cuts, so that no clear polarity (which would also clear
+// tracks) is needed.
 //
 // Excellon crib: M48, METRIC, a tool table "TnC<diameter>", "%", then per tool its holes "X..Y.." and
 // routed slots "X..Y..G85X..Y..", M30. Coordinates with a decimal point, in millimetres.

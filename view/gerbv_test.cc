@@ -256,11 +256,12 @@ TEST_F(GerbvComparison, ABoardWithEveryRecordKindInTheOtherPlotStyles) {
     config.param(ktphoto::Param::lattice_step) = 40;  // a millimetre
     write_file("KTPHOTO.CFP", ktphoto::format_config(config));
     compare("KINDS19.PLT");
-    // The lattice leaves the filled rectangle the only region of TOP.
+    // The lattice leaves the filled rectangle the only region of TOP; filled, the polygon is three pieces,
+    // cut through its cut-out and its hole.
     const std::string top = read_file("out/TOP.gbr");
     size_t regions = 0;
     for (size_t at = top.find("G36*"); at != std::string::npos; at = top.find("G36*", at + 1)) ++regions;
-    EXPECT_EQ(regions, style == 2 ? 1u : 2u);
+    EXPECT_EQ(regions, style == 2 ? 1u : 4u);
     fs::remove_all("out");
   }
 }
