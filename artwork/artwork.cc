@@ -99,7 +99,7 @@ void add_segment(const Reading& rd, const plot::Record& r, Items& it) {
   const Point a = rd.at(w[0], w[1]), b = rd.at(w[2], w[3]);
   const Point lo{std::min(a.x, b.x), std::min(a.y, b.y)}, hi{std::max(a.x, b.x), std::max(a.y, b.y)};
   switch (r.kind) {
-    case plot::Kind::Line: it.strokes.push_back({a, b, rd.width(r.byte3)}); break;
+    case plot::Kind::Line: it.strokes.push_back({a, b, rd.width(r.byte3), true}); break;
     case plot::Kind::Rect: outline_box(it, lo, hi, rd.width(r.byte3)); break;
     default:  // FREC; the slow plot style outlines it as KTPHOTO does, with a 20 DBU line
       if (rd.style() == 1) outline_box(it, lo, hi, rd.width(20));

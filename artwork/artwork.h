@@ -27,6 +27,7 @@ struct Point {
 struct Stroke {
   Point a, b;
   double width = 0;  // a round-ended line of this width
+  bool line = false;  // a LINE record's, not part of a text, a rectangle, an outline or a lattice
 };
 
 // Counter-clockwise from `start` to `end` (degrees, 0 <= start < 360, start < end <= start + 360); a full

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <numbers>
 #include <tuple>
 
@@ -23,20 +24,6 @@ namespace {
 long long nm(double mm) { return std::llround(mm * 1e6); }
 
 std::string xy(Point p) { return dos::format("X%lldY%lld", nm(p.x), nm(p.y)); }
-
-// An attribute value holds no field separator or command delimiter.
-std::string attribute_text(std::string_view cp866) {
-  std::string out = dos::cp866_to_utf8(cp866);
-  for (char& c : out)
-    if (c == ',' || c == '*' || c == '%') c = '_';
-  return out;
-}
-
-bool name_has(const std::string& upper, std::initializer_list<const char*> words) {
-  for (const char* w : words)
-    if (upper.find(w) != std::string::npos) return true;
-  return false;
-}
 
 // Apertures in order of first use: strokes by diameter, flashes by shape and size.
 struct ApertureKey {
@@ -77,6 +64,9 @@ ApertureKey flash_aperture(const artwork::Flash& f) {
 }
 
 bool drill_only(const artwork::Flash& f) { return f.kind == ktphoto::kDrill; }
+
+// A line on the drill layer narrower than this (a line of width 0 is drawn one DBU wide) is no slot.
+constexpr double kNarrowestSlot = 0.05;  // mm
 
 using ClipperLib::IntPoint;
 using ClipperLib::Path;
@@ -183,25 +173,12 @@ std::string arc_statements(const artwork::Arc& a) {
 
 }  // namespace
 
-std::string file_function(const artwork::Layer& layer) {
-  std::string upper = layer.name;
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  // Latin names, and the Cyrillic МАРК(ИРОВКА) and МАСК(А) in code page 866.
-  if (name_has(upper, {"SILK", "LEGEND", "\x8C\x80\x90\x8A"})) return name_has(upper, {"BOT", "SOLD"}) ? "Legend,Bot" : "Legend,Top";
-  if (name_has(upper, {"PASTE"})) return name_has(upper, {"BOT", "SOLD"}) ? "Paste,Bot" : "Paste,Top";
-  if (name_has(upper, {"MASK", "\x8C\x80\x91\x8A"})) return name_has(upper, {"BOT", "SOLD"}) ? "Soldermask,Bot" : "Soldermask,Top";
-  if (name_has(upper, {"COMP", "TOP"})) return "Copper,L1,Top";
-  if (name_has(upper, {"SOLD", "BOT"})) return "Copper,L2,Bot";
-  return "Other," + attribute_text(layer.name.empty() ? std::string("layer") : layer.name);
-}
-
 bool has_gerber(const artwork::Layer& layer) {
-  if (layer.is_drill()) return false;
   return !layer.strokes.empty() || !layer.arcs.empty() || !layer.regions.empty() ||
          std::any_of(layer.flashes.begin(), layer.flashes.end(), [](const auto& f) { return !drill_only(f); });
 }
 
-std::string layer_file(const artwork::Layer& layer, const std::string& software_version) {
+std::string layer_file(const artwork::Layer& layer, const FileAttributes& attributes) {
   ApertureTable apertures;
   std::string body;
   int current = -1;
@@ -225,9 +202,12 @@ std::string layer_file(const artwork::Layer& layer, const std::string& software_
     body += xy(f.at) + "D03*\n";
   }
   std::string out;
-  out += "%TF.GenerationSoftware,ZAVR,zavr-gerber," + software_version + "*%\n";
-  out += "%TF.FileFunction," + file_function(layer) + "*%\n";
-  out += "%TF.FilePolarity,Positive*%\n";
+  out += "%TF.GenerationSoftware,ZAVR,zavr-gerber," + attributes.software_version + "*%\n";
+  if (!attributes.creation_date.empty()) out += "%TF.CreationDate," + attributes.creation_date + "*%\n";
+  if (!attributes.job.empty()) out += "%TF.SameCoordinates," + attributes.job + "*%\n";
+  out += "%TF.Part,Single*%\n";
+  out += "%TF.FileFunction," + attributes.function + "*%\n";
+  out += std::string("%TF.FilePolarity,") + (attributes.negative ? "Negative" : "Positive") + "*%\n";
   out += "%FSLAX46Y46*%\n%MOMM*%\n%LPD*%\nG75*\nG01*\n";
   // A file of regions alone still defines an aperture: readers take a file without any for RS-274D.
   if (apertures.empty()) apertures.code(round_aperture(0.1));
@@ -235,55 +215,96 @@ std::string layer_file(const artwork::Layer& layer, const std::string& software_
   return out + body + "M02*\n";
 }
 
-Drills collect_drills(const artwork::Board& board) {
+Drills collect_drills(const artwork::Board& board, const std::vector<Role>& roles, std::optional<double> pad_drill) {
   Drills d;
-  std::map<std::tuple<long long, long long, long long>, bool> seen;
+  // Places in nanometres: of copper pads, and of holes with their diameters.
+  using Place = std::pair<long long, long long>;
+  const auto place = [](Point p) { return Place{nm(p.x), nm(p.y)}; };
+  std::set<Place> pads, drilled;
+  std::set<std::tuple<long long, long long, long long>> seen;
   const auto hole = [&](Point at, double diameter) {
-    if (seen.emplace(std::tuple{nm(at.x), nm(at.y), nm(diameter)}, true).second) d.holes.push_back({at, diameter});
+    if (seen.emplace(nm(at.x), nm(at.y), nm(diameter)).second) d.holes.push_back({at, diameter});
+    drilled.insert(place(at));
   };
-  for (const artwork::Layer& l : board.layers) {
-    if (l.is_drill()) {
-      for (const artwork::Flash& f : l.flashes) hole(f.at, f.size_x);
-      for (const artwork::Arc& a : l.arcs) {
-        if (a.full())
-          hole(a.centre, 2 * a.radius);
-        else
-          d.notes.push_back(dos::format("drill layer %s: an arc makes no hole; left out\n",
-                                        dos::cp866_to_utf8(l.name).c_str()));
-      }
-      for (const artwork::Stroke& s : l.strokes) d.slots.push_back({s.a, s.b, s.width});
-      if (!l.regions.empty())
-        d.notes.push_back(dos::format("drill layer %s: %zu filled areas make no holes; left out\n",
-                                      dos::cp866_to_utf8(l.name).c_str(), l.regions.size()));
+  for (size_t i = 0; i < board.layers.size(); ++i) {
+    const artwork::Layer& l = board.layers[i];
+    if (roles[i].function == Function::copper)
+      for (const artwork::Flash& f : l.flashes)
+        if (f.kind != ktphoto::kDrill) pads.insert(place(f.at));
+    if (roles[i].function != Function::drill) {
+      for (const artwork::Flash& f : l.flashes)
+        if (f.kind == ktphoto::kDrill) hole(f.at, f.size_x);
       continue;
     }
-    for (const artwork::Flash& f : l.flashes)
-      if (f.kind == ktphoto::kDrill || f.kind == ktphoto::kPadDrill) hole(f.at, f.size_x);
+    const std::string name = dos::cp866_to_utf8(l.name);
+    for (const artwork::Flash& f : l.flashes) hole(f.at, f.size_x);
+    size_t too_narrow = 0;
+    for (const artwork::Stroke& s : l.strokes) {
+      if (!s.line) d.drawing.strokes.push_back(s);
+      else if (s.width < kNarrowestSlot) ++too_narrow;
+      else d.slots.push_back({s.a, s.b, s.width});
+    }
+    for (const artwork::Arc& a : l.arcs) {
+      if (a.full()) hole(a.centre, 2 * a.radius);
+      else d.drawing.arcs.push_back(a);
+    }
+    d.drawing.regions = l.regions;
+    if (too_narrow > 0)
+      d.notes.push_back(dos::format("drill layer %s: %zu lines narrower than %.3f mm make no slots; left out\n",
+                                    name.c_str(), too_narrow, kNarrowestSlot));
+    if (!d.drawing.empty())
+      d.notes.push_back(dos::format("drill layer %s: texts, rectangles, outlines, arcs and areas go to the drill "
+                                    "drawing, not to the drill files\n", name.c_str()));
   }
+  // Pads with drill on copper where no hole is.
+  std::vector<Point> undrilled;
+  std::set<Place> listed;
+  for (size_t i = 0; i < board.layers.size(); ++i) {
+    if (roles[i].function != Function::copper) continue;
+    for (const artwork::Flash& f : board.layers[i].flashes)
+      if (f.kind == ktphoto::kPadDrill && !drilled.count(place(f.at)) && listed.insert(place(f.at)).second)
+        undrilled.push_back(f.at);
+  }
+  for (const Point& p : undrilled) {
+    if (pad_drill) hole(p, *pad_drill);
+    else d.notes.push_back(dos::format("a pad with drill at (%.3f, %.3f) mm has no hole (give its drill with -d)\n", p.x, p.y));
+  }
+  for (Hole& h : d.holes) h.plated = pads.count(place(h.at)) > 0;
+  for (Slot& s : d.slots) s.plated = pads.count(place(s.from)) > 0 || pads.count(place(s.to)) > 0;
   return d;
 }
 
-std::string drill_file(const Drills& drills) {
-  // Tools by diameter, in order of first use.
-  std::map<long long, int> tools;
+std::string drill_file(const Drills& drills, bool plated, int copper_layers, const FileAttributes& attributes) {
+  // Tools by diameter in order of first use, and each tool's holes and slots, in one pass.
+  std::map<long long, size_t> tools;
   std::vector<double> diameters;
+  std::vector<std::vector<const Hole*>> holes;
+  std::vector<std::vector<const Slot*>> slots;
   const auto tool = [&](double diameter) {
-    const auto [it, added] = tools.emplace(std::llround(diameter * 1000), static_cast<int>(tools.size()) + 1);
-    if (added) diameters.push_back(diameter);
+    const auto [it, added] = tools.emplace(std::llround(diameter * 1000), diameters.size());
+    if (added) diameters.push_back(diameter), holes.emplace_back(), slots.emplace_back();
     return it->second;
   };
-  for (const Hole& h : drills.holes) tool(h.diameter);
-  for (const Slot& s : drills.slots) tool(s.diameter);
-  std::string out = "M48\n; zavr-gerber\nMETRIC\n";
+  for (const Hole& h : drills.holes)
+    if (h.plated == plated) holes[tool(h.diameter)].push_back(&h);
+  for (const Slot& s : drills.slots)
+    if (s.plated == plated) slots[tool(s.diameter)].push_back(&s);
+  const std::string layers = dos::format("1,%d", std::max(copper_layers, 2));
+  std::string out = "M48\n";
+  out += "; #@! TF.GenerationSoftware,ZAVR,zavr-gerber," + attributes.software_version + "\n";
+  if (!attributes.creation_date.empty()) out += "; #@! TF.CreationDate," + attributes.creation_date + "\n";
+  if (!attributes.job.empty()) out += "; #@! TF.SameCoordinates," + attributes.job + "\n";
+  out += "; #@! TF.Part,Single\n";
+  out += plated ? "; #@! TF.FileFunction,Plated," + layers + ",PTH\n" : "; #@! TF.FileFunction,NonPlated," + layers + ",NPTH\n";
+  out += "; #@! TF.FilePolarity,Positive\n";
+  out += "; FORMAT={-:-/ absolute / metric / decimal}\n; FILE_FORMAT=3:3\nMETRIC\n";
   for (size_t i = 0; i < diameters.size(); ++i) out += dos::format("T%zuC%.3f\n", i + 1, diameters[i]);
   out += "%\nG90\nG05\n";
   const auto mm = [](Point p) { return dos::format("X%.3fY%.3f", p.x, p.y); };
-  for (size_t t = 1; t <= diameters.size(); ++t) {
-    out += dos::format("T%zu\n", t);
-    for (const Hole& h : drills.holes)
-      if (size_t(tool(h.diameter)) == t) out += mm(h.at) + "\n";
-    for (const Slot& s : drills.slots)
-      if (size_t(tool(s.diameter)) == t) out += mm(s.from) + "G85" + mm(s.to) + "\n";
+  for (size_t t = 0; t < diameters.size(); ++t) {
+    out += dos::format("T%zu\n", t + 1);
+    for (const Hole* h : holes[t]) out += mm(h->at) + "\n";
+    for (const Slot* s : slots[t]) out += mm(s->from) + "G85" + mm(s->to) + "\n";
   }
   return out + "M30\n";
 }

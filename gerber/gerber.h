@@ -8,49 +8,64 @@
 // pieces without holes that meet along vertical cuts, so that no clear polarity (which would also clear
 // tracks) is needed.
 //
-// Excellon crib: M48, METRIC, a tool table "TnC<diameter>", "%", then per tool its holes "X..Y.." and
-// routed slots "X..Y..G85X..Y..", M30. Coordinates with a decimal point, in millimetres.
+// Excellon crib: M48, comment attributes ("; #@! TF.FileFunction,Plated,1,2,PTH"), METRIC, a tool table
+// "TnC<diameter>", "%", then per tool its holes "X..Y.." and routed slots "X..Y..G85X..Y..", M30.
+// Coordinates with a decimal point, in millimetres to three decimals. Plated and non-plated holes go to
+// two files.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "artwork/artwork.h"
+#include "gerber/layers.h"
 
 namespace gerber {
 
-// "%TF.FileFunction" of a layer, told from its name where it can be (COMP/TOP, SOLD/BOT, SILK, MASK,
-// PASTE), else "Other,<name>".
-std::string file_function(const artwork::Layer& layer);
+// The header attributes of a Gerber file.
+struct FileAttributes {
+  std::string function = "Other,layer";  // %TF.FileFunction
+  bool negative = false;                  // the image is the openings, as a solder mask's
+  std::string software_version = "1.0.0";
+  std::string creation_date;  // ISO 8601; left out when empty
+  std::string job;            // %TF.SameCoordinates: the files of one board share it
+};
 
-// A whole Gerber file of one layer. `software_version` goes into %TF.GenerationSoftware.
-std::string layer_file(const artwork::Layer& layer, const std::string& software_version);
+// A whole Gerber file of one layer. Flashes of drill-only apertures are left to the drill files.
+std::string layer_file(const artwork::Layer& layer, const FileAttributes& attributes);
 
 struct Hole {
   artwork::Point at;
   double diameter = 0;
+  bool plated = false;
 };
 struct Slot {
   artwork::Point from, to;
   double diameter = 0;
+  bool plated = false;
 };
 struct Drills {
   std::vector<Hole> holes;
   std::vector<Slot> slots;
-  std::vector<std::string> notes;  // records of the drill layer that make no hole, one line each
+  artwork::Layer drawing;          // what the drill layer draws besides holes and slots
+  std::vector<std::string> notes;  // what makes no hole, and pads with drill that have none, one line each
   bool empty() const { return holes.empty() && slots.empty(); }
 };
 
-// The holes of a board: every item of a layer whose name begins with DRILL (flashes and circles as holes
-// of their diameter, strokes as routed slots), and the flashes of drill or pad-with-drill apertures on
-// the other layers. A hole at the same place with the same diameter is drilled once.
-Drills collect_drills(const artwork::Board& board);
+// The holes of a board: on the drill layer (by `roles`), flashes and circles are holes of their size and
+// LINE records routed slots of their width; flashes of drill apertures on any layer are holes. A
+// pad-with-drill flash on copper where no hole is gets one of `pad_drill` millimetres when that is set, else it is
+// listed in the notes. A hole is plated when a copper pad lies under it (a slot: under one of its ends).
+// A hole at the same place with the same diameter is drilled once.
+Drills collect_drills(const artwork::Board& board, const std::vector<Role>& roles, std::optional<double> pad_drill);
 
-// The whole Excellon file.
-std::string drill_file(const Drills& drills);
+// The whole Excellon file of the plated or of the non-plated holes and slots, with the drill-file
+// attributes; `copper_layers` is the count of copper layers the holes run through.
+std::string drill_file(const Drills& drills, bool plated, int copper_layers, const FileAttributes& attributes);
 
-// Whether a layer gets a Gerber file: not the drill layer, and not a layer with nothing to draw beyond
-// drill flashes (which go to the drill file).
+// Whether a layer other than the drill layer gets a Gerber file: not when it has nothing to draw beyond
+// drill flashes (which go to the drill files).
 bool has_gerber(const artwork::Layer& layer);
 
 // The file name of a layer (without ".gbr"): its name in UTF-8 with Latin letters, digits, "-", "_" and

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "dos/codepage.h"
 #include "gerber/region_testing.h"
 
 namespace gerber {
@@ -11,9 +12,14 @@ using artwork::Point;
 
 constexpr const char* kHead =
     "%TF.GenerationSoftware,ZAVR,zavr-gerber,1.0.0*%\n"
+    "%TF.CreationDate,2027-01-04T16:55:52+00:00*%\n"
+    "%TF.SameCoordinates,BOARD*%\n"
+    "%TF.Part,Single*%\n"
     "%TF.FileFunction,Copper,L1,Top*%\n"
     "%TF.FilePolarity,Positive*%\n"
     "%FSLAX46Y46*%\n%MOMM*%\n%LPD*%\nG75*\nG01*\n";
+
+const FileAttributes kTop{"Copper,L1,Top", false, "1.0.0", "2027-01-04T16:55:52+00:00", "BOARD"};
 
 artwork::Layer top() {
   artwork::Layer l;
@@ -25,7 +31,7 @@ TEST(GerberLayer, AStrokeIsARoundApertureDrawnFromItsStart) {
   artwork::Layer l = top();
   l.strokes.push_back({{0, 0}, {1, 0.5}, 0.25});
   l.strokes.push_back({{1, 0.5}, {2.000001, -3}, 0.25});  // the same aperture: no second D code
-  EXPECT_EQ(layer_file(l, "1.0.0"), std::string(kHead) +
+  EXPECT_EQ(layer_file(l, kTop), std::string(kHead) +
                                         "%ADD10C,0.250000*%\n"
                                         "D10*\n"
                                         "X0Y0D02*\nX1000000Y500000D01*\n"
@@ -39,7 +45,7 @@ TEST(GerberLayer, FlashesUseTheApertureOfTheirShapeAndSize) {
   const artwork::Flash square{{3, 4}, 6, artwork::Shape::square, 1.4, 1.2, ktphoto::kPadDrill};
   const artwork::Flash drill{{5, 6}, 7, artwork::Shape::round, 0.8, 0.8, ktphoto::kDrill};  // the drill file's
   l.flashes = {round, square, drill, round};
-  EXPECT_EQ(layer_file(l, "1.0.0"), std::string(kHead) +
+  EXPECT_EQ(layer_file(l, kTop), std::string(kHead) +
                                         "%ADD10C,1.400000*%\n"
                                         "%ADD11R,1.400000X1.200000*%\n"
                                         "D10*\nX1000000Y2000000D03*\n"
@@ -52,7 +58,7 @@ TEST(GerberLayer, ArcsAreNativeCounterClockwiseAndAFullCircleIsTwoHalfArcs) {
   artwork::Layer l = top();
   l.arcs.push_back({{10, 10}, 2, 90, 180, 0.25});  // from (10, 12) to (8, 10) around (10, 10)
   l.arcs.push_back({{0, 0}, 1.5, 0, 360, 0.25});   // a full circle
-  EXPECT_EQ(layer_file(l, "1.0.0"), std::string(kHead) +
+  EXPECT_EQ(layer_file(l, kTop), std::string(kHead) +
                                         "%ADD10C,0.250000*%\n"
                                         "D10*\n"
                                         "X10000000Y12000000D02*\nG03X8000000Y10000000I0J-2000000D01*\nG01*\n"
@@ -65,7 +71,7 @@ TEST(GerberLayer, AFilledRectangleIsARegion) {
   artwork::Layer l = top();
   l.regions.push_back({{{{0, 0}, {2, 0}, {2, 1}, {0, 1}}}, {}});
   // A file of regions alone defines one aperture all the same.
-  EXPECT_EQ(layer_file(l, "1.0.0"), std::string(kHead) +
+  EXPECT_EQ(layer_file(l, kTop), std::string(kHead) +
                                         "%ADD10C,0.100000*%\n"
                                         "G36*\nX0Y0D02*\n"
                                         "X2000000Y0D01*\nX2000000Y1000000D01*\nX0Y1000000D01*\nX0Y0D01*\n"
@@ -117,7 +123,7 @@ TEST(GerberLayer, RegionsWithHolesAreWrittenAsSimpleContoursWithoutHoles) {
     SCOPED_TRACE(c.what);
     artwork::Layer l = top();
     l.regions.push_back(c.region);
-    const std::vector<testing::Contour> contours = testing::region_contours(layer_file(l, "1.0.0"));
+    const std::vector<testing::Contour> contours = testing::region_contours(layer_file(l, kTop));
     long double area = 0;
     for (const testing::Contour& k : contours) {
       EXPECT_EQ(testing::contour_fault(k), "");
@@ -135,19 +141,65 @@ TEST(GerberLayer, RegionsWithHolesAreWrittenAsSimpleContoursWithoutHoles) {
   }
 }
 
-TEST(GerberLayer, FileFunctionFromTheLayerName) {
+TEST(GerberLayer, AMaskIsNegativeAndAFileWithoutDateHasNone) {
+  artwork::Layer l = top();
+  l.flashes.push_back({{1, 2}, 5, artwork::Shape::round, 1.4, 1.4, ktphoto::kPad});
+  EXPECT_EQ(layer_file(l, {"Soldermask,Top", true, "2.0", "", ""}),
+            "%TF.GenerationSoftware,ZAVR,zavr-gerber,2.0*%\n%TF.Part,Single*%\n%TF.FileFunction,Soldermask,Top*%\n"
+            "%TF.FilePolarity,Negative*%\n%FSLAX46Y46*%\n%MOMM*%\n%LPD*%\nG75*\nG01*\n"
+            "%ADD10C,1.400000*%\nD10*\nX1000000Y2000000D03*\nM02*\n");
+}
+
+TEST(Layers, FunctionsFromTheCommonNamesInAnyCase) {
+  using dos::literals::operator""_cp866;
   const struct {
     const char* name;
     const char* function;
-  } cases[] = {{"COMP", "Copper,L1,Top"},  {"TOP", "Copper,L1,Top"},    {"SOLDER", "Copper,L2,Bot"},
-               {"BOTTOM", "Copper,L2,Bot"}, {"SILK", "Legend,Top"},      {"MASKBOT", "Soldermask,Bot"},
-               {"MASK", "Soldermask,Top"},  {"BORDER", "Other,BORDER"}, {"A,B*%", "Other,A_B__"},
-               {"\x8C\x80\x91\x8A\x80", "Soldermask,Top"}, {"\x8C\x80\x90\x8A", "Legend,Top"}};  // МАСКА, МАРК
+  } cases[] = {
+      {"COMP", "Copper,L1,Top"},        {"top", "Copper,L1,Top"},         {"ВЕРХ"_cp866, "Copper,L1,Top"},
+      {"SOLDER", "Copper,L1,Bot"},      {"BOTTOM", "Copper,L1,Bot"},      {"низ"_cp866, "Copper,L1,Bot"},
+      {"STOP", "Soldermask,Top"},       {"TSTOP", "Soldermask,Top"},      {"BSTOP", "Soldermask,Bot"},
+      {"MASKBOT", "Soldermask,Bot"},    {"SOLDERMASK", "Soldermask,Top"}, {"маска"_cp866, "Soldermask,Top"},
+      {"TOPSLK", "Legend,Top"},         {"BOTSLK", "Legend,Bot"},         {"SILK", "Legend,Top"},
+      {"МАРКИРОВКА"_cp866, "Legend,Top"}, {"PASTE_BOT", "Paste,Bot"},     {"BORDER", "Profile,NP"},
+      {"OUTLINE", "Profile,NP"},        {"Edge", "Profile,NP"},           {"KONTUR", "Profile,NP"},
+      {"КОНТУР"_cp866, "Profile,NP"},   {"A,B*%", "Other,A_B__"},         {"", "Other,layer"},
+      {"DRILL", ""},                    {"СВЕРЛОВКА"_cp866, ""},
+  };
   for (const auto& c : cases) {
-    artwork::Layer l;
-    l.name = c.name;
-    EXPECT_EQ(file_function(l), c.function) << c.name;
+    artwork::Board b;
+    b.layers.resize(1);
+    b.layers[0].name = c.name;
+    EXPECT_EQ(file_functions(b, layer_roles(b, {}))[0], c.function) << c.name;
   }
+}
+
+TEST(Layers, CopperIsNumberedDownTheStackAndTheUserMappingWins) {
+  artwork::Board b;
+  for (const char* name : {"BOTTOM", "SILK", "GND", "TOP", "L3", "X"}) b.layers.emplace_back().name = name;
+  Mapping m;
+  std::string error;
+  ASSERT_TRUE(m.add("x=copper-inner", &error)) << error;
+  ASSERT_TRUE(m.read("# board layers\n\nsilk=silk-bottom\r\n", "MAP", &error)) << error;
+  EXPECT_EQ(file_functions(b, layer_roles(b, m)),
+            (std::vector<std::string>{"Copper,L5,Bot", "Legend,Bot", "Copper,L2,Inr", "Copper,L1,Top",
+                                      "Copper,L3,Inr", "Copper,L4,Inr"}));
+  // A second top layer lies inside.
+  b.layers[1].name = "COMP";
+  const std::vector<std::string> two_tops = file_functions(b, layer_roles(b, {}));
+  EXPECT_EQ(two_tops[1], "Copper,L1,Top");
+  EXPECT_EQ(two_tops[3], "Copper,L2,Inr");
+  const struct {
+    const char* entry;
+    const char* error;
+  } bad[] = {{"TOP", "a layer mapping is NAME=ROLE, not \"TOP\""}, {"=drill", "a layer mapping is NAME=ROLE, not \"=drill\""},
+             {"TOP=copper", "\"copper\" is no layer role"}};
+  for (const auto& c : bad) {
+    EXPECT_FALSE(m.add(c.entry, &error));
+    EXPECT_EQ(error, c.error);
+  }
+  EXPECT_FALSE(m.read("TOP=copper-top\nBOT=bottom\n", "MAP", &error));
+  EXPECT_EQ(error, "MAP line 2: \"bottom\" is no layer role");
 }
 
 TEST(GerberNames, LayerFileNamesAreNeverPaths) {
@@ -158,25 +210,51 @@ TEST(GerberNames, LayerFileNamesAreNeverPaths) {
   EXPECT_EQ(layer_file_name("\x8C\x80\x91\x8A\x80", 5), "МАСКА");  // cp866
 }
 
-TEST(Excellon, ToolsInOrderOfFirstUseThenTheirHolesAndSlots) {
+TEST(Excellon, HolesFromTheDrillLayerAndDrillAperturesPlatedUnderCopperPads) {
   artwork::Board board;
   artwork::Layer drill;
   drill.name = "DRILL";
   drill.flashes.push_back({{1, 2}, 7, artwork::Shape::round, 0.8, 0.8, ktphoto::kDrill});
-  drill.arcs.push_back({{3, 4}, 0.5, 0, 360, 0.1});  // a circle: a hole of its diameter
-  drill.strokes.push_back({{5, 5}, {6, 5}, 0.8});    // a routed slot
+  drill.arcs.push_back({{3, 4}, 0.5, 0, 360, 0.1});       // a circle: a hole of its diameter
+  drill.arcs.push_back({{3, 4}, 0.5, 0, 90, 0.1});        // an arc: the drawing's
+  drill.strokes.push_back({{5, 5}, {6, 5}, 0.8, true});   // a routed slot
+  drill.strokes.push_back({{5, 6}, {6, 6}, 0.025, true}); // no width: left out
+  drill.strokes.push_back({{5, 7}, {6, 7}, 0.2, false});  // a text's stroke: the drawing's
   artwork::Layer copper = top();
-  copper.flashes.push_back({{1, 2}, 5, artwork::Shape::round, 0.8, 0.8, ktphoto::kPadDrill});  // drilled once
-  copper.flashes.push_back({{9, 9}, 5, artwork::Shape::round, 1.4, 1.4, ktphoto::kPad});      // no hole
+  copper.flashes.push_back({{1, 2}, 5, artwork::Shape::round, 2.0, 2.0, ktphoto::kPadDrill});  // drilled 0.8
+  copper.flashes.push_back({{9, 9}, 5, artwork::Shape::round, 1.4, 1.4, ktphoto::kPadDrill});  // no hole
+  copper.flashes.push_back({{7, 7}, 6, artwork::Shape::round, 0.6, 0.6, ktphoto::kDrill});     // a hole
+  copper.flashes.push_back({{6, 5}, 5, artwork::Shape::round, 1.4, 1.4, ktphoto::kPad});       // under a slot end
   board.layers = {drill, copper};
-  const Drills d = collect_drills(board);
-  EXPECT_EQ(drill_file(d),
-            "M48\n; zavr-gerber\nMETRIC\nT1C0.800\nT2C1.000\n%\nG90\nG05\n"
-            "T1\nX1.000Y2.000\nX5.000Y5.000G85X6.000Y5.000\n"
-            "T2\nX3.000Y4.000\n"
-            "M30\n");
-  EXPECT_FALSE(has_gerber(drill));
+  const std::vector<Role> roles = layer_roles(board, {});
+  const Drills d = collect_drills(board, roles, std::nullopt);
+  const FileAttributes a{"", false, "1.0.0", "2027-01-04T16:55:52+00:00", "BOARD"};
+  constexpr const char* kHeader =
+      "M48\n; #@! TF.GenerationSoftware,ZAVR,zavr-gerber,1.0.0\n; #@! TF.CreationDate,2027-01-04T16:55:52+00:00\n"
+      "; #@! TF.SameCoordinates,BOARD\n; #@! TF.Part,Single\n";
+  constexpr const char* kFormat = "; #@! TF.FilePolarity,Positive\n; FORMAT={-:-/ absolute / metric / decimal}\n"
+                                  "; FILE_FORMAT=3:3\nMETRIC\n";
+  EXPECT_EQ(drill_file(d, true, 2, a), std::string(kHeader) + "; #@! TF.FileFunction,Plated,1,2,PTH\n" + kFormat +
+                                           "T1C0.800\n%\nG90\nG05\nT1\nX1.000Y2.000\nX5.000Y5.000G85X6.000Y5.000\nM30\n");
+  EXPECT_EQ(drill_file(d, false, 4, a), std::string(kHeader) + "; #@! TF.FileFunction,NonPlated,1,4,NPTH\n" + kFormat +
+                                            "T1C1.000\nT2C0.600\n%\nG90\nG05\nT1\nX3.000Y4.000\nT2\nX7.000Y7.000\nM30\n");
+  EXPECT_EQ(d.drawing.strokes.size(), 1u);
+  EXPECT_EQ(d.drawing.arcs.size(), 1u);
+  EXPECT_EQ(d.notes, (std::vector<std::string>{
+                         "drill layer DRILL: 1 lines narrower than 0.050 mm make no slots; left out\n",
+                         "drill layer DRILL: texts, rectangles, outlines, arcs and areas go to the drill drawing, not "
+                         "to the drill files\n",
+                         "a pad with drill at (9.000, 9.000) mm has no hole (give its drill with -d)\n"}));
+  // With a drill for such pads, the pad gets it, plated.
+  const Drills given = collect_drills(board, roles, 0.9);
+  ASSERT_EQ(given.holes.size(), 4u);
+  EXPECT_EQ(given.holes[3].at, (Point{9, 9}));
+  EXPECT_EQ(given.holes[3].diameter, 0.9);
+  EXPECT_TRUE(given.holes[3].plated);
   EXPECT_TRUE(has_gerber(copper));
+  copper.strokes.clear();
+  copper.flashes = {copper.flashes[2]};
+  EXPECT_FALSE(has_gerber(copper));  // drill flashes alone
 }
 
 }  // namespace

@@ -169,7 +169,9 @@ TEST_F(GerbvRegions, GerbvSeesTheExposureOfTheCrossingWeights) {
   static const std::regex notice(R"(Unknown RS-274X extension found %T[FAOD]%)");
   std::stringstream said(r.err + r.out);
   for (std::string line; std::getline(said, line);)
-    if (line.find_first_not_of(" \t\r") != std::string::npos) EXPECT_TRUE(std::regex_search(line, notice)) << line;
+    if (line.find_first_not_of(" \t\r") != std::string::npos) {
+      EXPECT_TRUE(std::regex_search(line, notice)) << line;
+    }
 
   const picture::Image img = view::testing::decode_png(read_file("gerbv.png"));
   ASSERT_EQ(img.width, width);

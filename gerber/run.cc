@@ -1,23 +1,33 @@
 #include "gerber/run.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <set>
 
 #include "artwork/artwork.h"
+#include "dos/format.h"
 #include "dos/codepage.h"
 #include "gerber/gerber.h"
+#include "gerber/layers.h"
 
 namespace gerber {
 
 namespace {
 
-constexpr const char* kUsage = "usage: zavr-gerber BOARD.PLT [-o DIR] [-s SCALE]\n";
+constexpr const char* kUsage =
+    "usage: zavr-gerber BOARD.PLT [-o DIR] [-s SCALE] [-l NAME=ROLE]... [-m MAPFILE] [-d DRILL]\n";
 constexpr const char* kVersion = "1.0.0";
 
 int usage() {
   std::fputs(kUsage, stderr);
+  return 1;
+}
+
+int fail(const std::string& message) {
+  std::fprintf(stderr, "zavr-gerber: %s\n", message.c_str());
   return 1;
 }
 
@@ -27,61 +37,150 @@ std::string plot_base(const std::string& name) {
   return base.substr(0, base.find('.'));
 }
 
+// Now in UTC, or the time SOURCE_DATE_EPOCH gives (so that a build can be made again byte for byte).
+std::string creation_date() {
+  std::time_t t = std::time(nullptr);
+  if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH")) t = static_cast<std::time_t>(std::strtoll(epoch, nullptr, 10));
+  std::tm utc{};
+  gmtime_r(&t, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S+00:00", &utc);
+  return text;
+}
+
+std::string json_string(const std::string& s) {
+  std::string out = "\"";
+  for (const char c : s) {
+    if (c == '"' || c == '\\') out += '\\', out += c;
+    else if (static_cast<unsigned char>(c) < 0x20) out += dos::format("\\u%04x", c);
+    else out += c;
+  }
+  return out + "\"";
+}
+
+struct Written {
+  std::string path, function, polarity;
+};
+
+// The job file: the files of the board, their functions and the board's size.
+std::string job_file(const std::vector<Written>& files, const artwork::Board& board, int copper_layers,
+                     const FileAttributes& a) {
+  std::string out = "{\n  \"Header\": {\n";
+  out += "    \"GenerationSoftware\": {\"Vendor\": \"ZAVR\", \"Application\": \"zavr-gerber\", \"Version\": " +
+         json_string(a.software_version) + "},\n";
+  out += "    \"CreationDate\": " + json_string(a.creation_date) + "\n  },\n";
+  out += "  \"GeneralSpecs\": {\n    \"ProjectId\": {\"Name\": " + json_string(a.job) + "},\n";
+  out += dos::format("    \"Size\": {\"X\": %.3f, \"Y\": %.3f},\n    \"LayerNumber\": %d\n  },\n", board.width,
+                     board.height, copper_layers);
+  out += "  \"FilesAttributes\": [";
+  for (size_t i = 0; i < files.size(); ++i)
+    out += std::string(i ? "," : "") + "\n    {\"Path\": " + json_string(files[i].path) +
+           ", \"FileFunction\": " + json_string(files[i].function) + ", \"FilePolarity\": " +
+           json_string(files[i].polarity) + "}";
+  return out + "\n  ]\n}\n";
+}
+
 }  // namespace
 
 int run_zavr_gerber(const std::vector<std::string>& args) {
   std::string plot_name, dir = ".";
   double scale = 1.0;
+  std::optional<double> pad_drill;
+  Mapping mapping;
+  std::string error;
   for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "-o" || args[i] == "-s") {
+    const std::string& a = args[i];
+    if (a == "-o" || a == "-s" || a == "-l" || a == "-m" || a == "-d") {
       if (i + 1 == args.size()) return usage();
-      if (args[i] == "-o") {
-        dir = args[++i];
-      } else {
+      const std::string& value = args[++i];
+      if (a == "-o") {
+        dir = value;
+      } else if (a == "-s" || a == "-d") {
         char* end = nullptr;
-        scale = std::strtod(args[++i].c_str(), &end);
-        if (*end != '\0' || !(scale > 0)) return usage();
+        const double v = std::strtod(value.c_str(), &end);
+        if (*end != '\0' || !(v > 0) || !std::isfinite(v)) return usage();
+        (a == "-s" ? scale : pad_drill.emplace()) = v;
+      } else if (a == "-l") {
+        if (!mapping.add(value, &error)) return fail(error);
+      } else {
+        std::string text;
+        std::FILE* f = std::fopen(value.c_str(), "rb");
+        if (!f) return fail(value + ": cannot be read");
+        char buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
+        std::fclose(f);
+        if (!mapping.read(text, value, &error)) return fail(error);
       }
-    } else if (plot_name.empty() && !args[i].starts_with("-")) {
-      plot_name = args[i];
+    } else if (plot_name.empty() && !a.starts_with("-")) {
+      plot_name = a;
     } else {
       return usage();
     }
   }
   if (plot_name.empty()) return usage();
 
-  std::string error;
   const std::optional<artwork::Board> board = artwork::load_board(plot_name, scale, &error);
-  if (!board) {
-    std::fprintf(stderr, "zavr-gerber: %s\n", error.c_str());
-    return 1;
-  }
+  if (!board) return fail(error);
   for (const std::string& note : board->notes) std::fprintf(stderr, "zavr-gerber: %s", note.c_str());
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
-  if (!std::filesystem::is_directory(dir)) {
-    std::fprintf(stderr, "zavr-gerber: cannot make the folder %s\n", dir.c_str());
-    return 1;
-  }
+  if (!std::filesystem::is_directory(dir)) return fail("cannot make the folder " + dir);
+
+  const std::vector<Role> roles = layer_roles(*board, mapping);
+  const std::vector<std::string> functions = file_functions(*board, roles);
+  int copper_layers = 0;
+  for (const Role& r : roles) copper_layers += r.function == Function::copper;
+  FileAttributes attributes{"", false, kVersion, creation_date(), plot_base(plot_name)};
+  std::vector<Written> written;
+  const auto write = [&](const std::string& name, const std::string& bytes, const std::string& function,
+                         bool negative) {
+    if (!artwork::write_whole_file(dir + "/" + name, bytes, &error)) return false;
+    written.push_back({name, function, negative ? "Negative" : "Positive"});
+    return true;
+  };
+  // The mapping chosen, one line a layer: its name, its function and its file.
+  std::string mapping_lines;
   std::set<std::string> used;
+  const std::string base = plot_base(plot_name);
   for (size_t i = 0; i < board->layers.size(); ++i) {
     const artwork::Layer& layer = board->layers[i];
-    if (!has_gerber(layer)) continue;
+    const std::string shown = layer.name.empty() ? "LAYER" + std::to_string(i + 1) : dos::cp866_to_utf8(layer.name);
+    if (roles[i].function == Function::drill) {
+      mapping_lines += shown + "\tDrill\t" + base + "-PTH.drl, " + base + "-NPTH.drl\n";
+      continue;
+    }
+    if (!has_gerber(layer)) {
+      mapping_lines += shown + "\t" + functions[i] + "\t- (nothing to draw)\n";
+      continue;
+    }
     std::string name = layer_file_name(layer.name, static_cast<int>(i) + 1);
     for (int n = 2; used.count(name); ++n) name = layer_file_name(layer.name, static_cast<int>(i) + 1) + "-" + std::to_string(n);
     used.insert(name);
-    if (!artwork::write_whole_file(dir + "/" + name + ".gbr", layer_file(layer, kVersion), &error)) {
-      std::fprintf(stderr, "zavr-gerber: %s\n", error.c_str());
-      return 1;
-    }
+    attributes.function = functions[i];
+    attributes.negative = roles[i].function == Function::soldermask;
+    if (!write(name + ".gbr", layer_file(layer, attributes), attributes.function, attributes.negative))
+      return fail(error);
+    mapping_lines += shown + "\t" + functions[i] + "\t" + name + ".gbr\n";
   }
-  const Drills drills = collect_drills(*board);
+  const Drills drills = collect_drills(*board, roles, pad_drill);
   for (const std::string& note : drills.notes) std::fprintf(stderr, "zavr-gerber: %s", note.c_str());
-  if (!drills.empty() &&
-      !artwork::write_whole_file(dir + "/" + plot_base(plot_name) + ".drl", drill_file(drills), &error)) {
-    std::fprintf(stderr, "zavr-gerber: %s\n", error.c_str());
-    return 1;
+  for (const bool plated : {true, false}) {
+    const bool any = std::any_of(drills.holes.begin(), drills.holes.end(), [&](const Hole& h) { return h.plated == plated; }) ||
+                     std::any_of(drills.slots.begin(), drills.slots.end(), [&](const Slot& s) { return s.plated == plated; });
+    if (!any) continue;
+    const std::string function = dos::format(plated ? "Plated,1,%d,PTH" : "NonPlated,1,%d,NPTH", std::max(copper_layers, 2));
+    if (!write(base + (plated ? "-PTH.drl" : "-NPTH.drl"), drill_file(drills, plated, copper_layers, attributes),
+               function, false))
+      return fail(error);
   }
+  if (!drills.drawing.empty()) {
+    attributes.function = "Drillmap";
+    attributes.negative = false;
+    if (!write(base + "-DRILLMAP.gbr", layer_file(drills.drawing, attributes), "Drillmap", false)) return fail(error);
+  }
+  if (!artwork::write_whole_file(dir + "/" + base + ".gbrjob", job_file(written, *board, copper_layers, attributes), &error))
+    return fail(error);
+  std::fputs(mapping_lines.c_str(), stdout);
   return 0;
 }
 

@@ -153,9 +153,12 @@ class GerbvComparison : public dos::testing::TempDirTest {
 
     std::set<std::string> expected, found;
     for (const auto& e : fs::directory_iterator("out")) found.insert(e.path().filename().string());
+    const std::string base = plot_name.substr(0, plot_name.find('.'));
+    expected.insert(base + ".gbrjob");
+    const std::vector<gerber::Role> roles = gerber::layer_roles(*board, {});
     for (size_t i = 0; i < board->layers.size(); ++i) {
       const artwork::Layer& l = board->layers[i];
-      if (!gerber::has_gerber(l)) continue;
+      if (roles[i].function == gerber::Function::drill || !gerber::has_gerber(l)) continue;
       const std::string name = "out/" + gerber::layer_file_name(l.name, int(i) + 1) + ".gbr";
       expected.insert(name.substr(4));
       // The layer as the Gerber file has it: flashes of drill-only apertures go to the drill file.
@@ -164,16 +167,25 @@ class GerbvComparison : public dos::testing::TempDirTest {
       std::erase_if(shown.layers[0].flashes, [](const artwork::Flash& f) { return f.kind == ktphoto::kDrill; });
       expect_agreement(name, shown);
     }
-    const gerber::Drills drills = gerber::collect_drills(*board);
-    if (!drills.empty()) {
-      const std::string name = "out/" + plot_name.substr(0, plot_name.find('.')) + ".drl";
-      expected.insert(name.substr(4));
+    const gerber::Drills drills = gerber::collect_drills(*board, roles, std::nullopt);
+    for (const bool plated : {true, false}) {
       artwork::Board shown = *board;
       shown.layers.assign(1, {});
       for (const gerber::Hole& h : drills.holes)
-        shown.layers[0].flashes.push_back({h.at, 0, artwork::Shape::round, h.diameter, h.diameter, ktphoto::kDrill});
-      for (const gerber::Slot& s : drills.slots) shown.layers[0].strokes.push_back({s.from, s.to, s.diameter});
+        if (h.plated == plated)
+          shown.layers[0].flashes.push_back({h.at, 0, artwork::Shape::round, h.diameter, h.diameter, ktphoto::kDrill});
+      for (const gerber::Slot& s : drills.slots)
+        if (s.plated == plated) shown.layers[0].strokes.push_back({s.from, s.to, s.diameter});
+      if (shown.layers[0].empty()) continue;
+      const std::string name = "out/" + base + (plated ? "-PTH.drl" : "-NPTH.drl");
+      expected.insert(name.substr(4));
       expect_agreement(name, shown);
+    }
+    if (!drills.drawing.empty()) {
+      artwork::Board shown = *board;
+      shown.layers = {drills.drawing};
+      expected.insert(base + "-DRILLMAP.gbr");
+      expect_agreement("out/" + base + "-DRILLMAP.gbr", shown);
     }
     EXPECT_EQ(found, expected);
   }
