@@ -22,7 +22,8 @@ std::vector<uint8_t> large_plot(int records) {
   const auto v = [&] { return static_cast<int16_t>(c(rng)); };
   for (int i = 0; i < records; ++i) {
     if (i % 100000 == 0) plot::write_record(sink, plot::make_pen(static_cast<uint8_t>(1 + i / 100000 % 3)));
-    switch (i % 10) {
+    // One record in a hundred a polygon: a board's pours are few beside its tracks and pads.
+    switch (i % 100 == 5 ? 5 : i % 10 == 5 ? 6 : i % 10) {
       case 0: plot::write_record(sink, plot::make_flash(5, v(), v())); break;
       case 1: plot::write_record(sink, plot::make_arc(8, v(), v(), 200, 0, 90)); break;
       case 2: {
