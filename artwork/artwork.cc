@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <numbers>
+#include <utility>
 
 #include "dos/codepage.h"
 #include "dos/format.h"
@@ -77,14 +78,6 @@ void Reading::note(const char* format, ...) {
   if (dos::vformat(text, format, args)) board.notes.push_back(text);
   va_end(args);
 }
-
-// What one record adds; the caller hands it to every layer of the record's pen.
-struct Items {
-  std::vector<Stroke> strokes;
-  std::vector<Arc> arcs;
-  std::vector<Flash> flashes;
-  std::vector<Region> regions;
-};
 
 void outline_box(Items& it, Point lo, Point hi, double width) {
   it.strokes.push_back({lo, {hi.x, lo.y}, width});
@@ -326,91 +319,150 @@ void append(std::vector<T>& to, const std::vector<T>& from) {
 
 }  // namespace
 
-std::optional<Board> read_board(plot::ByteSource& in, const Settings& settings, std::string* error) {
-  Reading rd{settings, {}, {}, {}};
-  plot::Reader reader(in);
+struct BoardReader::State {
+  Reading rd;
+  plot::Reader reader;
+  plot::Record record;
+  bool told = false;  // the note on self-crossing contours is made
+};
+
+BoardReader::BoardReader(plot::ByteSource& in, const Settings& settings)
+    : state_(new State{Reading{settings, {}, {}, {}}, plot::Reader(in), {}}) {}
+BoardReader::~BoardReader() = default;
+
+std::optional<Board> BoardReader::start(std::string* error) {
+  Reading& rd = state_->rd;
   std::vector<plot::PltLayer> layers;
-  if (const plot::ReadStatus s = reader.read_header(rd.header, layers); !s.ok()) {
+  if (const plot::ReadStatus s = state_->reader.read_header(rd.header, layers); !s.ok()) {
     *error = "not a plot file, or its header is cut short";
     return std::nullopt;
   }
+  const Settings& settings = rd.settings;
   rd.units.k = settings.config.input_unit / 1000.0 * settings.scale;
   rd.units.shift_x = settings.config.param(ktphoto::Param::field_shift_x);
   rd.units.shift_y = settings.config.param(ktphoto::Param::field_shift_y);
-  rd.board.width = rd.units.length(int32_t{rd.header.xmax} - rd.header.xmin);
-  rd.board.height = rd.units.length(int32_t{rd.header.ymax} - rd.header.ymin);
+  Board board;
+  board.width = rd.units.length(int32_t{rd.header.xmax} - rd.header.xmin);
+  board.height = rd.units.length(int32_t{rd.header.ymax} - rd.header.ymin);
   for (const plot::PltLayer& l : layers) {
     Layer layer;
     layer.name = l.name_string();
     layer.pen = l.pen;
     layer.number = l.layer;
-    rd.board.layers.push_back(std::move(layer));
+    board.layers.push_back(std::move(layer));
   }
-  plot::Record r;
-  for (;;) {
-    const plot::ReadStatus s = reader.next(r);
-    if (s.code == plot::ReadCode::End) break;
-    if (!s.ok()) {
-      const auto at = static_cast<unsigned long long>(s.offset);
-      *error = s.code == plot::ReadCode::TruncatedRecord ? dos::format("the plot ends inside the record at byte %llu", at)
-               : s.code == plot::ReadCode::UnknownType
-                   ? dos::format("an unknown record type 0x%04X at byte %llu", s.type, at)
-                   : dos::format("the plot cannot be read past byte %llu", at);
-      return std::nullopt;
-    }
-    Items it;
-    switch (r.kind) {
-      case plot::Kind::Line:
-      case plot::Kind::Rect:
-      case plot::Kind::Frec: add_segment(rd, r, it); break;
-      case plot::Kind::Arc:
-      case plot::Kind::Circ:
-      case plot::Kind::Arcp: add_arc(rd, r, it); break;
-      case plot::Kind::Flash: add_flash(rd, r, it); break;
-      case plot::Kind::Text: add_text(rd, r, it); break;
-      case plot::Kind::Poly: add_polygon(rd, r, it); break;
-      case plot::Kind::Pen:
-      case plot::Kind::Empty: break;
-    }
-    for (Layer& l : rd.board.layers) {
-      if (l.pen != r.pen) continue;
+  return board;
+}
+
+bool BoardReader::next(Items& it, int& pen, std::string* error) {
+  Reading& rd = state_->rd;
+  plot::Record& r = state_->record;
+  it.strokes.clear(), it.arcs.clear(), it.flashes.clear(), it.regions.clear();
+  const plot::ReadStatus s = state_->reader.next(r);
+  if (s.code == plot::ReadCode::End) {
+    if (rd.self_crossing > 0 && !state_->told)
+      rd.note("POLY at (%d, %d)%s: a contour crosses or touches itself; exposed as the crossing weights give\n",
+              rd.first_self_crossing[0], rd.first_self_crossing[1],
+              rd.self_crossing > 1 ? dos::format(" and %d more", rd.self_crossing - 1).c_str() : "");
+    state_->told = true;
+    error->clear();
+    return false;
+  }
+  if (!s.ok()) {
+    const auto at = static_cast<unsigned long long>(s.offset);
+    *error = s.code == plot::ReadCode::TruncatedRecord ? dos::format("the plot ends inside the record at byte %llu", at)
+             : s.code == plot::ReadCode::UnknownType
+                 ? dos::format("an unknown record type 0x%04X at byte %llu", s.type, at)
+                 : dos::format("the plot cannot be read past byte %llu", at);
+    return false;
+  }
+  pen = r.pen;
+  switch (r.kind) {
+    case plot::Kind::Line:
+    case plot::Kind::Rect:
+    case plot::Kind::Frec: add_segment(rd, r, it); break;
+    case plot::Kind::Arc:
+    case plot::Kind::Circ:
+    case plot::Kind::Arcp: add_arc(rd, r, it); break;
+    case plot::Kind::Flash: add_flash(rd, r, it); break;
+    case plot::Kind::Text: add_text(rd, r, it); break;
+    case plot::Kind::Poly: add_polygon(rd, r, it); break;
+    case plot::Kind::Pen:
+    case plot::Kind::Empty: break;
+  }
+  return true;
+}
+
+std::vector<std::string> BoardReader::take_notes() { return std::exchange(state_->rd.board.notes, {}); }
+
+std::optional<Board> read_board(plot::ByteSource& in, const Settings& settings, std::string* error) {
+  BoardReader reader(in, settings);
+  std::optional<Board> board = reader.start(error);
+  if (!board) return std::nullopt;
+  Items it;
+  int pen = 0;
+  while (reader.next(it, pen, error))
+    for (Layer& l : board->layers) {
+      if (l.pen != pen) continue;
       append(l.strokes, it.strokes);
       append(l.arcs, it.arcs);
       append(l.flashes, it.flashes);
       append(l.regions, it.regions);
     }
-  }
-  if (rd.self_crossing > 0)
-    rd.note("POLY at (%d, %d)%s: a contour crosses or touches itself; exposed as the crossing weights give\n",
-            rd.first_self_crossing[0], rd.first_self_crossing[1],
-            rd.self_crossing > 1 ? dos::format(" and %d more", rd.self_crossing - 1).c_str() : "");
-  return std::move(rd.board);
+  if (!error->empty()) return std::nullopt;
+  board->notes = reader.take_notes();
+  return board;
 }
 
-std::optional<Board> load_board(const std::string& plot_name, double scale, std::string* error) {
+std::optional<BoardFile> open_board(const std::string& plot_name, double scale, std::string* error) {
   std::optional<Settings> settings = find_settings(error);
   if (!settings) return std::nullopt;
   settings->scale = scale;
-  dos::File f = dos::open_file(plot_name, "rb");
-  if (!f) {
+  BoardFile b{dos::open_file(plot_name, "rb"), *settings};
+  if (!b.file) {
     *error = plot_name + ": " + dos::describe_error(plot_name, errno);
     return std::nullopt;
   }
-  plot::ByteSource in(f.get());
-  std::optional<Board> board = read_board(in, *settings, error);
+  return b;
+}
+
+std::optional<Board> load_board(const std::string& plot_name, double scale, std::string* error) {
+  std::optional<BoardFile> b = open_board(plot_name, scale, error);
+  if (!b) return std::nullopt;
+  plot::ByteSource in(b->file.get());
+  std::optional<Board> board = read_board(in, b->settings, error);
   if (!board) *error = plot_name + ": " + *error;
   return board;
 }
 
-bool write_whole_file(const std::string& host_path, const std::string& bytes, std::string* error) {
-  const std::string temporary = host_path + ".part";
-  std::FILE* f = std::fopen(temporary.c_str(), "wb");
-  bool ok = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  if (f && std::fclose(f) != 0) ok = false;
-  if (ok && std::rename(temporary.c_str(), host_path.c_str()) == 0) return true;
-  *error = host_path + ": " + std::strerror(errno);
+FileWriter::FileWriter(std::string host_path)
+    : path_(std::move(host_path)), file_(std::fopen((path_ + ".part").c_str(), "wb")), ok_(file_ != nullptr) {}
+
+FileWriter::~FileWriter() {
+  if (!file_) return;
+  std::fclose(file_);
+  std::remove((path_ + ".part").c_str());
+}
+
+void FileWriter::write(std::string_view bytes) {
+  if (ok_ && std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) ok_ = false;
+}
+
+bool FileWriter::finish(std::string* error) {
+  const std::string temporary = path_ + ".part";
+  bool ok = ok_;
+  if (file_ && std::fclose(file_) != 0) ok = false;
+  file_ = nullptr;
+  if (ok && std::rename(temporary.c_str(), path_.c_str()) == 0) return true;
+  *error = path_ + ": " + std::strerror(errno);
   std::remove(temporary.c_str());
   return false;
+}
+
+bool write_whole_file(const std::string& host_path, const std::string& bytes, std::string* error) {
+  FileWriter f(host_path);
+  f.write(bytes);
+  return f.finish(error);
 }
 
 }  // namespace artwork

@@ -8,10 +8,13 @@
 // pen is the record's pen; records outside the window are left out, as KTPHOTO leaves them out.
 #pragma once
 
+#include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "dos/path.h"
 #include "ktphoto/config.h"
 #include "ktphoto/slide.h"
 #include "plot/plot.h"
@@ -97,14 +100,66 @@ struct Settings {
 // is there but cannot be used (a directory, a device, too large) is an error, not the defaults.
 std::optional<Settings> find_settings(std::string* error);
 
+// What one record adds to every layer of its pen.
+struct Items {
+  std::vector<Stroke> strokes;
+  std::vector<Arc> arcs;
+  std::vector<Flash> flashes;
+  std::vector<Region> regions;
+};
+
+// Reads a plot record by record, so that a program can draw a large plot without holding it whole.
+class BoardReader {
+ public:
+  BoardReader(plot::ByteSource& in, const Settings& settings);
+  ~BoardReader();
+  // The header and the layer table: the board with its layers still empty. nullopt with a message when
+  // it is not a plot.
+  std::optional<Board> start(std::string* error);
+  // The items of the next record and its pen. False at the end (with `error` cleared) or when the plot
+  // cannot be read on (with a message).
+  bool next(Items& items, int& pen, std::string* error);
+  // The notes so far; the last ones are made at the end.
+  std::vector<std::string> take_notes();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
 // Reads a whole plot. nullopt with a message when it is not a plot or cannot be read to its end.
 std::optional<Board> read_board(plot::ByteSource& in, const Settings& settings, std::string* error);
+
+// A plot file opened with the settings KTPHOTO would find and the given scale, to be read with a
+// BoardReader.
+struct BoardFile {
+  dos::File file;
+  Settings settings;
+};
+std::optional<BoardFile> open_board(const std::string& plot_name, double scale, std::string* error);
 
 // The board of a plot file (a DOS name), with the settings KTPHOTO would find and the given scale.
 std::optional<Board> load_board(const std::string& plot_name, double scale, std::string* error);
 
-// Writes a whole file: into a temporary file beside it, renamed into place only when every byte is
-// written, so that a failed run never leaves a cut file under the real name.
+// A file written piece by piece into a temporary file beside it, renamed into place by finish() only
+// when every byte is written, so that a failed run never leaves a cut file under the real name; one
+// not finished is removed.
+class FileWriter {
+ public:
+  explicit FileWriter(std::string host_path);
+  ~FileWriter();
+  FileWriter(const FileWriter&) = delete;
+  FileWriter& operator=(const FileWriter&) = delete;
+  void write(std::string_view bytes);
+  bool finish(std::string* error);
+
+ private:
+  std::string path_;
+  std::FILE* file_;
+  bool ok_;
+};
+
+// Writes a whole file the same way.
 bool write_whole_file(const std::string& host_path, const std::string& bytes, std::string* error);
 
 }  // namespace artwork

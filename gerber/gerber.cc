@@ -3,12 +3,14 @@
 #include <clipper.hpp>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <map>
 #include <set>
 #include <numbers>
 #include <tuple>
+#include <utility>
 
 #include "artwork/area.h"
 #include "dos/codepage.h"
@@ -18,13 +20,6 @@ namespace gerber {
 
 using artwork::Point;
 
-namespace {
-
-// Nanometres of a millimetre value, for the 4.6 format.
-long long nm(double mm) { return std::llround(mm * 1e6); }
-
-std::string xy(Point p) { return dos::format("X%lldY%lld", nm(p.x), nm(p.y)); }
-
 // Apertures in order of first use: strokes by diameter, flashes by shape and size.
 struct ApertureKey {
   char shape;  // 'C' or 'R'
@@ -32,30 +27,39 @@ struct ApertureKey {
   auto operator<=>(const ApertureKey&) const = default;
 };
 
+// Defined where first used, which the format allows anywhere before the use.
 class ApertureTable {
  public:
-  int code(ApertureKey k) {
+  // The aperture's D code; its definition is appended to `out` when it is new.
+  int code(ApertureKey k, std::string& out) {
     const auto [it, added] = codes_.emplace(k, 10 + static_cast<int>(codes_.size()));
-    if (added) order_.push_back(k);
+    if (added) {
+      if (k.shape == 'C')
+        out += dos::format("%%ADD%dC,%.6f*%%\n", it->second, double(k.x) / 1e6);
+      else
+        out += dos::format("%%ADD%dR,%.6fX%.6f*%%\n", it->second, double(k.x) / 1e6, double(k.y) / 1e6);
+    }
     return it->second;
   }
-  bool empty() const { return order_.empty(); }
-  std::string definitions() const {
-    std::string out;
-    for (const ApertureKey& k : order_) {
-      const int d = codes_.at(k);
-      if (k.shape == 'C')
-        out += dos::format("%%ADD%dC,%.6f*%%\n", d, double(k.x) / 1e6);
-      else
-        out += dos::format("%%ADD%dR,%.6fX%.6f*%%\n", d, double(k.x) / 1e6, double(k.y) / 1e6);
-    }
-    return out;
-  }
+  bool empty() const { return codes_.empty(); }
 
  private:
   std::map<ApertureKey, int> codes_;
-  std::vector<ApertureKey> order_;
 };
+
+namespace {
+
+// Nanometres of a millimetre value, for the 4.6 format.
+long long nm(double mm) { return std::llround(mm * 1e6); }
+
+// "X<x>Y<y>" and the like, appended without printf: a plot of a million records makes many millions.
+void put(std::string& out, char letter, long long v) {
+  char digits[24];
+  out += letter;
+  out.append(digits, std::to_chars(digits, digits + sizeof digits, v).ptr);
+}
+void put_xy(std::string& out, long long x, long long y) { put(out, 'X', x), put(out, 'Y', y); }
+void put_xy(std::string& out, Point p) { put_xy(out, nm(p.x), nm(p.y)); }
 
 ApertureKey round_aperture(double diameter) { return {'C', nm(diameter), 0}; }
 ApertureKey flash_aperture(const artwork::Flash& f) {
@@ -64,6 +68,8 @@ ApertureKey flash_aperture(const artwork::Flash& f) {
 }
 
 bool drill_only(const artwork::Flash& f) { return f.kind == ktphoto::kDrill; }
+
+Place place(Point p) { return {nm(p.x), nm(p.y)}; }
 
 // A line on the drill layer narrower than this (a line of width 0 is drawn one DBU wide) is no slot.
 constexpr double kNarrowestSlot = 0.05;  // mm
@@ -146,29 +152,40 @@ Paths simple_pieces(const artwork::Region& r) {
   return pieces;
 }
 
-std::string xy(const IntPoint& p) { return dos::format("X%lldY%lld", static_cast<long long>(p.X), static_cast<long long>(p.Y)); }
-
 // Each piece its own region statement, so that no reader joins two pieces' contours.
-std::string region(const artwork::Region& r) {
-  std::string out;
+void put_region(std::string& out, const artwork::Region& r) {
   for (const Path& p : simple_pieces(r)) {
-    out += "G36*\n" + xy(p[0]) + "D02*\n";
-    for (size_t i = 1; i <= p.size(); ++i) out += xy(p[i % p.size()]) + "D01*\n";
+    out += "G36*\n";
+    put_xy(out, p[0].X, p[0].Y);
+    out += "D02*\n";
+    for (size_t i = 1; i <= p.size(); ++i) {
+      put_xy(out, p[i % p.size()].X, p[i % p.size()].Y);
+      out += "D01*\n";
+    }
     out += "G37*\n";
   }
-  return out;
 }
 
 // Counter-clockwise; a full circle as two half arcs, since a single arc that ends where it starts is
 // read as nothing by some readers.
-std::string arc_statements(const artwork::Arc& a) {
+void put_arc(std::string& out, const artwork::Arc& a) {
   const auto arc_to = [&](double from, double to) {
-    const Point s = a.at(from), e = a.at(to);
-    return "G03" + xy(e) + dos::format("I%lldJ%lldD01*\n", nm(a.centre.x - s.x), nm(a.centre.y - s.y));
+    const Point s = a.at(from);
+    out += "G03";
+    put_xy(out, a.at(to));
+    put(out, 'I', nm(a.centre.x - s.x));
+    put(out, 'J', nm(a.centre.y - s.y));
+    out += "D01*\n";
   };
-  std::string out = xy(a.at(a.start)) + "D02*\n";
-  out += a.full() ? arc_to(a.start, a.start + 180) + arc_to(a.start + 180, a.start + 360) : arc_to(a.start, a.end);
-  return out + "G01*\n";
+  put_xy(out, a.at(a.start));
+  out += "D02*\n";
+  if (a.full()) {
+    arc_to(a.start, a.start + 180);
+    arc_to(a.start + 180, a.start + 360);
+  } else {
+    arc_to(a.start, a.end);
+  }
+  out += "G01*\n";
 }
 
 }  // namespace
@@ -178,99 +195,147 @@ bool has_gerber(const artwork::Layer& layer) {
          std::any_of(layer.flashes.begin(), layer.flashes.end(), [](const auto& f) { return !drill_only(f); });
 }
 
-std::string layer_file(const artwork::Layer& layer, const FileAttributes& attributes) {
-  ApertureTable apertures;
-  std::string body;
-  int current = -1;
-  const auto select = [&](ApertureKey k) {
-    const int d = apertures.code(k);
-    if (d != current) body += dos::format("D%d*\n", d);
-    current = d;
-  };
-  for (const artwork::Region& r : layer.regions) body += region(r);
-  for (const artwork::Stroke& s : layer.strokes) {
+GerberWriter::GerberWriter(const FileAttributes& a, std::function<void(std::string_view)> sink)
+    : sink_(std::move(sink)), apertures_(std::make_unique<ApertureTable>()) {
+  out_ += "%TF.GenerationSoftware,ZAVR,zavr-gerber," + a.software_version + "*%\n";
+  if (!a.creation_date.empty()) out_ += "%TF.CreationDate," + a.creation_date + "*%\n";
+  if (!a.job.empty()) out_ += "%TF.SameCoordinates," + a.job + "*%\n";
+  out_ += "%TF.Part,Single*%\n";
+  out_ += "%TF.FileFunction," + a.function + "*%\n";
+  out_ += std::string("%TF.FilePolarity,") + (a.negative ? "Negative" : "Positive") + "*%\n";
+  out_ += "%FSLAX46Y46*%\n%MOMM*%\n%LPD*%\nG75*\nG01*\n";
+}
+
+GerberWriter::~GerberWriter() = default;
+
+void GerberWriter::select(const ApertureKey& k) {
+  const int d = apertures_->code(k, out_);
+  if (d != current_) {
+    out_ += 'D';
+    out_ += std::to_string(d);
+    out_ += "*\n";
+  }
+  current_ = d;
+}
+
+void GerberWriter::add(const artwork::Items& it) {
+  for (const artwork::Region& r : it.regions) {
+    // A file of regions alone still defines an aperture: readers take a file without any for RS-274D.
+    if (apertures_->empty()) apertures_->code(round_aperture(0.1), out_);
+    put_region(out_, r);
+  }
+  for (const artwork::Stroke& s : it.strokes) {
     select(round_aperture(s.width));
-    body += xy(s.a) + "D02*\n" + xy(s.b) + "D01*\n";
+    put_xy(out_, s.a);
+    out_ += "D02*\n";
+    put_xy(out_, s.b);
+    out_ += "D01*\n";
   }
-  for (const artwork::Arc& a : layer.arcs) {
+  for (const artwork::Arc& a : it.arcs) {
     select(round_aperture(a.width));
-    body += arc_statements(a);
+    put_arc(out_, a);
   }
-  for (const artwork::Flash& f : layer.flashes) {
+  for (const artwork::Flash& f : it.flashes) {
     if (drill_only(f)) continue;
     select(flash_aperture(f));
-    body += xy(f.at) + "D03*\n";
+    put_xy(out_, f.at);
+    out_ += "D03*\n";
   }
+  if (out_.size() >= kChunk) sink_(std::exchange(out_, {}));
+}
+
+void GerberWriter::finish() {
+  if (apertures_->empty()) apertures_->code(round_aperture(0.1), out_);
+  out_ += "M02*\n";
+  sink_(out_);
+  out_.clear();
+}
+
+std::string layer_file(const artwork::Layer& layer, const FileAttributes& attributes) {
   std::string out;
-  out += "%TF.GenerationSoftware,ZAVR,zavr-gerber," + attributes.software_version + "*%\n";
-  if (!attributes.creation_date.empty()) out += "%TF.CreationDate," + attributes.creation_date + "*%\n";
-  if (!attributes.job.empty()) out += "%TF.SameCoordinates," + attributes.job + "*%\n";
-  out += "%TF.Part,Single*%\n";
-  out += "%TF.FileFunction," + attributes.function + "*%\n";
-  out += std::string("%TF.FilePolarity,") + (attributes.negative ? "Negative" : "Positive") + "*%\n";
-  out += "%FSLAX46Y46*%\n%MOMM*%\n%LPD*%\nG75*\nG01*\n";
-  // A file of regions alone still defines an aperture: readers take a file without any for RS-274D.
-  if (apertures.empty()) apertures.code(round_aperture(0.1));
-  out += apertures.definitions();
-  return out + body + "M02*\n";
+  GerberWriter w(attributes, [&out](std::string_view bytes) { out += bytes; });
+  artwork::Items it{layer.strokes, layer.arcs, layer.flashes, layer.regions};
+  w.add(it);
+  w.finish();
+  return out;
+}
+
+void DrillCollector::add(const Role& role, const std::string& layer_name, const artwork::Items& it,
+                         artwork::Items& drawing) {
+  if (role.function == Function::copper)
+    for (const artwork::Flash& f : it.flashes) {
+      if (f.kind != ktphoto::kDrill) pads_.push_back(place(f.at));
+      if (f.kind == ktphoto::kPadDrill) pads_with_drill_.push_back(f.at);
+    }
+  if (role.function != Function::drill) {
+    for (const artwork::Flash& f : it.flashes)
+      if (f.kind == ktphoto::kDrill) holes_.push_back({f.at, f.size_x});
+    return;
+  }
+  for (const artwork::Flash& f : it.flashes) holes_.push_back({f.at, f.size_x});
+  for (const artwork::Stroke& s : it.strokes) {
+    if (!s.line) drawing.strokes.push_back(s);
+    else if (s.width < kNarrowestSlot) ++narrow_[layer_name];
+    else slots_.push_back({s.a, s.b, s.width});
+  }
+  for (const artwork::Arc& a : it.arcs) {
+    if (a.full()) holes_.push_back({a.centre, 2 * a.radius});
+    else drawing.arcs.push_back(a);
+  }
+  drawing.regions.insert(drawing.regions.end(), it.regions.begin(), it.regions.end());
+  if (!drawing.strokes.empty() || !drawing.arcs.empty() || !drawing.regions.empty()) drawn_.insert(layer_name);
+}
+
+Drills DrillCollector::finish(std::optional<double> pad_drill) {
+  Drills d;
+  for (const auto& [name, count] : narrow_)
+    d.notes.push_back(dos::format("drill layer %s: %zu lines narrower than %.3f mm make no slots; left out\n",
+                                  name.c_str(), count, kNarrowestSlot));
+  for (const std::string& name : drawn_)
+    d.notes.push_back(dos::format("drill layer %s: texts, rectangles, outlines, arcs and areas go to the drill "
+                                  "drawing, not to the drill files\n", name.c_str()));
+  std::vector<Place> drilled;
+  for (const Hole& h : holes_) drilled.push_back(place(h.at));
+  std::sort(drilled.begin(), drilled.end());
+  // Pads with drill on copper where no hole is, each place once.
+  std::vector<Place> listed;
+  for (const Point& p : pads_with_drill_) {
+    const Place at = place(p);
+    if (std::binary_search(drilled.begin(), drilled.end(), at)) continue;
+    if (std::find(listed.begin(), listed.end(), at) != listed.end()) continue;
+    listed.push_back(at);
+    if (pad_drill) holes_.push_back({p, *pad_drill});
+    else d.notes.push_back(dos::format("a pad with drill at (%.3f, %.3f) mm has no hole (give its drill with -d)\n", p.x, p.y));
+  }
+  // A hole at the same place with the same diameter is drilled once: the first of them is kept.
+  std::vector<uint32_t> order(holes_.size());
+  for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  const auto key = [&](uint32_t i) { return std::tuple{nm(holes_[i].at.x), nm(holes_[i].at.y), nm(holes_[i].diameter), i}; };
+  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return key(a) < key(b); });
+  std::vector<bool> again(holes_.size());
+  for (size_t k = 1; k < order.size(); ++k)
+    again[order[k]] = std::get<0>(key(order[k])) == std::get<0>(key(order[k - 1])) &&
+                      std::get<1>(key(order[k])) == std::get<1>(key(order[k - 1])) &&
+                      std::get<2>(key(order[k])) == std::get<2>(key(order[k - 1]));
+  std::sort(pads_.begin(), pads_.end());
+  const auto pad_at = [&](Point p) { return std::binary_search(pads_.begin(), pads_.end(), place(p)); };
+  for (size_t i = 0; i < holes_.size(); ++i)
+    if (!again[i]) d.holes.push_back({holes_[i].at, holes_[i].diameter, pad_at(holes_[i].at)});
+  for (const Slot& s : slots_) d.slots.push_back({s.from, s.to, s.diameter, pad_at(s.from) || pad_at(s.to)});
+  return d;
 }
 
 Drills collect_drills(const artwork::Board& board, const std::vector<Role>& roles, std::optional<double> pad_drill) {
-  Drills d;
-  // Places in nanometres: of copper pads, and of holes with their diameters.
-  using Place = std::pair<long long, long long>;
-  const auto place = [](Point p) { return Place{nm(p.x), nm(p.y)}; };
-  std::set<Place> pads, drilled;
-  std::set<std::tuple<long long, long long, long long>> seen;
-  const auto hole = [&](Point at, double diameter) {
-    if (seen.emplace(nm(at.x), nm(at.y), nm(diameter)).second) d.holes.push_back({at, diameter});
-    drilled.insert(place(at));
-  };
+  DrillCollector c;
+  artwork::Items drawing;
   for (size_t i = 0; i < board.layers.size(); ++i) {
     const artwork::Layer& l = board.layers[i];
-    if (roles[i].function == Function::copper)
-      for (const artwork::Flash& f : l.flashes)
-        if (f.kind != ktphoto::kDrill) pads.insert(place(f.at));
-    if (roles[i].function != Function::drill) {
-      for (const artwork::Flash& f : l.flashes)
-        if (f.kind == ktphoto::kDrill) hole(f.at, f.size_x);
-      continue;
-    }
-    const std::string name = dos::cp866_to_utf8(l.name);
-    for (const artwork::Flash& f : l.flashes) hole(f.at, f.size_x);
-    size_t too_narrow = 0;
-    for (const artwork::Stroke& s : l.strokes) {
-      if (!s.line) d.drawing.strokes.push_back(s);
-      else if (s.width < kNarrowestSlot) ++too_narrow;
-      else d.slots.push_back({s.a, s.b, s.width});
-    }
-    for (const artwork::Arc& a : l.arcs) {
-      if (a.full()) hole(a.centre, 2 * a.radius);
-      else d.drawing.arcs.push_back(a);
-    }
-    d.drawing.regions = l.regions;
-    if (too_narrow > 0)
-      d.notes.push_back(dos::format("drill layer %s: %zu lines narrower than %.3f mm make no slots; left out\n",
-                                    name.c_str(), too_narrow, kNarrowestSlot));
-    if (!d.drawing.empty())
-      d.notes.push_back(dos::format("drill layer %s: texts, rectangles, outlines, arcs and areas go to the drill "
-                                    "drawing, not to the drill files\n", name.c_str()));
+    c.add(roles[i], dos::cp866_to_utf8(l.name), {l.strokes, l.arcs, l.flashes, l.regions}, drawing);
   }
-  // Pads with drill on copper where no hole is.
-  std::vector<Point> undrilled;
-  std::set<Place> listed;
-  for (size_t i = 0; i < board.layers.size(); ++i) {
-    if (roles[i].function != Function::copper) continue;
-    for (const artwork::Flash& f : board.layers[i].flashes)
-      if (f.kind == ktphoto::kPadDrill && !drilled.count(place(f.at)) && listed.insert(place(f.at)).second)
-        undrilled.push_back(f.at);
-  }
-  for (const Point& p : undrilled) {
-    if (pad_drill) hole(p, *pad_drill);
-    else d.notes.push_back(dos::format("a pad with drill at (%.3f, %.3f) mm has no hole (give its drill with -d)\n", p.x, p.y));
-  }
-  for (Hole& h : d.holes) h.plated = pads.count(place(h.at)) > 0;
-  for (Slot& s : d.slots) s.plated = pads.count(place(s.from)) > 0 || pads.count(place(s.to)) > 0;
+  Drills d = c.finish(pad_drill);
+  d.drawing.strokes = std::move(drawing.strokes);
+  d.drawing.arcs = std::move(drawing.arcs);
+  d.drawing.regions = std::move(drawing.regions);
   return d;
 }
 

@@ -14,8 +14,13 @@
 // two files.
 #pragma once
 
+#include <functional>
+#include <map>
+#include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "artwork/artwork.h"
@@ -32,7 +37,28 @@ struct FileAttributes {
   std::string job;            // %TF.SameCoordinates: the files of one board share it
 };
 
-// A whole Gerber file of one layer. Flashes of drill-only apertures are left to the drill files.
+struct ApertureKey;
+class ApertureTable;
+
+// A Gerber file written as the items come, handed to `sink` in pieces of some 64 KB; apertures are
+// defined where first used. Flashes of drill-only apertures are left to the drill files.
+class GerberWriter {
+ public:
+  GerberWriter(const FileAttributes& attributes, std::function<void(std::string_view)> sink);
+  ~GerberWriter();
+  void add(const artwork::Items& items);
+  void finish();
+
+ private:
+  static constexpr size_t kChunk = 64 * 1024;
+  void select(const ApertureKey& k);
+  std::function<void(std::string_view)> sink_;
+  std::unique_ptr<ApertureTable> apertures_;
+  std::string out_;
+  int current_ = -1;
+};
+
+// A whole Gerber file of one layer.
 std::string layer_file(const artwork::Layer& layer, const FileAttributes& attributes);
 
 struct Hole {
@@ -51,6 +77,25 @@ struct Drills {
   artwork::Layer drawing;          // what the drill layer draws besides holes and slots
   std::vector<std::string> notes;  // what makes no hole, and pads with drill that have none, one line each
   bool empty() const { return holes.empty() && slots.empty(); }
+};
+
+using Place = std::pair<long long, long long>;  // nanometres
+
+// Gathers the holes as the records come: see collect_drills.
+class DrillCollector {
+ public:
+  // A record's items on a layer of the given role (`layer_name` in UTF-8, for the notes); what the drill
+  // layer draws besides holes and slots is appended to `drawing`.
+  void add(const Role& role, const std::string& layer_name, const artwork::Items& items, artwork::Items& drawing);
+  Drills finish(std::optional<double> pad_drill);
+
+ private:
+  std::vector<Hole> holes_;
+  std::vector<Slot> slots_;
+  std::vector<Place> pads_;  // copper pads
+  std::vector<artwork::Point> pads_with_drill_;
+  std::map<std::string, size_t> narrow_;  // lines too narrow for a slot, by drill layer
+  std::set<std::string> drawn_;           // drill layers that draw more than holes and slots
 };
 
 // The holes of a board: on the drill layer (by `roles`), flashes and circles are holes of their size and

@@ -46,9 +46,10 @@ TEST(GerberLayer, FlashesUseTheApertureOfTheirShapeAndSize) {
   const artwork::Flash drill{{5, 6}, 7, artwork::Shape::round, 0.8, 0.8, ktphoto::kDrill};  // the drill file's
   l.flashes = {round, square, drill, round};
   EXPECT_EQ(layer_file(l, kTop), std::string(kHead) +
+                                        // each aperture defined where it is first used
                                         "%ADD10C,1.400000*%\n"
-                                        "%ADD11R,1.400000X1.200000*%\n"
                                         "D10*\nX1000000Y2000000D03*\n"
+                                        "%ADD11R,1.400000X1.200000*%\n"
                                         "D11*\nX3000000Y4000000D03*\n"
                                         "D10*\nX1000000Y2000000D03*\n"
                                         "M02*\n");

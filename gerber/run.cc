@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <set>
 
 #include "artwork/artwork.h"
@@ -119,10 +120,14 @@ int run_zavr_gerber(const std::vector<std::string>& args) {
   }
   if (plot_name.empty()) return usage();
 
-  const std::optional<artwork::Board> board = artwork::load_board(plot_name, scale, &error);
-  if (!board) return fail(error);
-  for (const std::string& note : board->notes) std::fprintf(stderr, "zavr-gerber: %s", note.c_str());
+  std::optional<artwork::BoardFile> file = artwork::open_board(plot_name, scale, &error);
+  if (!file) return fail(error);
+  plot::ByteSource in(file->file.get());
+  artwork::BoardReader reader(in, file->settings);
+  const std::optional<artwork::Board> board = reader.start(&error);
+  if (!board) return fail(plot_name + ": " + error);
   std::error_code ec;
+  const bool made = !std::filesystem::exists(dir, ec);
   std::filesystem::create_directories(dir, ec);
   if (!std::filesystem::is_directory(dir)) return fail("cannot make the folder " + dir);
 
@@ -130,56 +135,105 @@ int run_zavr_gerber(const std::vector<std::string>& args) {
   const std::vector<std::string> functions = file_functions(*board, roles);
   int copper_layers = 0;
   for (const Role& r : roles) copper_layers += r.function == Function::copper;
-  FileAttributes attributes{"", false, kVersion, creation_date(), plot_base(plot_name)};
+  const std::string base = plot_base(plot_name);
+  FileAttributes attributes{"", false, kVersion, creation_date(), base};
+
+  // Every file is written as the records come; each opens with the first thing it draws.
+  struct Output {
+    std::string name, function;
+    bool negative = false;
+    std::unique_ptr<artwork::FileWriter> file;
+    std::unique_ptr<GerberWriter> gerber;
+    void add(const std::string& dir, const FileAttributes& a, const artwork::Items& items) {
+      if (!gerber) {
+        file = std::make_unique<artwork::FileWriter>(dir + "/" + name);
+        FileAttributes mine = a;
+        mine.function = function, mine.negative = negative;
+        gerber = std::make_unique<GerberWriter>(mine, [f = file.get()](std::string_view bytes) { f->write(bytes); });
+      }
+      gerber->add(items);
+    }
+  };
+  std::vector<Output> outputs(board->layers.size());
+  std::vector<std::string> shown(board->layers.size());
+  std::set<std::string> used;
+  for (size_t i = 0; i < board->layers.size(); ++i) {
+    const artwork::Layer& layer = board->layers[i];
+    shown[i] = layer.name.empty() ? "LAYER" + std::to_string(i + 1) : dos::cp866_to_utf8(layer.name);
+    if (roles[i].function == Function::drill) continue;
+    std::string name = layer_file_name(layer.name, static_cast<int>(i) + 1);
+    for (int n = 2; used.count(name); ++n) name = layer_file_name(layer.name, static_cast<int>(i) + 1) + "-" + std::to_string(n);
+    used.insert(name);
+    outputs[i].name = name + ".gbr";
+    outputs[i].function = functions[i];
+    outputs[i].negative = roles[i].function == Function::soldermask;
+  }
+  Output drill_drawing{base + "-DRILLMAP.gbr", "Drillmap"};
+  DrillCollector holes;
+  artwork::Items items, drawing;
+  int pen = 0;
+  while (reader.next(items, pen, &error)) {
+    for (size_t i = 0; i < board->layers.size(); ++i) {
+      if (board->layers[i].pen != pen) continue;
+      drawing = {};
+      holes.add(roles[i], shown[i], items, drawing);
+      if (roles[i].function == Function::drill) {
+        if (!drawing.strokes.empty() || !drawing.arcs.empty() || !drawing.regions.empty())
+          drill_drawing.add(dir, attributes, drawing);
+      } else if (!items.strokes.empty() || !items.arcs.empty() || !items.regions.empty() ||
+                 std::any_of(items.flashes.begin(), items.flashes.end(),
+                             [](const auto& f) { return f.kind != ktphoto::kDrill; })) {
+        outputs[i].add(dir, attributes, items);
+      }
+    }
+  }
+  const auto give_up = [&](const std::string& message) {
+    outputs.clear();  // unfinished files are removed
+    drill_drawing = {};
+    if (made) std::filesystem::remove(dir, ec);
+    return fail(message);
+  };
+  if (!error.empty()) return give_up(plot_name + ": " + error);
+  for (const std::string& note : reader.take_notes()) std::fprintf(stderr, "zavr-gerber: %s", note.c_str());
+
   std::vector<Written> written;
-  const auto write = [&](const std::string& name, const std::string& bytes, const std::string& function,
-                         bool negative) {
+  const auto write = [&](const std::string& name, const std::string& bytes, const std::string& function) {
     if (!artwork::write_whole_file(dir + "/" + name, bytes, &error)) return false;
-    written.push_back({name, function, negative ? "Negative" : "Positive"});
+    written.push_back({name, function, "Positive"});
     return true;
   };
   // The mapping chosen, one line a layer: its name, its function and its file.
   std::string mapping_lines;
-  std::set<std::string> used;
-  const std::string base = plot_base(plot_name);
   for (size_t i = 0; i < board->layers.size(); ++i) {
-    const artwork::Layer& layer = board->layers[i];
-    const std::string shown = layer.name.empty() ? "LAYER" + std::to_string(i + 1) : dos::cp866_to_utf8(layer.name);
+    Output& o = outputs[i];
     if (roles[i].function == Function::drill) {
-      mapping_lines += shown + "\tDrill\t" + base + "-PTH.drl, " + base + "-NPTH.drl\n";
-      continue;
+      mapping_lines += shown[i] + "\tDrill\t" + base + "-PTH.drl, " + base + "-NPTH.drl\n";
+    } else if (!o.gerber) {
+      mapping_lines += shown[i] + "\t" + functions[i] + "\t- (nothing to draw)\n";
+    } else {
+      o.gerber->finish();
+      if (!o.file->finish(&error)) return give_up(error);
+      written.push_back({o.name, o.function, o.negative ? "Negative" : "Positive"});
+      mapping_lines += shown[i] + "\t" + functions[i] + "\t" + o.name + "\n";
     }
-    if (!has_gerber(layer)) {
-      mapping_lines += shown + "\t" + functions[i] + "\t- (nothing to draw)\n";
-      continue;
-    }
-    std::string name = layer_file_name(layer.name, static_cast<int>(i) + 1);
-    for (int n = 2; used.count(name); ++n) name = layer_file_name(layer.name, static_cast<int>(i) + 1) + "-" + std::to_string(n);
-    used.insert(name);
-    attributes.function = functions[i];
-    attributes.negative = roles[i].function == Function::soldermask;
-    if (!write(name + ".gbr", layer_file(layer, attributes), attributes.function, attributes.negative))
-      return fail(error);
-    mapping_lines += shown + "\t" + functions[i] + "\t" + name + ".gbr\n";
   }
-  const Drills drills = collect_drills(*board, roles, pad_drill);
+  const Drills drills = holes.finish(pad_drill);
   for (const std::string& note : drills.notes) std::fprintf(stderr, "zavr-gerber: %s", note.c_str());
   for (const bool plated : {true, false}) {
     const bool any = std::any_of(drills.holes.begin(), drills.holes.end(), [&](const Hole& h) { return h.plated == plated; }) ||
                      std::any_of(drills.slots.begin(), drills.slots.end(), [&](const Slot& s) { return s.plated == plated; });
     if (!any) continue;
     const std::string function = dos::format(plated ? "Plated,1,%d,PTH" : "NonPlated,1,%d,NPTH", std::max(copper_layers, 2));
-    if (!write(base + (plated ? "-PTH.drl" : "-NPTH.drl"), drill_file(drills, plated, copper_layers, attributes),
-               function, false))
-      return fail(error);
+    if (!write(base + (plated ? "-PTH.drl" : "-NPTH.drl"), drill_file(drills, plated, copper_layers, attributes), function))
+      return give_up(error);
   }
-  if (!drills.drawing.empty()) {
-    attributes.function = "Drillmap";
-    attributes.negative = false;
-    if (!write(base + "-DRILLMAP.gbr", layer_file(drills.drawing, attributes), "Drillmap", false)) return fail(error);
+  if (drill_drawing.gerber) {
+    drill_drawing.gerber->finish();
+    if (!drill_drawing.file->finish(&error)) return give_up(error);
+    written.push_back({drill_drawing.name, drill_drawing.function, "Positive"});
   }
   if (!artwork::write_whole_file(dir + "/" + base + ".gbrjob", job_file(written, *board, copper_layers, attributes), &error))
-    return fail(error);
+    return give_up(error);
   std::fputs(mapping_lines.c_str(), stdout);
   return 0;
 }
