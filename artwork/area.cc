@@ -31,6 +31,7 @@ std::vector<Point> from_path(const Path& p, double grid) {
 // A contour crosses or touches itself when, made simple, it is more than one contour or encloses
 // another area than its signed area says.
 bool crosses_itself(const Path& p) {
+  if (plainly_simple(p)) return false;
   Paths simple;
   ClipperLib::SimplifyPolygon(p, simple, ClipperLib::pftNonZero);
   if (simple.size() > 1) return true;
@@ -66,6 +67,21 @@ void collect(const ClipperLib::PolyNode& node, std::vector<const ClipperLib::Pol
 bool inside(const IntPoint& at, const Path& p) { return ClipperLib::PointInPolygon(at, p) == 1; }
 
 }  // namespace
+
+bool plainly_simple(const Path& p) {
+  if (p.size() < 3 || p.size() > 4) return false;
+  int sense = 0;
+  for (size_t i = 0; i < p.size(); ++i) {
+    const IntPoint& a = p[i];
+    const IntPoint& b = p[(i + 1) % p.size()];
+    const IntPoint& c = p[(i + 2) % p.size()];
+    const double cross = double(b.X - a.X) * double(c.Y - b.Y) - double(b.Y - a.Y) * double(c.X - b.X);
+    const int s = cross > 0 ? 1 : cross < 0 ? -1 : 0;
+    if (s == 0 || (sense != 0 && s != sense)) return false;
+    sense = s;
+  }
+  return true;
+}
 
 std::vector<Point> circle_contour(const Circle& c, double tolerance) {
   // n edges around a circle of radius r: their middles lie on it, their corners r / cos(pi / n) away.

@@ -7,6 +7,8 @@
 // Computed with Clipper on an integer grid.
 #pragma once
 
+#include <clipper.hpp>
+
 #include <vector>
 
 #include "artwork/artwork.h"
@@ -25,6 +27,10 @@ struct Exposure {
 // contours' unit. A round hole that touches nothing else stays a circle; the others become polygons.
 Exposure expose(const std::vector<std::vector<Point>>& contours, const std::vector<Circle>& holes, double grid,
                 double tolerance);
+
+// Whether a contour is simple at a glance: a triangle or quadrilateral that turns the same way at
+// every corner. (Others may be simple too.)
+bool plainly_simple(const ClipperLib::Path& p);
 
 // A clockwise polygon around a circle whose edges lie at most `tolerance` outside it.
 std::vector<Point> circle_contour(const Circle& c, double tolerance);

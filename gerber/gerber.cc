@@ -60,6 +60,18 @@ void put(std::string& out, char letter, long long v) {
 }
 void put_xy(std::string& out, long long x, long long y) { put(out, 'X', x), put(out, 'Y', y); }
 void put_xy(std::string& out, Point p) { put_xy(out, nm(p.x), nm(p.y)); }
+// "<letter><mm>" with three decimals, for the drill files.
+void put_mm(std::string& out, char letter, double mm) {
+  const long long um = std::llround(mm * 1000);
+  const unsigned long long u = um < 0 ? 0ULL - static_cast<unsigned long long>(um) : static_cast<unsigned long long>(um);
+  char digits[24];
+  out += letter;
+  if (um < 0) out += '-';
+  out.append(digits, std::to_chars(digits, digits + sizeof digits, u / 1000).ptr);
+  const unsigned frac = static_cast<unsigned>(u % 1000);
+  out += '.';
+  out += static_cast<char>('0' + frac / 100), out += static_cast<char>('0' + frac / 10 % 10), out += static_cast<char>('0' + frac % 10);
+}
 
 ApertureKey round_aperture(double diameter) { return {'C', nm(diameter), 0}; }
 ApertureKey flash_aperture(const artwork::Flash& f) {
@@ -87,22 +99,6 @@ Path nm_path(const std::vector<Point>& c) {
   return p;
 }
 
-// A triangle or quadrilateral that turns the same way at every corner is simple as it stands.
-bool plainly_simple(const Path& p) {
-  if (p.size() < 3 || p.size() > 4) return false;
-  int sense = 0;
-  for (size_t i = 0; i < p.size(); ++i) {
-    const IntPoint& a = p[i];
-    const IntPoint& b = p[(i + 1) % p.size()];
-    const IntPoint& c = p[(i + 2) % p.size()];
-    const double cross = double(b.X - a.X) * double(c.Y - b.Y) - double(b.Y - a.Y) * double(c.X - b.X);
-    const int s = cross > 0 ? 1 : cross < 0 ? -1 : 0;
-    if (s == 0 || (sense != 0 && s != sense)) return false;
-    sense = s;
-  }
-  return true;
-}
-
 // A region as contours the standard allows: simple, none touching itself or another, with no holes. A
 // region with holes is cut into strips by vertical lines through its holes, so that no strip holds a
 // hole whole; its pieces meet along the cuts. Round holes are polygons. Everything is taken through
@@ -111,7 +107,7 @@ Paths simple_pieces(const artwork::Region& r) {
   Paths paths;
   for (const auto& c : r.contours) paths.push_back(nm_path(c));
   for (const artwork::Circle& h : r.holes) paths.push_back(nm_path(artwork::circle_contour(h, kCircleTolerance)));
-  if (paths.size() == 1 && plainly_simple(paths[0])) return paths;
+  if (paths.size() == 1 && artwork::plainly_simple(paths[0])) return paths;
   // Cuts: vertical lines through every hole, as few as the holes allow: the holes that span a little
   // of the nearest hole end share one cut. A hole a nanometre wide has no inside to cut through.
   std::vector<std::pair<ClipperLib::cInt, ClipperLib::cInt>> spans;  // each hole's X extent, its end first
@@ -241,7 +237,10 @@ void GerberWriter::add(const artwork::Items& it) {
     put_xy(out_, f.at);
     out_ += "D03*\n";
   }
-  if (out_.size() >= kChunk) sink_(std::exchange(out_, {}));
+  if (out_.size() >= kChunk) {
+    sink_(out_);
+    out_.clear();
+  }
 }
 
 void GerberWriter::finish() {
@@ -308,15 +307,17 @@ Drills DrillCollector::finish(std::optional<double> pad_drill) {
     else d.notes.push_back(dos::format("a pad with drill at (%.3f, %.3f) mm has no hole (give its drill with -d)\n", p.x, p.y));
   }
   // A hole at the same place with the same diameter is drilled once: the first of them is kept.
-  std::vector<uint32_t> order(holes_.size());
-  for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-  const auto key = [&](uint32_t i) { return std::tuple{nm(holes_[i].at.x), nm(holes_[i].at.y), nm(holes_[i].diameter), i}; };
-  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return key(a) < key(b); });
+  using Key = std::tuple<long long, long long, long long, size_t>;  // place, diameter, index
+  std::vector<Key> keys;
+  keys.reserve(holes_.size());
+  for (size_t i = 0; i < holes_.size(); ++i)
+    keys.emplace_back(nm(holes_[i].at.x), nm(holes_[i].at.y), nm(holes_[i].diameter), i);
+  std::sort(keys.begin(), keys.end());
   std::vector<bool> again(holes_.size());
-  for (size_t k = 1; k < order.size(); ++k)
-    again[order[k]] = std::get<0>(key(order[k])) == std::get<0>(key(order[k - 1])) &&
-                      std::get<1>(key(order[k])) == std::get<1>(key(order[k - 1])) &&
-                      std::get<2>(key(order[k])) == std::get<2>(key(order[k - 1]));
+  for (size_t k = 1; k < keys.size(); ++k)
+    again[std::get<3>(keys[k])] = std::get<0>(keys[k]) == std::get<0>(keys[k - 1]) &&
+                                  std::get<1>(keys[k]) == std::get<1>(keys[k - 1]) &&
+                                  std::get<2>(keys[k]) == std::get<2>(keys[k - 1]);
   std::sort(pads_.begin(), pads_.end());
   const auto pad_at = [&](Point p) { return std::binary_search(pads_.begin(), pads_.end(), place(p)); };
   for (size_t i = 0; i < holes_.size(); ++i)
@@ -365,11 +366,11 @@ std::string drill_file(const Drills& drills, bool plated, int copper_layers, con
   out += "; FORMAT={-:-/ absolute / metric / decimal}\n; FILE_FORMAT=3:3\nMETRIC\n";
   for (size_t i = 0; i < diameters.size(); ++i) out += dos::format("T%zuC%.3f\n", i + 1, diameters[i]);
   out += "%\nG90\nG05\n";
-  const auto mm = [](Point p) { return dos::format("X%.3fY%.3f", p.x, p.y); };
+  const auto mm = [&out](Point p) { put_mm(out, 'X', p.x), put_mm(out, 'Y', p.y); };
   for (size_t t = 0; t < diameters.size(); ++t) {
     out += dos::format("T%zu\n", t + 1);
-    for (const Hole* h : holes[t]) out += mm(h->at) + "\n";
-    for (const Slot* s : slots[t]) out += mm(s->from) + "G85" + mm(s->to) + "\n";
+    for (const Hole* h : holes[t]) mm(h->at), out += '\n';
+    for (const Slot* s : slots[t]) mm(s->from), out += "G85", mm(s->to), out += '\n';
   }
   return out + "M30\n";
 }

@@ -2,6 +2,7 @@
 // layer's Gerber text and the drill files made. Target: at least 1 million records per second.
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <random>
 
 #include "artwork/artwork.h"
@@ -50,17 +51,33 @@ std::vector<uint8_t> large_plot(int records) {
   return bytes;
 }
 
+// As zavr-gerber runs: the plot read record by record, each layer's file written as the records come
+// (here counted, not stored), the holes gathered and the drill files made.
 void BM_GerberOfALargePlot(benchmark::State& state) {
   const int records = static_cast<int>(state.range(0));
   const std::vector<uint8_t> bytes = large_plot(records);
   const artwork::Settings settings;
   size_t written = 0;
+  const auto count = [&written](std::string_view b) { written += b.size(); };
   for (auto _ : state) {
     plot::ByteSource in(bytes);
     std::string error;
-    const std::optional<artwork::Board> board = artwork::read_board(in, settings, &error);
-    for (const artwork::Layer& l : board->layers) written += gerber::layer_file(l, {}).size();
-    const gerber::Drills drills = gerber::collect_drills(*board, gerber::layer_roles(*board, {}), std::nullopt);
+    artwork::BoardReader reader(in, settings);
+    const std::optional<artwork::Board> board = reader.start(&error);
+    const std::vector<gerber::Role> roles = gerber::layer_roles(*board, {});
+    std::vector<std::unique_ptr<gerber::GerberWriter>> files;
+    for (size_t i = 0; i < board->layers.size(); ++i) files.push_back(std::make_unique<gerber::GerberWriter>(gerber::FileAttributes{}, count));
+    gerber::DrillCollector holes;
+    artwork::Items items, drawing;
+    int pen = 0;
+    while (reader.next(items, pen, &error))
+      for (size_t i = 0; i < board->layers.size(); ++i)
+        if (board->layers[i].pen == pen) {
+          holes.add(roles[i], board->layers[i].name, items, drawing);
+          if (roles[i].function != gerber::Function::drill) files[i]->add(items);
+        }
+    for (auto& f : files) f->finish();
+    const gerber::Drills drills = holes.finish(std::nullopt);
     for (const bool plated : {true, false}) written += gerber::drill_file(drills, plated, 2, {}).size();
     benchmark::DoNotOptimize(written);
   }
