@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <numbers>
 #include <regex>
 #include <sstream>
@@ -201,6 +202,40 @@ TEST_F(GerbvRegions, GerbvSeesTheExposureOfTheCrossingWeights) {
     }
   EXPECT_EQ(wrong, 0) << "of " << compared;
   EXPECT_GT(compared, width * height / 2);
+}
+
+// What a board maker needs of the sample board: a profile, masks of Negative polarity, drill files
+// with drills for the pads (given, since its pads with drill have no holes of their own) but no hole the
+// size of its pad, a job file; gerbv reads every file with nothing to say beyond its X2 notices.
+TEST_F(GerbvRegions, TheSampleBoardsSetIsWhatABoardMakerNeeds) {
+  std::filesystem::copy_file(std::filesystem::path(SAMPLES_DIR) / "BOARD.PLT", "BOARD.PLT");
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  ASSERT_EQ(run_zavr_gerber({"BOARD.PLT", "-o", "out", "-d", "0.8"}), 0);
+  const std::string mapping = ::testing::internal::GetCapturedStdout();
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(mapping, "TOP\tCopper,L1,Top\tTOP.gbr\nBOTTOM\tCopper,L2,Bot\tBOTTOM.gbr\nSILK\tLegend,Top\tSILK.gbr\n"
+                     "BORDER\tProfile,NP\tBORDER.gbr\nМАСКА\tSoldermask,Top\tМАСКА.gbr\n");
+  EXPECT_NE(read_file("out/BORDER.gbr").find("%TF.FileFunction,Profile,NP*%"), std::string::npos);
+  EXPECT_NE(read_file("out/МАСКА.gbr").find("%TF.FilePolarity,Negative*%"), std::string::npos);
+  const std::string pth = read_file("out/BOARD-PTH.drl");
+  // One tool, the drill given: the pads' own sizes are never drills.
+  EXPECT_NE(pth.find("\nT1C0.800\n%\n"), std::string::npos) << pth;
+  EXPECT_EQ(pth.find("T2C"), std::string::npos) << pth;
+  EXPECT_TRUE(exists("out/BOARD.gbrjob"));
+  EXPECT_EQ(err.find("has no hole"), std::string::npos) << err;
+  static const std::regex notice(R"(Unknown RS-274X extension found %T[FAOD]%)");
+  for (const auto& e : std::filesystem::directory_iterator("out")) {
+    if (e.path().extension() == ".gbrjob") continue;
+    const frontend::RunResult r = frontend::run_program(
+        {gerbv_, "-x", "png", "--dpi=50", "-o", "gerbv.png", e.path().string()}, "", {});
+    EXPECT_EQ(r.status, 0) << e.path();
+    std::stringstream said(r.err + r.out);
+    for (std::string line; std::getline(said, line);)
+      if (line.find_first_not_of(" \t\r") != std::string::npos) {
+        EXPECT_TRUE(std::regex_search(line, notice)) << e.path() << ": " << line;
+      }
+  }
 }
 
 }  // namespace
