@@ -63,16 +63,34 @@ struct Written {
   std::string path, function, polarity;
 };
 
-// The job file: the files of the board, their functions and the board's size.
-std::string job_file(const std::vector<Written>& files, const artwork::Board& board, int copper_layers,
-                     const FileAttributes& a) {
+// The extent of what a profile layer draws (the middles of its lines): the board's size.
+struct Extent {
+  double lo_x = INFINITY, lo_y = INFINITY, hi_x = -INFINITY, hi_y = -INFINITY;
+  void add(artwork::Point p) {
+    lo_x = std::min(lo_x, p.x), hi_x = std::max(hi_x, p.x), lo_y = std::min(lo_y, p.y), hi_y = std::max(hi_y, p.y);
+  }
+  void add(const artwork::Items& it) {
+    for (const artwork::Stroke& s : it.strokes) add(s.a), add(s.b);
+    for (const artwork::Arc& a : it.arcs) {
+      add({a.centre.x - a.radius, a.centre.y - a.radius});
+      add({a.centre.x + a.radius, a.centre.y + a.radius});
+    }
+  }
+  bool empty() const { return lo_x > hi_x; }
+};
+
+// The job file: the files of the board, their functions and the board's size (the profile's extent, or
+// without a profile the plot window).
+std::string job_file(const std::vector<Written>& files, const artwork::Board& board, const Extent& profile,
+                     int copper_layers, const FileAttributes& a) {
   std::string out = "{\n  \"Header\": {\n";
   out += "    \"GenerationSoftware\": {\"Vendor\": \"ZAVR\", \"Application\": \"zavr-gerber\", \"Version\": " +
          json_string(a.software_version) + "},\n";
   out += "    \"CreationDate\": " + json_string(a.creation_date) + "\n  },\n";
   out += "  \"GeneralSpecs\": {\n    \"ProjectId\": {\"Name\": " + json_string(a.job) + "},\n";
-  out += dos::format("    \"Size\": {\"X\": %.3f, \"Y\": %.3f},\n    \"LayerNumber\": %d\n  },\n", board.width,
-                     board.height, copper_layers);
+  out += dos::format("    \"Size\": {\"X\": %.3f, \"Y\": %.3f},\n    \"LayerNumber\": %d\n  },\n",
+                     profile.empty() ? board.width : profile.hi_x - profile.lo_x,
+                     profile.empty() ? board.height : profile.hi_y - profile.lo_y, copper_layers);
   out += "  \"FilesAttributes\": [";
   for (size_t i = 0; i < files.size(); ++i)
     out += std::string(i ? "," : "") + "\n    {\"Path\": " + json_string(files[i].path) +
@@ -170,6 +188,7 @@ int run_zavr_gerber(const std::vector<std::string>& args) {
   }
   Output drill_drawing{base + "-DRILLMAP.gbr", "Drillmap"};
   DrillCollector holes;
+  Extent profile;
   artwork::Items items, drawing;
   int pen = 0;
   while (reader.next(items, pen, &error)) {
@@ -177,6 +196,7 @@ int run_zavr_gerber(const std::vector<std::string>& args) {
       if (board->layers[i].pen != pen) continue;
       drawing = {};
       holes.add(roles[i], shown[i], items, drawing);
+      if (roles[i].function == Function::profile) profile.add(items);
       if (roles[i].function == Function::drill) {
         if (!drawing.strokes.empty() || !drawing.arcs.empty() || !drawing.regions.empty())
           drill_drawing.add(dir, attributes, drawing);
@@ -232,7 +252,7 @@ int run_zavr_gerber(const std::vector<std::string>& args) {
     if (!drill_drawing.file->finish(&error)) return give_up(error);
     written.push_back({drill_drawing.name, drill_drawing.function, "Positive"});
   }
-  if (!artwork::write_whole_file(dir + "/" + base + ".gbrjob", job_file(written, *board, copper_layers, attributes), &error))
+  if (!artwork::write_whole_file(dir + "/" + base + ".gbrjob", job_file(written, *board, profile, copper_layers, attributes), &error))
     return give_up(error);
   std::fputs(mapping_lines.c_str(), stdout);
   return 0;

@@ -97,6 +97,9 @@ TEST_F(ZavrGerber, TheUserMapsLayersBySwitchAndByFile) {
   EXPECT_EQ(out, "TOP\tSoldermask,Top\tTOP.gbr\nDRILL\tOther,DRILL\t- (nothing to draw)\nEMPTY\tProfile,NP\t- (nothing to draw)\n");
   EXPECT_TRUE(exists("BOARD-NPTH.drl"));
   EXPECT_NE(read_file("TOP.gbr").find("%TF.FilePolarity,Negative*%"), std::string::npos);
+  // A profile sets the board's size in the job file: TOP's line runs 1 mm along X.
+  ASSERT_EQ(run({"BOARD.PLT", "-l", "TOP=profile", "-o", "p"}), 0) << err;
+  EXPECT_NE(read_file("p/BOARD.gbrjob").find("\"Size\": {\"X\": 1.000, \"Y\": 0.000}"), std::string::npos);
   write_file("BAD.MAP", "TOP=copper\n");
   EXPECT_EQ(run({"BOARD.PLT", "-m", "BAD.MAP"}), 1);
   EXPECT_EQ(err, "zavr-gerber: BAD.MAP line 1: \"copper\" is no layer role\n");
