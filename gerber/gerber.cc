@@ -99,31 +99,95 @@ Path nm_path(const std::vector<Point>& c) {
   return p;
 }
 
+// A round hole that keeps its arcs: the cut through its centre halves it, and each half is an arc of the
+// piece on its side.
+struct Round {
+  ClipperLib::cInt x, y, r;
+};
+
+struct Pieces {
+  Paths paths;
+  std::vector<Round> rounds;
+};
+
 // A region as contours the standard allows: simple, none touching itself or another, with no holes. A
 // region with holes is cut into strips by vertical lines through its holes, so that no strip holds a
-// hole whole; its pieces meet along the cuts. Round holes are polygons. Everything is taken through
-// Clipper in nanometres, so that rounding to the file's grid cannot make a contour touch itself.
-Paths simple_pieces(const artwork::Region& r) {
+// hole whole; its pieces meet along the cuts. A round hole is cut through its centre, and no other cut
+// may pass through it; a round hole that cannot be kept so (another round hole beside it, or a hole
+// that only a cut through it could reach) is a polygon. Everything is taken through Clipper in
+// nanometres, so that rounding to the file's grid cannot make a contour touch itself.
+Pieces simple_pieces(const artwork::Region& r) {
+  Pieces out;
   Paths paths;
   for (const auto& c : r.contours) paths.push_back(nm_path(c));
-  for (const artwork::Circle& h : r.holes) paths.push_back(nm_path(artwork::circle_contour(h, kCircleTolerance)));
-  if (paths.size() == 1 && artwork::plainly_simple(paths[0])) return paths;
-  // Cuts: vertical lines through every hole, as few as the holes allow: the holes that span a little
-  // of the nearest hole end share one cut. A hole a nanometre wide has no inside to cut through.
-  std::vector<std::pair<ClipperLib::cInt, ClipperLib::cInt>> spans;  // each hole's X extent, its end first
-  for (size_t k = 1; k < paths.size(); ++k) {
-    const auto [lo, hi] = std::minmax_element(paths[k].begin(), paths[k].end(),
-                                              [](const IntPoint& a, const IntPoint& b) { return a.X < b.X; });
-    if (hi->X - lo->X > 1) spans.push_back({hi->X, lo->X});
+  const auto as_polygon = [&](const artwork::Circle& h) { paths.push_back(nm_path(artwork::circle_contour(h, kCircleTolerance))); };
+  std::vector<const artwork::Circle*> round_of;  // the hole of each round
+  for (const artwork::Circle& h : r.holes) {
+    const Round c{nm(h.centre.x), nm(h.centre.y), nm(h.radius)};
+    const bool clear = c.r > 0 && std::none_of(out.rounds.begin(), out.rounds.end(), [&](const Round& o) {
+                         return o.x != c.x && std::abs(o.x - c.x) <= o.r + c.r + 1;
+                       });
+    if (clear) out.rounds.push_back(c), round_of.push_back(&h);
+    else as_polygon(h);
   }
-  std::sort(spans.begin(), spans.end());
+  if (paths.size() == 1 && out.rounds.empty() && artwork::plainly_simple(paths[0])) {
+    out.paths = std::move(paths);
+    return out;
+  }
+  // A cut at x would cross this round hole (a nanometre's margin).
+  const auto crossed = [&](ClipperLib::cInt x) -> std::optional<size_t> {
+    for (size_t k = 0; k < out.rounds.size(); ++k)
+      if (x != out.rounds[k].x && std::abs(x - out.rounds[k].x) <= out.rounds[k].r + 1) return k;
+    return std::nullopt;
+  };
   std::vector<ClipperLib::cInt> cuts;
-  for (size_t i = 0; i < spans.size();) {
-    const ClipperLib::cInt end = spans[i].first;
-    ClipperLib::cInt start = spans[i].second;
-    for (; i < spans.size() && spans[i].second < end - 1; ++i) start = std::max(start, spans[i].second);
-    cuts.push_back(start + (end - start) / 2);
+  for (bool settled = false; !settled;) {
+    settled = true;
+    cuts.clear();
+    for (const Round& c : out.rounds) cuts.push_back(c.x);
+    // The other holes by their X extents, the nearest end first; those that span a little of it share
+    // one cut. A hole a nanometre wide has no inside to cut through.
+    std::vector<std::pair<ClipperLib::cInt, ClipperLib::cInt>> spans;
+    for (size_t k = 1; k < paths.size(); ++k) {
+      const auto [lo, hi] = std::minmax_element(paths[k].begin(), paths[k].end(),
+                                                [](const IntPoint& a, const IntPoint& b) { return a.X < b.X; });
+      if (hi->X - lo->X > 1) spans.push_back({hi->X, lo->X});
+    }
+    std::sort(spans.begin(), spans.end());
+    for (size_t i = 0; i < spans.size() && settled; ++i) {
+      const auto [end, lo] = spans[i];
+      if (std::any_of(cuts.begin(), cuts.end(), [&](ClipperLib::cInt x) { return lo < x && x < end; })) continue;
+      ClipperLib::cInt start = lo;
+      for (size_t j = i; j < spans.size() && spans[j].second < end - 1; ++j) start = std::max(start, spans[j].second);
+      // The middle of what the group shares, or else the nearest place inside this hole clear of round ones.
+      std::optional<ClipperLib::cInt> at;
+      for (ClipperLib::cInt x : {start + (end - start) / 2, end - 1}) {
+        while (x > lo) {
+          const std::optional<size_t> k = crossed(x);
+          if (!k) break;
+          x = out.rounds[*k].x - out.rounds[*k].r - 2;
+        }
+        if (x > lo) {
+          at = x;
+          break;
+        }
+      }
+      if (at) {
+        cuts.push_back(*at);
+        continue;
+      }
+      // No place: the round holes in the way become polygons, and the cuts are chosen again.
+      for (size_t k = out.rounds.size(); k-- > 0;)
+        if (out.rounds[k].x + out.rounds[k].r >= lo && out.rounds[k].x - out.rounds[k].r <= end) {
+          as_polygon(*round_of[k]);
+          out.rounds.erase(out.rounds.begin() + long(k));
+          round_of.erase(round_of.begin() + long(k));
+        }
+      settled = false;
+    }
   }
+  std::sort(cuts.begin(), cuts.end());
+  cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
   ClipperLib::IntRect box{paths[0][0].X, paths[0][0].Y, paths[0][0].X, paths[0][0].Y};
   for (const IntPoint& v : paths[0]) {
     box.left = std::min(box.left, v.X), box.right = std::max(box.right, v.X);
@@ -131,7 +195,6 @@ Paths simple_pieces(const artwork::Region& r) {
   }
   ClipperLib::cInt left = box.left - 1;
   cuts.push_back(box.right + 1);
-  Paths pieces;
   for (const ClipperLib::cInt right : cuts) {
     ClipperLib::Clipper clipper;
     clipper.StrictlySimple(true);
@@ -142,20 +205,41 @@ Paths simple_pieces(const artwork::Region& r) {
     clipper.Execute(ClipperLib::ctIntersection, strip, ClipperLib::pftEvenOdd, ClipperLib::pftNonZero);
     // Only a hole too narrow to be cut could come out as a hole: it is left filled.
     for (Path& p : strip)
-      if (ClipperLib::Orientation(p)) pieces.push_back(std::move(p));
+      if (ClipperLib::Orientation(p)) out.paths.push_back(std::move(p));
     left = right;
   }
-  return pieces;
+  return out;
 }
 
-// Each piece its own region statement, so that no reader joins two pieces' contours.
+// Each piece its own region statement, so that no reader joins two pieces' contours. An edge along the
+// cut through a round hole takes the hole's half on its side: counter-clockwise pieces run up their
+// right edge and down their left one, and both halves are clockwise arcs.
 void put_region(std::string& out, const artwork::Region& r) {
-  for (const Path& p : simple_pieces(r)) {
+  const Pieces pieces = simple_pieces(r);
+  std::vector<const Round*> on_edge;
+  for (const Path& p : pieces.paths) {
     out += "G36*\n";
     put_xy(out, p[0].X, p[0].Y);
     out += "D02*\n";
-    for (size_t i = 1; i <= p.size(); ++i) {
-      put_xy(out, p[i % p.size()].X, p[i % p.size()].Y);
+    for (size_t i = 0; i < p.size(); ++i) {
+      const IntPoint& a = p[i];
+      const IntPoint& b = p[(i + 1) % p.size()];
+      on_edge.clear();
+      if (a.X == b.X)
+        for (const Round& c : pieces.rounds)
+          if (c.x == a.X && std::min(a.Y, b.Y) < c.y - c.r && c.y + c.r < std::max(a.Y, b.Y)) on_edge.push_back(&c);
+      const bool up = b.Y > a.Y;
+      std::sort(on_edge.begin(), on_edge.end(), [up](const Round* l, const Round* m) { return up ? l->y < m->y : l->y > m->y; });
+      for (const Round* c : on_edge) {
+        const ClipperLib::cInt from = up ? c->y - c->r : c->y + c->r, to = up ? c->y + c->r : c->y - c->r;
+        put_xy(out, c->x, from);
+        out += "D01*\nG02";
+        put_xy(out, c->x, to);
+        put(out, 'I', 0);
+        put(out, 'J', up ? c->r : -c->r);
+        out += "D01*\nG01*\n";
+      }
+      put_xy(out, b.X, b.Y);
       out += "D01*\n";
     }
     out += "G37*\n";

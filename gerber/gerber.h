@@ -1,12 +1,12 @@
-// The board as a board maker takes it: one Gerber X2 file (RS-274X with X2 attributes) per layer and an
-// Excellon file of the holes.
+// The board as a board maker takes it: one Gerber X2 file (RS-274X with X2 attributes) per layer, and
+// Excellon files of the plated and of the non-plated holes.
 //
 // Gerber crib: %FSLAX46Y46*% and %MOMM*% (coordinates in nanometres, leading zeros left out), an
 // aperture table (%ADDnnC,d*% round, %ADDnnR,wXh*% square), D02 moves, D01 draws, D03 flashes, G01 lines,
 // G02/G03 arcs (clockwise / counter-clockwise, I J the centre's offset from the start) after G75, and
 // regions between G36 and G37. A region's contour must be simple; a region with holes is written as
-// pieces without holes that meet along vertical cuts, so that no clear polarity (which would also clear
-// tracks) is needed.
+// pieces without holes that meet along vertical cuts (a round hole's cut through its centre leaves a
+// half arc in each piece), so that no clear polarity (which would also clear tracks) is needed.
 //
 // Excellon crib: M48, comment attributes ("; #@! TF.FileFunction,Plated,1,2,PTH"), METRIC, a tool table
 // "TnC<diameter>", "%", then per tool its holes "X..Y.." and routed slots "X..Y..G85X..Y..", M30.

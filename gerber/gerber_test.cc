@@ -95,7 +95,8 @@ bool inside(const testing::Contour& c, double x, double y) {
 }
 
 // Regions with holes are pieces without holes that together cover the region and nothing more: simple
-// contours, the standard's form, whatever the holes.
+// contours, the standard's form, whatever the holes. A round hole keeps its arcs, a half in each piece
+// beside the cut through its centre, where no other cut must cross it.
 TEST(GerberLayer, RegionsWithHolesAreWrittenAsSimpleContoursWithoutHoles) {
   using artwork::Circle;
   const auto box = [](double x0, double y0, double x1, double y1) {
@@ -107,15 +108,22 @@ TEST(GerberLayer, RegionsWithHolesAreWrittenAsSimpleContoursWithoutHoles) {
     artwork::Region region;
     double area;  // mm²
     std::vector<Point> lit, dark;
+    size_t arcs;  // half circles of round holes
   } cases[] = {
       {"a square hole and a round one", {{box(0, 0, 10, 10), box(2, 2, 4, 4)}, {{{7, 7}, 1}}}, 96 - pi,
-       {{1, 1}, {3, 1}, {3, 5}, {7, 5.5}, {7, 8.5}}, {{3, 3}, {7, 7}}},
+       {{1, 1}, {3, 1}, {3, 5}, {7, 5.5}, {7, 8.5}}, {{3, 3}, {7, 7}, {6.2, 7}, {7.8, 7}}, 2},
       // Holes side by side and one above the other: a cut through the first passes the second.
       {"holes in a row and a column", {{box(0, 0, 20, 10), box(2, 2, 4, 4), box(3, 6, 5, 8), box(8, 2, 9, 8)}, {}},
-       200 - 4 - 4 - 6, {{3, 5}, {6, 5}, {10, 5}}, {{3, 3}, {4, 7}, {8.5, 5}}},
+       200 - 4 - 4 - 6, {{3, 5}, {6, 5}, {10, 5}}, {{3, 3}, {4, 7}, {8.5, 5}}, 0},
       {"round holes at one X", {{box(0, 0, 10, 10)}, {{{5, 2}, 1}, {{5, 5}, 1}, {{5, 8}, 1}}}, 100 - 3 * pi,
-       {{5, 3.5}, {5, 6.5}, {2, 5}}, {{5, 2}, {5, 5}, {5, 8}}},
-      {"no hole, many corners", {{{{0, 0}, {4, 0}, {4, 4}, {2, 2}, {0, 4}}}, {}}, 12, {{1, 1}}, {{2, 3}}},
+       {{5, 3.5}, {5, 6.5}, {2, 5}}, {{5, 2}, {5, 5}, {5, 8}}, 6},
+      // The second one's cut would cross the first: it is a polygon.
+      {"round holes side by side", {{box(0, 0, 10, 10)}, {{{3, 3}, 1}, {{3.5, 7}, 1}}}, 100 - 2 * pi,
+       {{3, 5}, {1, 1}}, {{3, 3}, {3.5, 7}, {2.2, 3}, {4.3, 7}}, 2},
+      // Only a cut through the round hole could reach the square one: the round one is a polygon.
+      {"a hole beside a round one", {{box(0, 0, 10, 10), box(6, 0.5, 7, 1)}, {{{5, 5}, 3}}}, 99.5 - 9 * pi,
+       {{1, 1}, {6.5, 1.5}}, {{5, 5}, {6.5, 0.7}}, 0},
+      {"no hole, many corners", {{{{0, 0}, {4, 0}, {4, 4}, {2, 2}, {0, 4}}}, {}}, 12, {{1, 1}}, {{2, 3}}, 0},
   };
   // The check itself: a bow tie and a contour that touches itself at a corner fail it.
   EXPECT_NE(testing::contour_fault({{0, 0}, {10, 10}, {10, 0}, {0, 10}, {0, 0}}), "");
@@ -124,7 +132,11 @@ TEST(GerberLayer, RegionsWithHolesAreWrittenAsSimpleContoursWithoutHoles) {
     SCOPED_TRACE(c.what);
     artwork::Layer l = top();
     l.regions.push_back(c.region);
-    const std::vector<testing::Contour> contours = testing::region_contours(layer_file(l, kTop));
+    const std::string file = layer_file(l, kTop);
+    size_t arcs = 0;
+    for (size_t at = file.find("G02"); at != std::string::npos; at = file.find("G02", at + 1)) ++arcs;
+    EXPECT_EQ(arcs, c.arcs);
+    const std::vector<testing::Contour> contours = testing::region_contours(file);
     long double area = 0;
     for (const testing::Contour& k : contours) {
       EXPECT_EQ(testing::contour_fault(k), "");

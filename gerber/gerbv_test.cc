@@ -158,6 +158,7 @@ TEST_F(GerbvRegions, GerbvSeesTheExposureOfTheCrossingWeights) {
   EXPECT_NE(err.find("POLY at (2200, 200): a contour crosses or touches itself"), std::string::npos) << err;
 
   const std::string file = read_file("out/TOP.gbr");
+  EXPECT_NE(file.find("G02"), std::string::npos) << "round holes that touch nothing keep their arcs";
   for (const testing::Contour& c : testing::region_contours(file)) EXPECT_EQ(testing::contour_fault(c), "");
 
   const int width = int(4000 * kMmPerDbu * kPixelsPerMm), height = int(3000 * kMmPerDbu * kPixelsPerMm);

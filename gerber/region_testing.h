@@ -1,10 +1,13 @@
-// Test support: the contours of the regions of a Gerber file as zavr-gerber writes them (straight
-// edges, one D02 then D01s between G36 and G37), and a check that a contour is what the standard allows.
+// Test support: the contours of the regions of a Gerber file as zavr-gerber writes them (one D02, then
+// straight D01 edges and clockwise G02 arcs, between G36 and G37; an arc comes as 64 chords), and a check
+// that a contour is what the standard allows.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
+#include <numbers>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -22,7 +25,25 @@ inline std::vector<Contour> region_contours(const std::string& file) {
   for (std::string line; std::getline(lines, line);) {
     if (line == "G36*") in_region = true;
     else if (line == "G37*") in_region = false;
-    else if (in_region) {
+    else if (in_region && line == "G01*") continue;
+    else if (in_region && line.starts_with("G02")) {
+      long long x = 0, y = 0, i = 0, j = 0;
+      if (std::sscanf(line.c_str(), "G02X%lldY%lldI%lldJ%lldD01*", &x, &y, &i, &j) != 4 || out.empty()) {
+        ADD_FAILURE() << "an arc that is not whole or starts nowhere: " << line;
+        continue;
+      }
+      const Vertex from = out.back().back();
+      const double cx = double(from[0] + i), cy = double(from[1] + j);
+      const double a0 = std::atan2(double(from[1]) - cy, double(from[0]) - cx);
+      double a1 = std::atan2(double(y) - cy, double(x) - cx);
+      if (a1 >= a0) a1 -= 2 * std::numbers::pi;  // clockwise
+      const double r = std::hypot(double(i), double(j));
+      for (int k = 1; k < 64; ++k) {
+        const double a = a0 + (a1 - a0) * k / 64;
+        out.back().push_back({std::llround(cx + r * std::cos(a)), std::llround(cy + r * std::sin(a))});
+      }
+      out.back().push_back({x, y});
+    } else if (in_region) {
       long long x = 0, y = 0;
       int d = 0;
       if (std::sscanf(line.c_str(), "X%lldY%lldD%d*", &x, &y, &d) != 3 || (d != 1 && d != 2)) {
