@@ -186,6 +186,32 @@ TEST(Board, LatticePolygonsAreOutlinesAndCrossingStrokes) {
   expect_near(l.strokes[5].b, {4.9, 2.5}, "horizontal lattice line");
 }
 
+TEST(Board, TheLatticeCoversTheExposedAreaOnly) {
+  PlotBuilder p;
+  p.settings.config.setting(ktphoto::Setting::plot_style) = 2;
+  p.settings.config.param(ktphoto::Param::contour_mask) = 8;
+  p.settings.config.param(ktphoto::Param::lattice_mask) = 8;
+  p.settings.config.param(ktphoto::Param::lattice_step) = 200;
+  // A 400 x 400 square with two overlapping cut-outs: the lattice lines at 200 cross both, and their
+  // common square stays open (even-odd would light it).
+  p.records = {plot::PolyBuilder()
+                   .vertex(100, 200).vertex(500, 200).vertex(500, 600).vertex(100, 600)
+                   .contour_break().vertex(200, 300).vertex(350, 300).vertex(350, 450).vertex(200, 450)
+                   .contour_break().vertex(250, 350).vertex(400, 350).vertex(400, 500).vertex(250, 500)
+                   .finish()};
+  const std::optional<Board> b = p.read();
+  ASSERT_TRUE(b);
+  const Layer& l = b->layers[0];
+  ASSERT_EQ(l.strokes.size(), 16u);  // 12 outline edges, two lattice spans each way
+  const struct {
+    Point a, b;
+  } lattice[] = {{{5, 0.1}, {5, 2.4}}, {{5, 7.6}, {5, 9.9}}, {{0.1, 5}, {2.4, 5}}, {{7.6, 5}, {9.9, 5}}};
+  for (size_t i = 0; i < 4; ++i) {
+    expect_near(l.strokes[12 + i].a, lattice[i].a, "lattice start");
+    expect_near(l.strokes[12 + i].b, lattice[i].b, "lattice end");
+  }
+}
+
 TEST(Board, ATextIsStrokesOfTheStrokeFont) {
   PlotBuilder p;
   // "-" of height 70, starting at its reference point on the base line: the glyph "Es" runs from grid
