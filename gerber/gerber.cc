@@ -7,8 +7,6 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
-#include <set>
-#include <numbers>
 #include <tuple>
 #include <utility>
 
@@ -155,7 +153,7 @@ Pieces simple_pieces(const artwork::Region& r) {
     }
     std::sort(spans.begin(), spans.end());
     for (size_t i = 0; i < spans.size() && settled; ++i) {
-      const auto [end, lo] = spans[i];
+      const ClipperLib::cInt end = spans[i].first, lo = spans[i].second;
       if (std::any_of(cuts.begin(), cuts.end(), [&](ClipperLib::cInt x) { return lo < x && x < end; })) continue;
       ClipperLib::cInt start = lo;
       for (size_t j = i; j < spans.size() && spans[j].second < end - 1; ++j) start = std::max(start, spans[j].second);
