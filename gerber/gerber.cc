@@ -344,10 +344,11 @@ std::string layer_file(const artwork::Layer& layer, const FileAttributes& attrib
 void DrillCollector::add(const Role& role, const std::string& layer_name, const artwork::Items& it,
                          artwork::Items& drawing) {
   if (role.function == Function::copper)
-    for (const artwork::Flash& f : it.flashes) {
-      if (f.kind != ktphoto::kDrill) pads_.push_back(place(f.at));
-      if (f.kind == ktphoto::kPadDrill) pads_with_drill_.push_back(f.at);
-    }
+    for (const artwork::Flash& f : it.flashes)
+      if (f.kind != ktphoto::kDrill) {
+        pads_.push_back(place(f.at));
+        with_drill_.push_back(f.kind == ktphoto::kPadDrill);
+      }
   if (role.function != Function::drill) {
     for (const artwork::Flash& f : it.flashes)
       if (f.kind == ktphoto::kDrill) holes_.push_back({f.at, f.size_x});
@@ -378,13 +379,18 @@ Drills DrillCollector::finish(std::optional<double> pad_drill) {
   std::vector<Place> drilled;
   for (const Hole& h : holes_) drilled.push_back(place(h.at));
   std::sort(drilled.begin(), drilled.end());
-  // Pads with drill on copper where no hole is, each place once.
+  // Pads with drill on copper where no hole is, each place once, in the order of the plot.
   std::vector<Place> listed;
-  for (const Point& p : pads_with_drill_) {
-    const Place at = place(p);
-    if (std::binary_search(drilled.begin(), drilled.end(), at)) continue;
-    if (std::find(listed.begin(), listed.end(), at) != listed.end()) continue;
-    listed.push_back(at);
+  for (size_t i = 0; i < pads_.size(); ++i)
+    if (with_drill_[i] && !std::binary_search(drilled.begin(), drilled.end(), pads_[i])) listed.push_back(pads_[i]);
+  std::vector<Place> seen = listed;
+  std::sort(seen.begin(), seen.end());
+  std::vector<bool> told(seen.size());
+  for (const Place& at : listed) {
+    const size_t k = size_t(std::lower_bound(seen.begin(), seen.end(), at) - seen.begin());
+    if (told[k]) continue;
+    told[k] = true;
+    const Point p{double(at.first) / 1e6, double(at.second) / 1e6};
     if (pad_drill) holes_.push_back({p, *pad_drill});
     else d.notes.push_back(dos::format("a pad with drill at (%.3f, %.3f) mm has no hole (give its drill with -d)\n", p.x, p.y));
   }

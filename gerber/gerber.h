@@ -92,8 +92,8 @@ class DrillCollector {
  private:
   std::vector<Hole> holes_;
   std::vector<Slot> slots_;
-  std::vector<Place> pads_;  // copper pads
-  std::vector<artwork::Point> pads_with_drill_;
+  std::vector<Place> pads_;     // copper pads
+  std::vector<bool> with_drill_;  // which of them are pads with drill
   std::map<std::string, size_t> narrow_;  // lines too narrow for a slot, by drill layer
   std::set<std::string> drawn_;           // drill layers that draw more than holes and slots
 };
