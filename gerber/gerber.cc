@@ -268,10 +268,16 @@ void put_arc(std::string& out, const artwork::Arc& a) {
 
 }  // namespace
 
-bool has_gerber(const artwork::Layer& layer) {
-  return !layer.strokes.empty() || !layer.arcs.empty() || !layer.regions.empty() ||
-         std::any_of(layer.flashes.begin(), layer.flashes.end(), [](const auto& f) { return !drill_only(f); });
+namespace {
+template <typename Drawing>  // a Layer or Items
+bool draws(const Drawing& d) {
+  return !d.strokes.empty() || !d.arcs.empty() || !d.regions.empty() ||
+         std::any_of(d.flashes.begin(), d.flashes.end(), [](const auto& f) { return !drill_only(f); });
 }
+}  // namespace
+
+bool has_gerber(const artwork::Layer& layer) { return draws(layer); }
+bool has_gerber(const artwork::Items& items) { return draws(items); }
 
 GerberWriter::GerberWriter(const FileAttributes& a, std::function<void(std::string_view)> sink)
     : sink_(std::move(sink)), apertures_(std::make_unique<ApertureTable>()) {

@@ -112,6 +112,7 @@ std::string drill_file(const Drills& drills, bool plated, int copper_layers, con
 // Whether a layer other than the drill layer gets a Gerber file: not when it has nothing to draw beyond
 // drill flashes (which go to the drill files).
 bool has_gerber(const artwork::Layer& layer);
+bool has_gerber(const artwork::Items& items);  // the same of one record's items
 
 // The file name of a layer (without ".gbr"): its name in UTF-8 with Latin letters, digits, "-", "_" and
 // every non-ASCII character kept and anything else (a separator, a dot, a blank) made "_"; "LAYER<index>"

@@ -198,11 +198,8 @@ int run_zavr_gerber(const std::vector<std::string>& args) {
       holes.add(roles[i], shown[i], items, drawing);
       if (roles[i].function == Function::profile) profile.add(items);
       if (roles[i].function == Function::drill) {
-        if (!drawing.strokes.empty() || !drawing.arcs.empty() || !drawing.regions.empty())
-          drill_drawing.add(dir, attributes, drawing);
-      } else if (!items.strokes.empty() || !items.arcs.empty() || !items.regions.empty() ||
-                 std::any_of(items.flashes.begin(), items.flashes.end(),
-                             [](const auto& f) { return f.kind != ktphoto::kDrill; })) {
+        if (has_gerber(drawing)) drill_drawing.add(dir, attributes, drawing);
+      } else if (has_gerber(items)) {
         outputs[i].add(dir, attributes, items);
       }
     }
