@@ -54,7 +54,7 @@ struct Reading {
   const Settings& settings;
   plot::PltHeader header;
   Units units;
-  Board board;
+  std::vector<std::string> notes;
   int self_crossing = 0;  // polygons with a contour that crosses or touches itself
   std::array<int32_t, 2> first_self_crossing{};  // the first one's first vertex, in plot coordinates
 
@@ -75,7 +75,7 @@ void Reading::note(const char* format, ...) {
   std::va_list args;
   va_start(args, format);
   std::string text;
-  if (dos::vformat(text, format, args)) board.notes.push_back(text);
+  if (dos::vformat(text, format, args)) notes.push_back(text);
   va_end(args);
 }
 
@@ -393,7 +393,7 @@ bool BoardReader::next(Items& it, int& pen, std::string* error) {
   return true;
 }
 
-std::vector<std::string> BoardReader::take_notes() { return std::exchange(state_->rd.board.notes, {}); }
+std::vector<std::string> BoardReader::take_notes() { return std::exchange(state_->rd.notes, {}); }
 
 std::optional<Board> read_board(plot::ByteSource& in, const Settings& settings, std::string* error) {
   BoardReader reader(in, settings);
