@@ -131,6 +131,13 @@ TEST_F(ZavrGerber, BadInputIsAClearErrorAndWritesNothing) {
     EXPECT_EQ(err, c.message);
   }
   EXPECT_FALSE(exists("out"));
+  // A file that cannot be put in place: the run fails, and no part of a file is left.
+  write_plot("BOARD.PLT");
+  std::filesystem::create_directories("fab/TOP.gbr");
+  EXPECT_EQ(run({"BOARD.PLT", "-o", "fab"}), 1);
+  EXPECT_EQ(err, "zavr-gerber: fab/TOP.gbr: Is a directory\n");
+  EXPECT_EQ(files("fab"), (std::vector<std::string>{"TOP.gbr"}));
+  std::filesystem::remove_all("fab");
   // A configuration that is there but cannot be read is not replaced by the defaults.
   std::filesystem::create_directory("KTPHOTO.CFP");
   write_plot("BOARD.PLT");
