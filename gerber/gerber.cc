@@ -79,8 +79,6 @@ ApertureKey flash_aperture(const artwork::Flash& f) {
 
 bool drill_only(const artwork::Flash& f) { return f.kind == ktphoto::kDrill; }
 
-Place place(Point p) { return {nm(p.x), nm(p.y)}; }
-
 // A line on the drill layer narrower than this (a line of width 0 is drawn one DBU wide) is no slot.
 constexpr double kNarrowestSlot = 0.05;  // mm
 
@@ -347,6 +345,26 @@ std::string layer_file(const artwork::Layer& layer, const FileAttributes& attrib
   return out;
 }
 
+static_assert(sizeof(Hole) == 12 && sizeof(Slot) == 20, "holes and slots within twice their FLASH and LINE records");
+
+namespace {
+// Micrometres, kept within what 32 bits hold.
+int32_t um(double mm) { return static_cast<int32_t>(std::llround(std::clamp(mm * 1000, -2e9, 2e9))); }
+Place place(Point p) { return {um(p.x), um(p.y)}; }
+}  // namespace
+
+uint32_t DrillCollector::tool(Drills& d, double diameter) {
+  const auto [it, added] = tools_.emplace(std::llround(diameter * 1000), static_cast<uint32_t>(d.diameters.size()));
+  if (added) d.diameters.push_back(diameter);
+  return it->second;
+}
+
+void DrillCollector::hole(Drills& d, Point at, double diameter) {
+  Hole h;
+  h.x = um(at.x), h.y = um(at.y), h.tool = tool(d, diameter) & 0x7FFFFFFF;
+  d.holes.push_back(h);
+}
+
 void DrillCollector::add(const Role& role, const std::string& layer_name, const artwork::Items& it,
                          artwork::Items& drawing) {
   if (role.function == Function::copper)
@@ -357,17 +375,24 @@ void DrillCollector::add(const Role& role, const std::string& layer_name, const 
       }
   if (role.function != Function::drill) {
     for (const artwork::Flash& f : it.flashes)
-      if (f.kind == ktphoto::kDrill) holes_.push_back({f.at, f.size_x});
+      if (f.kind == ktphoto::kDrill) hole(d_, f.at, f.size_x);
     return;
   }
-  for (const artwork::Flash& f : it.flashes) holes_.push_back({f.at, f.size_x});
+  for (const artwork::Flash& f : it.flashes) hole(d_, f.at, f.size_x);
   for (const artwork::Stroke& s : it.strokes) {
-    if (!s.line) drawing.strokes.push_back(s);
-    else if (s.width < kNarrowestSlot) ++narrow_[layer_name];
-    else slots_.push_back({s.a, s.b, s.width});
+    if (!s.line) {
+      drawing.strokes.push_back(s);
+    } else if (s.width < kNarrowestSlot) {
+      ++narrow_[layer_name];
+    } else {
+      Slot slot;
+      slot.x1 = um(s.a.x), slot.y1 = um(s.a.y), slot.x2 = um(s.b.x), slot.y2 = um(s.b.y);
+      slot.tool = tool(d_, s.width) & 0x7FFFFFFF;
+      d_.slots.push_back(slot);
+    }
   }
   for (const artwork::Arc& a : it.arcs) {
-    if (a.full()) holes_.push_back({a.centre, 2 * a.radius});
+    if (a.full()) hole(d_, a.centre, 2 * a.radius);
     else drawing.arcs.push_back(a);
   }
   drawing.regions.insert(drawing.regions.end(), it.regions.begin(), it.regions.end());
@@ -375,48 +400,62 @@ void DrillCollector::add(const Role& role, const std::string& layer_name, const 
 }
 
 Drills DrillCollector::finish(std::optional<double> pad_drill) {
-  Drills d;
+  Drills d = std::move(d_);
+  d_ = {};
   for (const auto& [name, count] : narrow_)
     d.notes.push_back(dos::format("drill layer %s: %zu lines narrower than %.3f mm make no slots; left out\n",
                                   name.c_str(), count, kNarrowestSlot));
   for (const std::string& name : drawn_)
     d.notes.push_back(dos::format("drill layer %s: texts, rectangles, outlines, arcs and areas go to the drill "
                                   "drawing, not to the drill files\n", name.c_str()));
-  std::vector<Place> drilled;
-  for (const Hole& h : holes_) drilled.push_back(place(h.at));
-  std::sort(drilled.begin(), drilled.end());
+  // The holes in order of place and tool (an index each, not a copy): for finding a place and for
+  // telling a hole drilled twice.
+  std::vector<uint32_t> order(d.holes.size());
+  for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  const auto key = [&d](uint32_t i) { return std::tuple{d.holes[i].x, d.holes[i].y, uint32_t{d.holes[i].tool}, i}; };
+  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return key(a) < key(b); });
+  const auto drilled = [&](Place at) {
+    const auto it = std::lower_bound(order.begin(), order.end(), at, [&d](uint32_t i, Place p) {
+      return Place{d.holes[i].x, d.holes[i].y} < p;
+    });
+    return it != order.end() && Place{d.holes[*it].x, d.holes[*it].y} == at;
+  };
   // Pads with drill on copper where no hole is, each place once, in the order of the plot.
   std::vector<Place> listed;
   for (size_t i = 0; i < pads_.size(); ++i)
-    if (with_drill_[i] && !std::binary_search(drilled.begin(), drilled.end(), pads_[i])) listed.push_back(pads_[i]);
+    if (with_drill_[i] && !drilled(pads_[i])) listed.push_back(pads_[i]);
   std::vector<Place> seen = listed;
   std::sort(seen.begin(), seen.end());
   std::vector<bool> told(seen.size());
+  const size_t before = d.holes.size();
   for (const Place& at : listed) {
     const size_t k = size_t(std::lower_bound(seen.begin(), seen.end(), at) - seen.begin());
     if (told[k]) continue;
     told[k] = true;
-    const Point p{double(at.first) / 1e6, double(at.second) / 1e6};
-    if (pad_drill) holes_.push_back({p, *pad_drill});
-    else d.notes.push_back(dos::format("a pad with drill at (%.3f, %.3f) mm has no hole (give its drill with -d)\n", p.x, p.y));
+    const Point p{at.first / 1000.0, at.second / 1000.0};
+    if (pad_drill) {
+      hole(d, p, *pad_drill);
+    } else {
+      d.notes.push_back(dos::format("a pad with drill at (%.3f, %.3f) mm has no hole (give its drill with -d)\n", p.x, p.y));
+    }
   }
-  // A hole at the same place with the same diameter is drilled once: the first of them is kept.
-  using Key = std::tuple<long long, long long, long long, size_t>;  // place, diameter, index
-  std::vector<Key> keys;
-  keys.reserve(holes_.size());
-  for (size_t i = 0; i < holes_.size(); ++i)
-    keys.emplace_back(nm(holes_[i].at.x), nm(holes_[i].at.y), nm(holes_[i].diameter), i);
-  std::sort(keys.begin(), keys.end());
-  std::vector<bool> again(holes_.size());
-  for (size_t k = 1; k < keys.size(); ++k)
-    again[std::get<3>(keys[k])] = std::get<0>(keys[k]) == std::get<0>(keys[k - 1]) &&
-                                  std::get<1>(keys[k]) == std::get<1>(keys[k - 1]) &&
-                                  std::get<2>(keys[k]) == std::get<2>(keys[k - 1]);
+  // A hole at the same place with the same tool is drilled once: the first of them is kept. The pads'
+  // holes added just now are at places of their own.
+  std::vector<bool> again(d.holes.size());
+  for (size_t k = 1; k < order.size(); ++k) {
+    const Hole& a = d.holes[order[k - 1]];
+    const Hole& b = d.holes[order[k]];
+    again[order[k]] = a.x == b.x && a.y == b.y && a.tool == b.tool;
+  }
+  order = {};
+  size_t kept = 0;
+  for (size_t i = 0; i < d.holes.size(); ++i)
+    if (i >= before || !again[i]) d.holes[kept++] = d.holes[i];
+  d.holes.resize(kept);
   std::sort(pads_.begin(), pads_.end());
-  const auto pad_at = [&](Point p) { return std::binary_search(pads_.begin(), pads_.end(), place(p)); };
-  for (size_t i = 0; i < holes_.size(); ++i)
-    if (!again[i]) d.holes.push_back({holes_[i].at, holes_[i].diameter, pad_at(holes_[i].at)});
-  for (const Slot& s : slots_) d.slots.push_back({s.from, s.to, s.diameter, pad_at(s.from) || pad_at(s.to)});
+  const auto pad_at = [&](int32_t x, int32_t y) { return std::binary_search(pads_.begin(), pads_.end(), Place{x, y}); };
+  for (Hole& h : d.holes) h.plated = pad_at(h.x, h.y);
+  for (Slot& s : d.slots) s.plated = pad_at(s.x1, s.y1) || pad_at(s.x2, s.y2);
   return d;
 }
 
@@ -434,21 +473,32 @@ Drills collect_drills(const artwork::Board& board, const std::vector<Role>& role
   return d;
 }
 
-std::string drill_file(const Drills& drills, bool plated, int copper_layers, const FileAttributes& attributes) {
-  // Tools by diameter in order of first use, and each tool's holes and slots, in one pass.
-  std::map<long long, size_t> tools;
-  std::vector<double> diameters;
-  std::vector<std::vector<const Hole*>> holes;
-  std::vector<std::vector<const Slot*>> slots;
-  const auto tool = [&](double diameter) {
-    const auto [it, added] = tools.emplace(std::llround(diameter * 1000), diameters.size());
-    if (added) diameters.push_back(diameter), holes.emplace_back(), slots.emplace_back();
-    return it->second;
+void write_drill_file(const Drills& drills, bool plated, int copper_layers, const FileAttributes& attributes,
+                      const std::function<void(std::string_view)>& sink) {
+  // The file's tools in order of first use, and each tool's holes and slots counted, then placed, in
+  // one pass over them each.
+  constexpr uint32_t kNone = UINT32_MAX;
+  std::vector<uint32_t> number(drills.diameters.size(), kNone);  // the file's tool of each tool
+  std::vector<uint32_t> diameter_of;                             // the tool of each of the file's tools
+  std::vector<size_t> count;
+  const auto use = [&](uint32_t t) {
+    if (number[t] == kNone) number[t] = uint32_t(diameter_of.size()), diameter_of.push_back(t), count.push_back(0);
+    ++count[number[t]];
   };
   for (const Hole& h : drills.holes)
-    if (h.plated == plated) holes[tool(h.diameter)].push_back(&h);
+    if (h.plated == plated) use(h.tool);
   for (const Slot& s : drills.slots)
-    if (s.plated == plated) slots[tool(s.diameter)].push_back(&s);
+    if (s.plated == plated) use(s.tool);
+  std::vector<size_t> start(count.size() + 1, 0);
+  for (size_t t = 0; t < count.size(); ++t) start[t + 1] = start[t] + count[t];
+  // Entries below 2^31 are holes, the others slots.
+  std::vector<uint32_t> placed(start.back());
+  std::vector<size_t> next(start.begin(), start.end() - 1);
+  for (uint32_t i = 0; i < drills.holes.size(); ++i)
+    if (drills.holes[i].plated == plated) placed[next[number[drills.holes[i].tool]]++] = i;
+  for (uint32_t i = 0; i < drills.slots.size(); ++i)
+    if (drills.slots[i].plated == plated) placed[next[number[drills.slots[i].tool]]++] = i | 0x80000000u;
+
   const std::string layers = dos::format("1,%d", std::max(copper_layers, 2));
   std::string out = "M48\n";
   out += "; #@! TF.GenerationSoftware,ZAVR,zavr-gerber," + attributes.software_version + "\n";
@@ -458,15 +508,34 @@ std::string drill_file(const Drills& drills, bool plated, int copper_layers, con
   out += plated ? "; #@! TF.FileFunction,Plated," + layers + ",PTH\n" : "; #@! TF.FileFunction,NonPlated," + layers + ",NPTH\n";
   out += "; #@! TF.FilePolarity,Positive\n";
   out += "; FORMAT={-:-/ absolute / metric / decimal}\n; FILE_FORMAT=3:3\nMETRIC\n";
-  for (size_t i = 0; i < diameters.size(); ++i) out += dos::format("T%zuC%.3f\n", i + 1, diameters[i]);
+  for (size_t t = 0; t < diameter_of.size(); ++t) out += dos::format("T%zuC%.3f\n", t + 1, drills.diameters[diameter_of[t]]);
   out += "%\nG90\nG05\n";
-  const auto mm = [&out](Point p) { put_mm(out, 'X', p.x), put_mm(out, 'Y', p.y); };
-  for (size_t t = 0; t < diameters.size(); ++t) {
+  const auto at = [&out](int32_t x, int32_t y) { put_mm(out, 'X', x / 1000.0), put_mm(out, 'Y', y / 1000.0); };
+  for (size_t t = 0; t < diameter_of.size(); ++t) {
     out += dos::format("T%zu\n", t + 1);
-    for (const Hole* h : holes[t]) mm(h->at), out += '\n';
-    for (const Slot* s : slots[t]) mm(s->from), out += "G85", mm(s->to), out += '\n';
+    for (size_t k = start[t]; k < start[t + 1]; ++k) {
+      if (placed[k] & 0x80000000u) {
+        const Slot& s = drills.slots[placed[k] & 0x7FFFFFFFu];
+        at(s.x1, s.y1), out += "G85", at(s.x2, s.y2);
+      } else {
+        const Hole& h = drills.holes[placed[k]];
+        at(h.x, h.y);
+      }
+      out += '\n';
+      if (out.size() >= 64 * 1024) {
+        sink(out);
+        out.clear();
+      }
+    }
   }
-  return out + "M30\n";
+  out += "M30\n";
+  sink(out);
+}
+
+std::string drill_file(const Drills& drills, bool plated, int copper_layers, const FileAttributes& attributes) {
+  std::string out;
+  write_drill_file(drills, plated, copper_layers, attributes, [&out](std::string_view b) { out += b; });
+  return out;
 }
 
 std::string layer_file_name(const std::string& cp866_name, int index) {

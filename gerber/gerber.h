@@ -14,6 +14,7 @@
 // two files.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -61,25 +62,33 @@ class GerberWriter {
 // A whole Gerber file of one layer.
 std::string layer_file(const artwork::Layer& layer, const FileAttributes& attributes);
 
+// Holes and slots in micrometres, each with its tool (an index into Drills::diameters): twelve and
+// twenty bytes, so that a board of nothing but holes stays within twice its plot.
 struct Hole {
-  artwork::Point at;
-  double diameter = 0;
-  bool plated = false;
+  int32_t x = 0, y = 0;
+  uint32_t tool : 31 = 0;
+  uint32_t plated : 1 = 0;
+  artwork::Point at() const { return {x / 1000.0, y / 1000.0}; }
 };
 struct Slot {
-  artwork::Point from, to;
-  double diameter = 0;
-  bool plated = false;
+  int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  uint32_t tool : 31 = 0;
+  uint32_t plated : 1 = 0;
+  artwork::Point from() const { return {x1 / 1000.0, y1 / 1000.0}; }
+  artwork::Point to() const { return {x2 / 1000.0, y2 / 1000.0}; }
 };
 struct Drills {
+  std::vector<double> diameters;  // millimetres, by tool
   std::vector<Hole> holes;
   std::vector<Slot> slots;
   artwork::Layer drawing;          // what the drill layer draws besides holes and slots
   std::vector<std::string> notes;  // what makes no hole, and pads with drill that have none, one line each
   bool empty() const { return holes.empty() && slots.empty(); }
+  double diameter(const Hole& h) const { return diameters[h.tool]; }
+  double diameter(const Slot& s) const { return diameters[s.tool]; }
 };
 
-using Place = std::pair<long long, long long>;  // nanometres
+using Place = std::pair<int32_t, int32_t>;  // micrometres
 
 // Gathers the holes as the records come: see collect_drills.
 class DrillCollector {
@@ -90,10 +99,12 @@ class DrillCollector {
   Drills finish(std::optional<double> pad_drill);
 
  private:
-  std::vector<Hole> holes_;
-  std::vector<Slot> slots_;
-  std::vector<Place> pads_;     // copper pads
-  std::vector<bool> with_drill_;  // which of them are pads with drill
+  uint32_t tool(Drills& d, double diameter);
+  void hole(Drills& d, artwork::Point at, double diameter);
+  Drills d_;
+  std::map<long long, uint32_t> tools_;  // micrometres of diameter to tool
+  std::vector<Place> pads_;              // copper pads
+  std::vector<bool> with_drill_;         // which of them are pads with drill
   std::map<std::string, size_t> narrow_;  // lines too narrow for a slot, by drill layer
   std::set<std::string> drawn_;           // drill layers that draw more than holes and slots
 };
@@ -105,8 +116,12 @@ class DrillCollector {
 // A hole at the same place with the same diameter is drilled once.
 Drills collect_drills(const artwork::Board& board, const std::vector<Role>& roles, std::optional<double> pad_drill);
 
-// The whole Excellon file of the plated or of the non-plated holes and slots, with the drill-file
-// attributes; `copper_layers` is the count of copper layers the holes run through.
+// The Excellon file of the plated or of the non-plated holes and slots, with the drill-file attributes,
+// handed to `sink` in pieces; `copper_layers` is the count of copper layers the holes run through.
+// Tools are numbered in order of first use in the file, holes before slots.
+void write_drill_file(const Drills& drills, bool plated, int copper_layers, const FileAttributes& attributes,
+                      const std::function<void(std::string_view)>& sink);
+// The same as a whole.
 std::string drill_file(const Drills& drills, bool plated, int copper_layers, const FileAttributes& attributes);
 
 // Whether a layer other than the drill layer gets a Gerber file: not when it has nothing to draw beyond

@@ -261,8 +261,8 @@ TEST(Excellon, HolesFromTheDrillLayerAndDrillAperturesPlatedUnderCopperPads) {
   // With a drill for such pads, the pad gets it, plated.
   const Drills given = collect_drills(board, roles, 0.9);
   ASSERT_EQ(given.holes.size(), 4u);
-  EXPECT_EQ(given.holes[3].at, (Point{9, 9}));
-  EXPECT_EQ(given.holes[3].diameter, 0.9);
+  EXPECT_EQ(given.holes[3].at(), (Point{9, 9}));
+  EXPECT_EQ(given.diameter(given.holes[3]), 0.9);
   EXPECT_TRUE(given.holes[3].plated);
   EXPECT_TRUE(has_gerber(copper));
   copper.strokes.clear();

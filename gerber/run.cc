@@ -214,11 +214,6 @@ int run_zavr_gerber(const std::vector<std::string>& args) {
   for (const std::string& note : reader.take_notes()) std::fprintf(stderr, "zavr-gerber: %s", note.c_str());
 
   std::vector<Written> written;
-  const auto write = [&](const std::string& name, const std::string& bytes, const std::string& function) {
-    if (!artwork::write_whole_file(dir + "/" + name, bytes, &error)) return false;
-    written.push_back({name, function, "Positive"});
-    return true;
-  };
   // The mapping chosen, one line a layer: its name, its function and its file.
   std::string mapping_lines;
   for (size_t i = 0; i < board->layers.size(); ++i) {
@@ -241,8 +236,11 @@ int run_zavr_gerber(const std::vector<std::string>& args) {
                      std::any_of(drills.slots.begin(), drills.slots.end(), [&](const Slot& s) { return s.plated == plated; });
     if (!any) continue;
     const std::string function = dos::format(plated ? "Plated,1,%d,PTH" : "NonPlated,1,%d,NPTH", std::max(copper_layers, 2));
-    if (!write(base + (plated ? "-PTH.drl" : "-NPTH.drl"), drill_file(drills, plated, copper_layers, attributes), function))
-      return give_up(error);
+    const std::string name = base + (plated ? "-PTH.drl" : "-NPTH.drl");
+    artwork::FileWriter f(dir + "/" + name);
+    write_drill_file(drills, plated, copper_layers, attributes, [&f](std::string_view bytes) { f.write(bytes); });
+    if (!f.finish(&error)) return give_up(error);
+    written.push_back({name, function, "Positive"});
   }
   if (drill_drawing.gerber) {
     drill_drawing.gerber->finish();

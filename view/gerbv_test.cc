@@ -173,9 +173,10 @@ class GerbvComparison : public dos::testing::TempDirTest {
       shown.layers.assign(1, {});
       for (const gerber::Hole& h : drills.holes)
         if (h.plated == plated)
-          shown.layers[0].flashes.push_back({h.at, 0, artwork::Shape::round, h.diameter, h.diameter, ktphoto::kDrill});
+          shown.layers[0].flashes.push_back({h.at(), 0, artwork::Shape::round, drills.diameter(h), drills.diameter(h),
+                                              ktphoto::kDrill});
       for (const gerber::Slot& s : drills.slots)
-        if (s.plated == plated) shown.layers[0].strokes.push_back({s.from, s.to, s.diameter});
+        if (s.plated == plated) shown.layers[0].strokes.push_back({s.from(), s.to(), drills.diameter(s)});
       if (shown.layers[0].empty()) continue;
       const std::string name = "out/" + base + (plated ? "-PTH.drl" : "-NPTH.drl");
       expected.insert(name.substr(4));
