@@ -191,10 +191,17 @@ Pieces simple_pieces(const artwork::Region& r) {
   }
   ClipperLib::cInt left = box.left - 1;
   cuts.push_back(box.right + 1);
+  // Each strip takes the outer contour and the holes that reach into it.
+  std::vector<std::pair<ClipperLib::cInt, ClipperLib::cInt>> reach;  // each path's X extent
+  for (const Path& p : paths) {
+    const auto [lo, hi] = std::minmax_element(p.begin(), p.end(), [](const IntPoint& a, const IntPoint& b) { return a.X < b.X; });
+    reach.push_back({lo->X, hi->X});
+  }
   for (const ClipperLib::cInt right : cuts) {
     ClipperLib::Clipper clipper;
     clipper.StrictlySimple(true);
-    clipper.AddPaths(paths, ClipperLib::ptSubject, true);
+    for (size_t k = 0; k < paths.size(); ++k)
+      if (k == 0 || (reach[k].first < right && reach[k].second > left)) clipper.AddPath(paths[k], ClipperLib::ptSubject, true);
     clipper.AddPath({{left, box.bottom - 1}, {right, box.bottom - 1}, {right, box.top + 1}, {left, box.top + 1}},
                     ClipperLib::ptClip, true);
     Paths strip;
