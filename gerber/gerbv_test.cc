@@ -27,16 +27,6 @@ namespace {
 constexpr double kPixelsPerMm = 10;  // 254 dpi
 constexpr double kMmPerDbu = 0.025;
 
-std::string find_gerbv() {
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(path ? path : "");
-  for (std::string dir; std::getline(dirs, dir, ':');) {
-    const std::string candidate = (dir.empty() ? "." : dir) + "/gerbv";
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return {};
-}
-
 struct P {
   double x, y;  // DBU
 };
@@ -102,7 +92,7 @@ struct Ring16 {
 class GerbvRegions : public dos::testing::TempDirTest {
  protected:
   void SetUp() override {
-    gerbv_ = find_gerbv();
+    gerbv_ = frontend::find_on_path("gerbv");
     if (gerbv_.empty()) GTEST_SKIP() << "gerbv is not installed";
     TempDirTest::SetUp();
     set_env("ZAVR_ROOT", (dir_ / "root").string());

@@ -34,16 +34,6 @@ using namespace dos::literals;
 // Five pixels to the millimetre: every window of these boards is a whole number of pixels.
 constexpr double kDpi = 127;
 
-std::string find_gerbv() {
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(path ? path : "");
-  for (std::string dir; std::getline(dirs, dir, ':');) {
-    const std::string candidate = (dir.empty() ? "." : dir) + "/gerbv";
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return {};
-}
-
 // Drawn / not drawn for every pixel of a PNG: a pixel is drawn when a channel is past half strength (the
 // layer colours have one channel at full strength, the background none past 0x18).
 struct Mask {
@@ -80,7 +70,7 @@ std::string complaints(const std::string& text) {
 class GerbvComparison : public dos::testing::TempDirTest {
  protected:
   void SetUp() override {
-    gerbv_ = find_gerbv();
+    gerbv_ = frontend::find_on_path("gerbv");
     if (gerbv_.empty()) GTEST_SKIP() << "gerbv is not installed";
     TempDirTest::SetUp();
   }
