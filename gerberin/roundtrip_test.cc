@@ -1,0 +1,185 @@
+// Gerber files back through the suite: zavr-gerber's files of the sample boards imported with zavr-import,
+// the plot written out again by zavr-gerber with the slide and unit zavr-import chose, and gerbv's picture of
+// every layer (and of the drill file) compared with gerbv's picture of the original over the same window: at
+// least 99.5 % of the pixels away from the original's edges agree. The imported plot then goes through
+// KTPHOTO to an E-2 and a КПА-1200 tape without a refusal or a polygon it cannot fill.
+// Skipped when gerbv is not installed.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <sstream>
+
+#include "dos/codepage.h"
+#include "dos/format.h"
+#include "dos/testing_tempdir.h"
+#include "gerber/gerber.h"
+#include "ktphoto/config.h"
+#include "machine/frontend/test_run.h"
+#include "plot/plot.h"
+#include "view/png_testing.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace dos::literals;
+
+constexpr double kDpi = 127;  // five pixels to the millimetre
+
+std::string find_program(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::stringstream dirs(path ? path : "");
+  for (std::string dir; std::getline(dirs, dir, ':');) {
+    const std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return {};
+}
+
+struct Mask {
+  int width = 0, height = 0;
+  std::vector<uint8_t> drawn;
+  bool at(int x, int y) const { return drawn[size_t(y) * width + x]; }
+  // Whether the pixel and its eight neighbours are alike: not on an edge.
+  bool inside_or_outside(int x, int y) const {
+    for (int v = y - 1; v <= y + 1; ++v)
+      for (int u = x - 1; u <= x + 1; ++u)
+        if (at(u, v) != at(x, y)) return false;
+    return true;
+  }
+};
+
+class RoundTrip : public dos::testing::TempDirTest {
+ protected:
+  void SetUp() override {
+    gerbv_ = find_program("gerbv");
+    if (gerbv_.empty()) GTEST_SKIP() << "gerbv is not installed";
+    TempDirTest::SetUp();
+  }
+
+  // gerbv's picture of a file, with (x0, y0) millimetres at the lower left corner.
+  Mask picture(const std::string& file, double x0, double y0, double width, double height) {
+    const frontend::RunResult r = frontend::run_program(
+        {gerbv_, "-x", "png", dos::format("--dpi=%g", kDpi), "-B", "0",
+         dos::format("--origin=%.6fx%.6f", x0 / 25.4, y0 / 25.4),
+         dos::format("--window_inch=%.6fx%.6f", width / 25.4, height / 25.4), "--foreground=#ffffffff",
+         "--background=#000000", "-o", "picture.png", file},
+        "", {});
+    EXPECT_EQ(r.status, 0) << file << r.err;
+    const picture::Image img = view::testing::decode_png(read_file("picture.png"));
+    fs::remove("picture.png");
+    Mask m{img.width, img.height, std::vector<uint8_t>(size_t(img.width) * img.height)};
+    for (size_t i = 0; i < m.drawn.size(); ++i)
+      m.drawn[i] = std::max({img.rgb[3 * i], img.rgb[3 * i + 1], img.rgb[3 * i + 2]}) >= 0x80;
+    return m;
+  }
+
+  void expect_alike(const std::string& original, const std::string& back, double x0, double y0, double w, double h) {
+    const Mask a = picture(original, x0, y0, w, h), b = picture(back, 0, 0, w, h);
+    ASSERT_EQ(a.width, b.width);
+    ASSERT_EQ(a.height, b.height);
+    long counted = 0, differ = 0, drawn = 0;
+    for (int y = 1; y + 1 < a.height; ++y)
+      for (int x = 1; x + 1 < a.width; ++x) {
+        drawn += a.at(x, y);
+        if (!a.inside_or_outside(x, y)) continue;
+        ++counted;
+        differ += a.at(x, y) != b.at(x, y);
+      }
+    ASSERT_GT(counted, 0);
+    const double agree = 1.0 - double(differ) / double(counted);
+    EXPECT_GE(agree, 0.995) << original << " against " << back << ": " << differ << " of " << counted << " differ";
+    EXPECT_GT(drawn, 0) << original << " draws nothing";
+    std::printf("%-24s %8ld of %9ld pixels differ (%.3f %%)\n", original.c_str(), differ, counted, 100 * (1 - agree));
+  }
+
+  std::string gerbv_;
+};
+
+// The configuration KTPHOTO and zavr-gerber are run with: the unit zavr-import chose in, the plotter's own
+// step out (an E-2, plotter type 3, counts millimetres; a КПА-1200, type 1, ten micrometres).
+void write_config(int plotter, const std::string& unit) {
+  ktphoto::PhotoConfig config;
+  config.setting(ktphoto::Setting::plotter_type) = int16_t(plotter);
+  config.input_unit_text = unit;
+  config.output_unit_text = plotter == 3 ? "1000" : "10.0";
+  std::ofstream("KTPHOTO.CFP", std::ios::binary) << ktphoto::format_config(config);
+}
+
+TEST_F(RoundTrip, TheSampleBoardsComeBackFromTheirGerberFiles) {
+  for (const char* sample : {"BOARD", "KINDS", "TEXTS", "POLYGONS"}) {
+    SCOPED_TRACE(sample);
+    fs::remove_all("work");
+    fs::create_directories("work");
+    fs::current_path("work");
+    const std::string plot = std::string(sample) + ".PLT";
+    fs::copy_file(fs::path(SAMPLES_DIR) / plot, plot);
+    ASSERT_EQ(frontend::run_program({GERBER_PROGRAM, plot, "-o", "orig"}, "", {}).status, 0);
+    std::vector<std::string> args{IMPORT_PROGRAM};
+    std::vector<std::string> originals;
+    for (const auto& e : fs::directory_iterator("orig")) originals.push_back(e.path().string());
+    std::sort(originals.begin(), originals.end());
+    args.insert(args.end(), originals.begin(), originals.end());
+    args.insert(args.end(), {"-o", "IMPORT.PLT"});
+    const frontend::RunResult imported = frontend::run_program(args, "", {});
+    ASSERT_EQ(imported.status, 0) << imported.err;
+
+    // The unit, where DBU (0, 0) lies, and each file's layer, from the report.
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(imported.out, m, std::regex("DBU: ([0-9.]+) micrometres")));
+    const std::string unit_text = m[1];
+    const double unit = std::stod(unit_text) / 1000;
+    ASSERT_TRUE(std::regex_search(imported.out, m, std::regex(R"(DBU \(0, 0\) at \((-?[0-9.]+), (-?[0-9.]+)\) mm)")));
+    const double ox = std::stod(m[1]), oy = std::stod(m[2]);
+    std::map<std::string, std::string> layer_of;
+    const std::regex layer_line(R"(layer (\S+) \(pen \d+\) from (\S+):)");
+    for (auto it = std::sregex_iterator(imported.out.begin(), imported.out.end(), layer_line); it != std::sregex_iterator(); ++it)
+      layer_of[(*it)[2]] = (*it)[1];
+    ASSERT_EQ(layer_of.size(), originals.size()) << imported.out;
+
+    const std::string bytes = read_file("IMPORT.PLT");
+    plot::ByteSource src({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
+    plot::Reader reader(src);
+    plot::PltHeader header;
+    std::vector<plot::PltLayer> layers;
+    ASSERT_TRUE(reader.read_header(header, layers).ok());
+
+    // zavr-gerber again, with the slide and unit of the import.
+    fs::copy_file("IMPORT.SLD", "KTPHOTO.SLD");
+    write_config(6, unit_text);
+    const frontend::RunResult back = frontend::run_program({GERBER_PROGRAM, "IMPORT.PLT", "-o", "back"}, "", {});
+    ASSERT_EQ(back.status, 0) << back.err;
+    const double x0 = ox + header.xmin * unit, y0 = oy + header.ymin * unit;
+    const double w = (header.xmax - header.xmin) * unit, h = (header.ymax - header.ymin) * unit;
+    for (const std::string& original : originals) {
+      const std::string& layer = layer_of[original];
+      const std::string file = layer.starts_with("DRILL") ? "back/IMPORT.drl" : "back/" + gerber::layer_file_name(layer, 0) + ".gbr";
+      ASSERT_TRUE(fs::exists(file)) << original << " came back as no " << file;
+      expect_alike(original, file, x0, y0, w, h);
+    }
+
+    // Both tapes, with nothing refused.
+    for (int plotter : {3, 1}) {
+      SCOPED_TRACE(plotter);
+      write_config(plotter, unit_text);
+      fs::remove("KTPHOTO.LOG");
+      const frontend::RunResult r = frontend::run_program({KTPHOTO_PROGRAM, "-r", "-s", "1", "IMPORT.PLT", "TAPE.PLO"}, "",
+                                                          {"ZAVR_NO_TITLE_WAIT=1", "ZAVR_HEADLESS=1"});
+      EXPECT_EQ(r.status, 0);
+      EXPECT_GT(fs::exists("TAPE.PLO") ? fs::file_size("TAPE.PLO") : 0, 1000u);
+      const std::string log = read_file("KTPHOTO.LOG");
+      const std::string refusals[] = {"does not fit", "POLY:", std::string("Превышен"_cp866),
+                                      std::string("не влез"_cp866), "Apperture ["};
+      for (const std::string& bad : refusals)
+        EXPECT_EQ(log.find(bad), std::string::npos) << dos::cp866_to_utf8(log);
+      fs::remove("TAPE.PLO");
+    }
+    fs::current_path("..");
+  }
+}
+
+}  // namespace
