@@ -92,7 +92,10 @@ class Builder {
  public:
   Builder(const Options& options, double unit, Point origin) : options_(options), unit_(unit), origin_(origin) {
     tolerance_ = std::max(unit * 1000 / 4, 200.0);  // nanometres: a quarter of a DBU
-    if (options.slide) slide_ = *options.slide;
+    if (options.slide) {
+      slide_ = *options.slide;
+      ktphoto::sort_slide(slide_);  // the order KTPHOTO's look-ups rely on
+    }
   }
 
   int16_t dbu(double mm) const { return int16_t(std::llround(mm * 1000 / unit_)); }
@@ -217,6 +220,8 @@ class Builder {
     // The library gives outer contours counter-clockwise and holes clockwise; KTPHOTO's fill takes both
     // clockwise.
     if (outer) std::reverse(v.begin(), v.end());
+    // Starting from the leftmost vertex (the lowest of those), so that a contour is always written alike.
+    std::rotate(v.begin(), std::min_element(v.begin(), v.end()), v.end());
     return v;
   }
 
@@ -312,6 +317,12 @@ class Builder {
 Box object_box(const Image& image, const Object& o, std::map<int, Box>& aperture_boxes, double tolerance) {
   Box b;
   const auto aperture_box = [&]() {
+    const Aperture& a = image.apertures[o.aperture];
+    if (a.shape == Aperture::Shape::circle) {  // exactly, not by its chords
+      Box c;
+      c.add(Point{0, 0}, a.x * o.transform.scale / 2);
+      return c;
+    }
     if (!o.transform.identity()) return box_of(aperture_shape(image.apertures[o.aperture], o.transform, tolerance));
     auto it = aperture_boxes.find(o.aperture);
     if (it == aperture_boxes.end())

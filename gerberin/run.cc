@@ -77,7 +77,6 @@ int run_zavr_import(const std::vector<std::string>& args) {
     ktphoto::Slide slide;
     for (const std::string& line : ktphoto::parse_slide(*text, slide))
       std::fprintf(stderr, "zavr-import: %s: %s", slide_file.c_str(), line.c_str());
-    ktphoto::sort_slide(slide);
     options.slide = slide;
   }
   std::vector<Input> inputs;
