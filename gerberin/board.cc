@@ -572,12 +572,14 @@ std::optional<Imported> import_board(const std::vector<Input>& inputs, const Opt
   plot::write_header(sink, header, table);
 
   std::map<std::string, std::string> flash_report;
+  std::set<std::pair<const Input*, int>> reported;
   for (size_t i = 0; i < layers.size(); ++i) {
     const Layer& l = layers[i];
     std::vector<plot::Record> records{plot::make_pen(uint8_t(i + 1))};
     int polys_before = bd.polys();
     if (const Image* img = std::get_if<Image>(&l.input->content)) {
       const Plan& p = plans[l.input];
+      std::map<std::pair<int, Flashable>, std::optional<int>> entries;
       Paths area;  // the dark less the clear, in file order
       for (size_t k = 0; k < img->objects.size(); ++k) {
         const Object& o = img->objects[k];
@@ -603,7 +605,15 @@ std::optional<Imported> import_board(const std::vector<Input>& inputs, const Opt
         switch (o.kind) {
           case Object::Kind::flash: {
             const Flashable f = *bd.flashable(*a, o.transform);
-            const std::optional<int> e = bd.flash_entry(f);
+            // The slide is searched and the report line made once for each aperture and shape.
+            auto found = entries.find({o.aperture, f});
+            if (found == entries.end()) found = entries.emplace(std::pair{o.aperture, f}, bd.flash_entry(f)).first;
+            const std::optional<int> e = found->second;
+            if (e && found->second.has_value() && reported.count({l.input, o.aperture})) {
+              records.push_back(plot::make_flash(uint8_t(bd.slide()[*e].number), bd.x(o.to.x), bd.y(o.to.y)));
+              break;
+            }
+            reported.insert({l.input, o.aperture});
             const std::string key = dos::format("%s D%d", l.input->file.c_str(), o.aperture);
             if (!e) {
               if (!flash_report.count(key))

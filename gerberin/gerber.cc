@@ -83,12 +83,21 @@ class GerberReader {
   // The bytes up to the next '*', newlines left out and counted. False when the file ends first.
   bool read_word(std::string& word) {
     word.clear();
-    const size_t star = in_.find('*', pos_);
-    if (star == std::string_view::npos) return false;
-    for (size_t i = pos_; i < star; ++i) {
-      const char c = in_[i];
-      if (c == '\n') ++line_;
-      if (c != '\n' && c != '\r') word += c;
+    size_t star = pos_;
+    bool breaks = false;
+    while (star < in_.size() && in_[star] != '*') {
+      breaks |= in_[star] == '\n' || in_[star] == '\r';
+      ++star;
+    }
+    if (star == in_.size()) return false;
+    const std::string_view w = in_.substr(pos_, star - pos_);
+    if (!breaks) {
+      word.assign(w);
+    } else {
+      for (const char c : w) {
+        if (c == '\n') ++line_;
+        if (c != '\n' && c != '\r') word += c;
+      }
     }
     pos_ = star + 1;
     return true;
