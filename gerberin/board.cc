@@ -141,12 +141,13 @@ class Builder {
       e.spare1 = kind >= ktphoto::kPadDrill;
     };
     for (int d : holes_) add(ktphoto::kRound, ktphoto::kDrill, int16_t(d), int16_t(d), dos::format("drill %d DBU", d));
+    // The fill masks before the pads: a pad that finds no room is drawn as a POLY, which needs them.
+    if (fill_masks_ || holes_.size() + pads_.size() > size_t(ktphoto::kSlideEntries))
+      for (int s = fill_mask_smallest(); s <= kMaxWidth * 4 && s <= INT16_MAX; s *= 2)
+        add(ktphoto::kSquare, ktphoto::kLine, int16_t(s), int16_t(s), dos::format("square fill mask %d DBU", s));
     for (const Flashable& f : pads_)
       add(f.shape, ktphoto::kPad, f.x, f.y,
           dos::format("%s pad %dx%d DBU", f.shape == ktphoto::kRound ? "round" : "square", f.x, f.y));
-    if (fill_masks_)
-      for (int s = fill_mask_smallest(); s <= kMaxWidth * 4 && s <= INT16_MAX; s *= 2)
-        add(ktphoto::kSquare, ktphoto::kLine, int16_t(s), int16_t(s), dos::format("square fill mask %d DBU", s));
     for (int w : lines_) add(ktphoto::kRound, ktphoto::kLine, int16_t(w), int16_t(w), dos::format("line %d DBU", w));
     for (const std::string& l : left) report.push_back("the slide has no room for the " + l);
   }
@@ -158,7 +159,8 @@ class Builder {
     return s;
   }
 
-  // The slide entry a flash uses: with a given slide the nearest of the same shape, else the one made.
+  // The slide entry a flash uses: with a given slide the nearest of the same shape; on the slide made, its
+  // own (none when it found no room).
   std::optional<int> flash_entry(Flashable f) const {
     int best = -1;
     double best_error = INFINITY;
@@ -168,6 +170,7 @@ class Builder {
       if ((e.shape == ktphoto::kRound) != (f.shape == ktphoto::kRound)) continue;
       const int16_t ey = e.size_y > 0 ? e.size_y : e.size_x;
       const double error = std::max(std::abs(e.size_x - f.x), std::abs(ey - f.y));
+      if (!options_.slide && error != 0) continue;
       if (error < best_error) best = i, best_error = error;
     }
     if (best < 0) return std::nullopt;
@@ -179,7 +182,7 @@ class Builder {
     int best_error = INT32_MAX;
     for (int i = 0; i < ktphoto::kSlideEntries; ++i) {
       const ktphoto::ApertureEntry& e = slide_[i];
-      if (e.empty() || e.kind != ktphoto::kDrill) continue;
+      if (e.empty() || e.kind != ktphoto::kDrill || (!options_.slide && e.size_x != d)) continue;
       if (std::abs(e.size_x - d) < best_error) best = i, best_error = std::abs(e.size_x - d);
     }
     if (best < 0) return std::nullopt;
@@ -580,15 +583,25 @@ std::optional<Imported> import_board(const std::vector<Input>& inputs, const Opt
     if (const Image* img = std::get_if<Image>(&l.input->content)) {
       const Plan& p = plans[l.input];
       std::map<std::pair<int, Flashable>, std::optional<int>> entries;
-      Paths area;  // the dark less the clear, in file order
+      // The dark less the clear, in file order: each run of one polarity added or taken away at once.
+      Paths area, run;
+      Polarity run_polarity = Polarity::dark;
+      const auto apply_run = [&] {
+        if (run.empty()) return;
+        ClipperLib::Clipper c;
+        c.AddPaths(area, ClipperLib::ptSubject, true);
+        c.AddPaths(run, ClipperLib::ptClip, true);
+        c.Execute(run_polarity == Polarity::dark ? ClipperLib::ctUnion : ClipperLib::ctDifference, area,
+                  ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+        run.clear();
+      };
       for (size_t k = 0; k < img->objects.size(); ++k) {
         const Object& o = img->objects[k];
         if (p.polygon[k] == 1) {
-          ClipperLib::Clipper c;
-          c.AddPaths(area, ClipperLib::ptSubject, true);
-          c.AddPaths(object_area(*img, o, bd.tolerance()), ClipperLib::ptClip, true);
-          c.Execute(o.polarity == Polarity::dark ? ClipperLib::ctUnion : ClipperLib::ctDifference, area,
-                    ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+          if (o.polarity != run_polarity) apply_run();
+          run_polarity = o.polarity;
+          const Paths piece = object_area(*img, o, bd.tolerance());
+          run.insert(run.end(), piece.begin(), piece.end());
           continue;
         }
         const Aperture* a = o.aperture >= 0 ? &img->apertures[o.aperture] : nullptr;
@@ -617,7 +630,7 @@ std::optional<Imported> import_board(const std::vector<Input>& inputs, const Opt
             const std::string key = dos::format("%s D%d", l.input->file.c_str(), o.aperture);
             if (!e) {
               if (!flash_report.count(key))
-                flash_report[key] = dos::format("%s D%d %s %dx%d DBU: the slide has no %s pad; drawn as its outline (POLY)",
+                flash_report[key] = dos::format("%s D%d %s %dx%d DBU: the slide has no %s pad of that size; drawn as its outline (POLY)",
                                                 l.input->file.c_str(), o.aperture, f.shape == ktphoto::kRound ? "round" : "square",
                                                 f.x, f.y, f.shape == ktphoto::kRound ? "round" : "square");
               bd.polygons(object_area(*img, o, bd.tolerance()), records);
@@ -643,6 +656,7 @@ std::optional<Imported> import_board(const std::vector<Input>& inputs, const Opt
           case Object::Kind::region: break;
         }
       }
+      apply_run();
       if (p.any_clear) bd.polygons(area, records);
     } else {
       const Drill& d = std::get<Drill>(l.input->content);

@@ -25,6 +25,9 @@ Point Transform::apply(Point p) const {
 namespace {
 
 constexpr int kMaxDcode = 100000;
+// The largest size, offset or scale taken, in units of the file: far beyond any board, small enough that
+// nanometres of it stay inside the polygon library's range.
+constexpr double kLargest = 1e9;
 
 struct Failure {
   std::string reason;
@@ -333,7 +336,10 @@ class GerberReader {
     }
     // A block is laid out at the flash point, each of its objects with its own polarity (turned over
     // when the block is flashed clear).
-    for (Object b : image_->blocks[a.block].objects) {
+    if (std::find(open_blocks_.begin(), open_blocks_.end(), a.block) != open_blocks_.end())
+      return "a block aperture flashed inside its own definition";
+    const std::vector<Object> objects = image_->blocks[a.block].objects;
+    for (Object b : objects) {
       if (o.polarity == Polarity::clear)
         b.polarity = b.polarity == Polarity::dark ? Polarity::clear : Polarity::dark;
       translate(b, o.to);
@@ -478,7 +484,7 @@ class GerberReader {
     size_t i = 0;
     for (;;) {
       std::optional<double> v = decimal(s, i);
-      if (!v || !std::isfinite(*v)) return false;
+      if (!v || !(std::abs(*v) <= kLargest)) return false;
       out.push_back(*v);
       if (i == s.size()) return true;
       if (s[i] != 'X') return false;
@@ -511,7 +517,7 @@ class GerberReader {
     if (command == "LR" || command == "LS") {
       size_t i = 0;
       std::optional<double> v = decimal(rest, i);
-      if (!v || i != rest.size() || !std::isfinite(*v) || (command == "LS" && !(*v > 0)))
+      if (!v || i != rest.size() || !(std::abs(*v) <= kLargest) || (command == "LS" && !(*v >= 1e-6 && *v <= 1e6)))
         return "a malformed %" + w;
       (command == "LR" ? transform_.rotation : transform_.scale) = *v;
       return {};
@@ -621,7 +627,7 @@ class GerberReader {
     if (s.empty()) {
       if (targets_.size() < 2) return "%AB closes no block";
       targets_.pop_back();
-      block_codes_.pop_back();
+      open_blocks_.pop_back();
       return {};
     }
     if (s[0] != 'D') return "a malformed block aperture %AB" + std::string(s);
@@ -636,15 +642,14 @@ class GerberReader {
     a.block = int(image_->blocks.size()) - 1;
     put_aperture(int(d), a);
     targets_.push_back(&image_->blocks.back().objects);
-    block_codes_.push_back(int(d));
+    open_blocks_.push_back(a.block);
     // A vector that grows may move: every target is found again through its block.
     retarget();
     return {};
   }
 
   void retarget() {
-    for (size_t k = 1; k < targets_.size(); ++k)
-      targets_[k] = &image_->blocks[image_->apertures[block_codes_[k - 1]].block].objects;
+    for (size_t k = 1; k < targets_.size(); ++k) targets_[k] = &image_->blocks[open_blocks_[k - 1]].objects;
   }
 
   std::string step_repeat(std::string_view s) {
@@ -656,7 +661,7 @@ class GerberReader {
     while (i < s.size()) {
       const char k = s[i++];
       std::optional<double> v = decimal(s, i);
-      if (!v || !std::isfinite(*v)) return "a malformed step and repeat %SR" + std::string(s);
+      if (!v || !(std::abs(*v) <= kLargest)) return "a malformed step and repeat %SR" + std::string(s);
       if (k == 'X') nx = int(std::clamp(*v, 0.0, 1e6));
       else if (k == 'Y') ny = int(std::clamp(*v, 0.0, 1e6));
       else if (k == 'I') dx = *v * unit_;
@@ -664,13 +669,15 @@ class GerberReader {
       else return "a malformed step and repeat %SR" + std::string(s);
     }
     if (nx < 1 || ny < 1 || double(nx) * ny > 100000) return "a step and repeat of too many copies %SR" + std::string(s);
-    sr_ = {nx, ny, dx, dy, targets_.back()->size(), true};
+    sr_ = {nx, ny, dx, dy, targets_.back()->size(), targets_.size(), true};
     return {};
   }
 
   void end_step_repeat() {
     if (!sr_.open) return;
     sr_.open = false;
+    // A step and repeat opened in another block than the one open now repeats nothing.
+    if (sr_.level != targets_.size()) return;
     std::vector<Object>& objects = *targets_.back();
     const size_t first = sr_.first, last = objects.size();
     for (int j = 0; j < sr_.ny; ++j)
@@ -689,7 +696,7 @@ class GerberReader {
   int line_ = 1;
   Image* image_ = nullptr;
   std::vector<std::vector<Object>*> targets_;  // the image's objects, then the open blocks
-  std::vector<int> block_codes_;
+  std::vector<int> open_blocks_;  // indexes into Image::blocks
   std::map<std::string, Macro> macros_;
 
   bool format_set_ = false, trailing_zeros_omitted_ = false, incremental_ = false;
@@ -708,6 +715,7 @@ class GerberReader {
     int nx = 1, ny = 1;
     double dx = 0, dy = 0;
     size_t first = 0;
+    size_t level = 0;  // how many object lists were open (the image's and the blocks')
     bool open = false;
   } sr_;
 };

@@ -206,7 +206,8 @@ std::optional<std::vector<Primitive>> evaluate_macro(const Macro& macro, const s
     for (const Ptr& e : st.modifiers) {
       std::optional<double> x = ev.eval(*e);
       if (!x) return std::nullopt;
-      if (!std::isfinite(*x)) {
+      // Far beyond any board, and inside the polygon library's range in nanometres.
+      if (!(std::abs(*x) <= 1e9)) {
         *reason = "a value out of range";
         return std::nullopt;
       }
