@@ -143,20 +143,15 @@ class Builder {
     for (int d : holes_) add(ktphoto::kRound, ktphoto::kDrill, int16_t(d), int16_t(d), dos::format("drill %d DBU", d));
     // The fill masks before the pads: a pad that finds no room is drawn as a POLY, which needs them.
     if (fill_masks_ || holes_.size() + pads_.size() > size_t(ktphoto::kSlideEntries))
-      for (int s = fill_mask_smallest(); s <= kMaxWidth * 4 && s <= INT16_MAX; s *= 2)
+      // From a DBU up: KTPHOTO's fill needs a mask no wider than the narrowest band of a polygon, and a
+      // sliver of a curve may be a DBU wide.
+      for (int s = 1; s <= kMaxWidth * 4; s *= 2)
         add(ktphoto::kSquare, ktphoto::kLine, int16_t(s), int16_t(s), dos::format("square fill mask %d DBU", s));
     for (const Flashable& f : pads_)
       add(f.shape, ktphoto::kPad, f.x, f.y,
           dos::format("%s pad %dx%d DBU", f.shape == ktphoto::kRound ? "round" : "square", f.x, f.y));
     for (int w : lines_) add(ktphoto::kRound, ktphoto::kLine, int16_t(w), int16_t(w), dos::format("line %d DBU", w));
     for (const std::string& l : left) report.push_back("the slide has no room for the " + l);
-  }
-
-  // Square fill masks from about 20 micrometres up.
-  int fill_mask_smallest() const {
-    int s = 1;
-    while (s * unit_ < 20) s *= 2;
-    return s;
   }
 
   // The slide entry a flash uses: with a given slide the nearest of the same shape; on the slide made, its
@@ -228,6 +223,45 @@ class Builder {
     return v;
   }
 
+  // A band of KTPHOTO's fill whose middle scan line meets two edges at one point (a corner that turns back
+  // there, or a sliver thinner than a DBU) gets a span of no width, for which no mask is found and the rest of
+  // the polygon is left out. Returns where to cut (true: at that X, false: at that Y) so that the point lies
+  // on a band boundary instead.
+  static std::optional<std::pair<bool, int>> zero_span_level(const std::vector<std::vector<std::array<int16_t, 2>>>& cs) {
+    int lo[2] = {INT16_MAX, INT16_MAX}, hi[2] = {INT16_MIN, INT16_MIN};
+    for (const auto& v : cs[0])
+      for (int k = 0; k < 2; ++k) lo[k] = std::min<int>(lo[k], v[k]), hi[k] = std::max<int>(hi[k], v[k]);
+    // Scan lines along X advancing in Y on a box at least as wide as high, else along Y.
+    const int u = hi[0] - lo[0] >= hi[1] - lo[1] ? 1 : 0, w = 1 - u;
+    std::vector<int> bounds{lo[u], hi[u]};
+    for (const auto& c : cs)
+      for (size_t i = 0; i < c.size(); ++i)
+        if (c[i][u] == c[(i + 1) % c.size()][u]) bounds.push_back(c[i][u]);
+    std::sort(bounds.begin(), bounds.end());
+    bounds.erase(std::unique(bounds.begin(), bounds.end()), bounds.end());
+    std::vector<long> at;
+    for (size_t s = 0; s + 1 < bounds.size(); ++s) {
+      const int d = bounds[s + 1] - bounds[s];
+      if (d < 2) continue;
+      const int mid = bounds[s] + d / 2;
+      at.clear();
+      for (const auto& c : cs)
+        for (size_t i = 0; i < c.size(); ++i) {
+          const auto& p = c[i];
+          const auto& q = c[(i + 1) % c.size()];
+          const auto& before = c[(i + c.size() - 1) % c.size()];
+          // A corner on the line where the contour turns back.
+          if (p[u] == mid && (before[u] < mid) == (q[u] < mid)) return std::pair{u == 0, mid};
+          // Each crossing once: an edge holds its lower end, not its upper one.
+          if (p[u] == q[u] || mid < std::min(p[u], q[u]) || mid >= std::max(p[u], q[u])) continue;
+          at.push_back(long(p[w] + double(mid - p[u]) * (q[w] - p[w]) / (q[u] - p[u])));
+        }
+      std::sort(at.begin(), at.end());
+      if (std::adjacent_find(at.begin(), at.end()) != at.end()) return std::pair{u == 0, mid};
+    }
+    return std::nullopt;
+  }
+
   static bool fits(const std::vector<std::vector<std::array<int16_t, 2>>>& cs) {
     size_t edges = 0;
     std::set<int16_t> ys, xs;
@@ -250,7 +284,8 @@ class Builder {
       if (!c.empty()) cs.push_back(std::move(c));
       else if (k == 0) return;  // smaller than a DBU
     }
-    if (fits(cs) || depth > 24) {
+    const std::optional<std::pair<bool, int>> level = zero_span_level(cs);
+    if ((fits(cs) && !level) || depth > 24) {
       if (depth > 24) ++unsplit_;
       plot::PolyBuilder b;
       for (size_t k = 0; k < cs.size(); ++k) {
@@ -261,12 +296,13 @@ class Builder {
       ++polys_;
       return;
     }
-    // Halves across the longer side, the cut on a whole DBU so that the halves meet exactly.
+    // Halves across the longer side (or at the level found), the cut on a whole DBU so that the halves meet
+    // exactly.
     const Box b = box_of({piece[0]});
-    const bool across_x = b.x1 - b.x0 >= b.y1 - b.y0;
-    const double mid = across_x ? (b.x0 + b.x1) / 2 : (b.y0 + b.y1) / 2;
-    const double o = across_x ? origin_.x : origin_.y;
-    const cInt cut = std::llround((std::round((mid - o) * 1000 / unit_) * unit_ / 1000 + o) * kNmPerMm);
+    bool across_x = b.x1 - b.x0 >= b.y1 - b.y0;
+    double at = std::round(((across_x ? (b.x0 + b.x1) / 2 - origin_.x : (b.y0 + b.y1) / 2 - origin_.y)) * 1000 / unit_);
+    if (level) across_x = level->first, at = level->second;
+    const cInt cut = std::llround((at * unit_ / 1000 + (across_x ? origin_.x : origin_.y)) * kNmPerMm);
     const cInt big = cInt(1) << 50;
     const Path halves[2] = {
         across_x ? Path{{-big, -big}, {cut, -big}, {cut, big}, {-big, big}}

@@ -1,8 +1,8 @@
 // Hand-written Gerber and Excellon files and the plot records they give, worked out by hand: at 10
 // micrometres a DBU (100 DBU a millimetre), with a frame of two 0.2 mm flashes at (-10, -10) and (10, 10) mm
-// that puts DBU (0, 0) at the files' origin (their pads are entry 1, or entry 10 after the nine fill masks
+// that puts DBU (0, 0) at the files' origin (their pads are entry 1, or entry 11 after the ten fill masks
 // that a board with a POLY or clear polarity needs). The made slide numbers its entries holes first, then the square
-// fill masks (2, 4, ... 512 DBU when a POLY is made), the pads (round before square, smaller first), then
+// fill masks (1, 2, 4, ... 512 DBU when a POLY is made), the pads (round before square, smaller first), then
 // the line widths.
 #include <gtest/gtest.h>
 
@@ -105,20 +105,20 @@ TEST(GerberRecords, EachCommandGivesItsRecords) {
        {plot::make_arcp(25, 0, 0, 500, 0, 0, 500)}, "%ADD11C,0.25*%\n"},
       {"a whole circle", "D11*\nG75*\nX5000Y0D02*\nG03X5000Y0I-5000J0D01*\n", 1, {plot::make_circ(25, 0, 0, 500)},
        "%ADD11C,0.25*%\n"},
-      {"a region", "G36*\nX0Y0D02*\nG01X2000Y0D01*\nX2000Y1000D01*\nX0Y1000D01*\nX0Y0D01*\nG37*\n", 10,
+      {"a region", "G36*\nX0Y0D02*\nG01X2000Y0D01*\nX2000Y1000D01*\nX0Y1000D01*\nX0Y0D01*\nG37*\n", 11,
        {square(0, 0, 200, 100)}},
-      {"a region left open is closed", "G36*\nX0Y0D02*\nG01X2000Y0D01*\nX2000Y1000D01*\nX0Y1000D01*\nG37*\n", 10,
+      {"a region left open is closed", "G36*\nX0Y0D02*\nG01X2000Y0D01*\nX2000Y1000D01*\nX0Y1000D01*\nG37*\n", 11,
        {square(0, 0, 200, 100)}},
       {"a clear flash cuts a hole into a region",
-       "G36*\nX0Y0D02*\nG01X4000Y0D01*\nX4000Y4000D01*\nX0Y4000D01*\nG37*\n%LPC*%\nD11*\nX2000Y2000D03*\n", 10,
+       "G36*\nX0Y0D02*\nG01X4000Y0D01*\nX4000Y4000D01*\nX0Y4000D01*\nG37*\n%LPC*%\nD11*\nX2000Y2000D03*\n", 11,
        {plot::PolyBuilder()
             .vertex(0, 0).vertex(0, 400).vertex(400, 400).vertex(400, 0)
             .contour_break().vertex(150, 150).vertex(150, 250).vertex(250, 250).vertex(250, 150)
             .finish()},
        "%ADD11R,1X1*%\n"},
-      {"a clear flash beside the dark leaves it a stroke", "D12*\nX0Y0D02*\nX1000Y0D01*\n%LPC*%\nD11*\nX5000Y5000D03*\n", 10,
+      {"a clear flash beside the dark leaves it a stroke", "D12*\nX0Y0D02*\nX1000Y0D01*\n%LPC*%\nD11*\nX5000Y5000D03*\n", 11,
        {plot::make_line(25, 0, 0, 100, 0)}, "%ADD11R,1X1*%\n%ADD12C,0.25*%\n"},
-      {"a stroke of a rectangle is its swept outline", "D11*\nX0Y0D02*\nX2000Y0D01*\n", 10,
+      {"a stroke of a rectangle is its swept outline", "D11*\nX0Y0D02*\nX2000Y0D01*\n", 11,
        {square(-50, -50, 250, 50)}, "%ADD11R,1X1*%\n"},
       {"step and repeat", "%SRX2Y1I3.0J0*%\nD11*\nX1000Y0D03*\n%SR*%\n", 1,
        {plot::make_flash(2, 100, 0), plot::make_flash(2, 400, 0)}, "%ADD11C,0.5*%\n"},
@@ -173,22 +173,22 @@ TEST(GerberRecords, FormatsAndUnits) {
 
 TEST(GerberRecords, MacroPrimitivesBecomeTheirOutlines) {
   const Case cases[] = {
-      {"21, a centre line, with variables", "D11*\nX0Y0D03*\n", 10, {square(-100, -50, 100, 50)},
+      {"21, a centre line, with variables", "D11*\nX0Y0D03*\n", 11, {square(-100, -50, 100, 50)},
        "%AMBOX*0 a box*21,1,$1,$2,0,0,0*%\n%ADD11BOX,2X1*%\n"},
-      {"20, a vector line", "D11*\nX0Y0D03*\n", 10, {square(0, -25, 200, 25)}, "%AMVL*20,1,0.5,0,0,2,0,0*%\n%ADD11VL*%\n"},
-      {"22, the old lower-left line", "D11*\nX0Y0D03*\n", 10, {square(0, 0, 200, 100)}, "%AMLL*22,1,2,1,0,0,0*%\n%ADD11LL*%\n"},
-      {"4, an outline", "D11*\nX0Y0D03*\n", 10,
+      {"20, a vector line", "D11*\nX0Y0D03*\n", 11, {square(0, -25, 200, 25)}, "%AMVL*20,1,0.5,0,0,2,0,0*%\n%ADD11VL*%\n"},
+      {"22, the old lower-left line", "D11*\nX0Y0D03*\n", 11, {square(0, 0, 200, 100)}, "%AMLL*22,1,2,1,0,0,0*%\n%ADD11LL*%\n"},
+      {"4, an outline", "D11*\nX0Y0D03*\n", 11,
        {plot::PolyBuilder().vertex(0, 0).vertex(0, 100).vertex(100, 0).finish()},
        "%AMTRI*4,1,3,0,0,1,0,0,1,0,0,0*%\n%ADD11TRI*%\n"},
-      {"5, a polygon turned", "D11*\nX0Y0D03*\n", 10,
+      {"5, a polygon turned", "D11*\nX0Y0D03*\n", 11,
        {plot::PolyBuilder().vertex(-71, -71).vertex(-71, 71).vertex(71, 71).vertex(71, -71).finish()},
        "%AMSQ*5,1,4,0,0,2,45*%\n%ADD11SQ*%\n"},
-      {"expressions: $3=$1x2, ($2+1)/2, unary minus", "D11*\nX0Y0D03*\n", 10, {square(-200, -100, 200, 100)},
+      {"expressions: $3=$1x2, ($2+1)/2, unary minus", "D11*\nX0Y0D03*\n", 11, {square(-200, -100, 200, 100)},
        "%AMEX*$3=$1x2*21,1,$3,($2+1)/2x-1x-1,0,0,0*%\n%ADD11EX,2X3*%\n"},
-      {"an exposure-off box takes a corner away", "D11*\nX0Y0D03*\n", 10,
+      {"an exposure-off box takes a corner away", "D11*\nX0Y0D03*\n", 11,
        {plot::PolyBuilder().vertex(0, 0).vertex(0, 200).vertex(100, 200).vertex(100, 100).vertex(200, 100).vertex(200, 0).finish()},
        "%AMCUT*21,1,2,2,1,1,0*21,0,1,1,1.5,1.5,0*%\n%ADD11CUT*%\n"},
-      {"a rotated centre line", "D11*\nX0Y0D03*\n", 10, {square(-50, -100, 50, 100)}, "%AMROT*21,1,2,1,0,0,90*%\n%ADD11ROT*%\n"},
+      {"a rotated centre line", "D11*\nX0Y0D03*\n", 11, {square(-50, -100, 50, 100)}, "%AMROT*21,1,2,1,0,0,90*%\n%ADD11ROT*%\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -231,23 +231,23 @@ TEST(GerberRecords, CircleAndThermalPrimitivesAreRoundOutlines) {
 }
 
 TEST(Slide, PadsThatFindNoRoomAreDrawnAsOutlines) {
-  // 80 pads of 10 to 89 DBU: nine fill masks (2 to 512 DBU) and the pads of 10 to 72 DBU fill the 72 entries.
+  // 80 pads of 10 to 89 DBU: ten fill masks (1 to 512 DBU) and the pads of 10 to 71 DBU fill the 72 entries.
   std::string text = kHead;
   for (int d = 0; d < 80; ++d) text += "%ADD" + std::to_string(11 + d) + "C,0." + std::to_string(10 + d) + "*%\n";
   text += kFrame;
   for (int d = 0; d < 80; ++d) text += "D" + std::to_string(11 + d) + "*\nX0Y0D03*\n";
   const Imported got = import({{"p.gbr", text + "M02*\n"}});
-  EXPECT_EQ(got.board.slide[8].size_x, 512);
-  EXPECT_EQ(got.board.slide[9].size_x, 10);
-  EXPECT_EQ(got.board.slide[71].size_x, 72);
+  EXPECT_EQ(got.board.slide[9].size_x, 512);
+  EXPECT_EQ(got.board.slide[10].size_x, 10);
+  EXPECT_EQ(got.board.slide[71].size_x, 71);
   const auto has = [&](const std::string& line) {
     return std::find(got.board.report.begin(), got.board.report.end(), line) != got.board.report.end();
   };
-  EXPECT_TRUE(has("the slide has no room for the round pad 73x73 DBU"));
+  EXPECT_TRUE(has("the slide has no room for the round pad 72x72 DBU"));
   EXPECT_TRUE(has("the slide has no room for the round pad 89x89 DBU"));
-  EXPECT_TRUE(has("p.gbr D73 round 72x72 DBU: aperture 72 72x72 DBU, error +0 x +0 DBU (+0.0000 x +0.0000 mm)"));
-  EXPECT_TRUE(has("p.gbr D74 round 73x73 DBU: the slide has no round pad of that size; drawn as its outline (POLY)"));
-  EXPECT_TRUE(has("layer P (pen 1) from p.gbr: 82 records, 17 of them POLY"));
+  EXPECT_TRUE(has("p.gbr D72 round 71x71 DBU: aperture 72 71x71 DBU, error +0 x +0 DBU (+0.0000 x +0.0000 mm)"));
+  EXPECT_TRUE(has("p.gbr D73 round 72x72 DBU: the slide has no round pad of that size; drawn as its outline (POLY)"));
+  EXPECT_TRUE(has("layer P (pen 1) from p.gbr: 82 records, 18 of them POLY"));
 }
 
 TEST(ExcellonRecords, HolesAndSlotsOnTheDrillLayer) {

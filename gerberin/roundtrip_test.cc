@@ -97,6 +97,8 @@ class RoundTrip : public dos::testing::TempDirTest {
     std::printf("%-24s %8ld of %9ld pixels differ (%.3f %%)\n", original.c_str(), differ, counted, 100 * (1 - agree));
   }
 
+  void come_back(const std::vector<std::string>& originals);
+
   std::string gerbv_;
 };
 
@@ -110,6 +112,78 @@ void write_config(int plotter, const std::string& unit) {
   std::ofstream("KTPHOTO.CFP", std::ios::binary) << ktphoto::format_config(config);
 }
 
+// zavr-import of the original files (in the current directory), zavr-gerber of the plot with the
+// import's slide and unit, gerbv's pictures of each file and its layer alike; then both tapes.
+void RoundTrip::come_back(const std::vector<std::string>& originals) {
+  std::vector<std::string> args{IMPORT_PROGRAM};
+  args.insert(args.end(), originals.begin(), originals.end());
+  args.insert(args.end(), {"-o", "IMPORT.PLT"});
+  const frontend::RunResult imported = frontend::run_program(args, "", {});
+  ASSERT_EQ(imported.status, 0) << imported.err;
+
+  // The unit, where DBU (0, 0) lies, and each file's layer, from the report.
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(imported.out, m, std::regex("DBU: ([0-9.]+) micrometres")));
+  const std::string unit_text = m[1];
+  const double unit = std::stod(unit_text) / 1000;
+  ASSERT_TRUE(std::regex_search(imported.out, m, std::regex(R"(DBU \(0, 0\) at \((-?[0-9.]+), (-?[0-9.]+)\) mm)")));
+  const double ox = std::stod(m[1]), oy = std::stod(m[2]);
+  std::map<std::string, std::string> layer_of;
+  const std::regex layer_line(R"(layer (\S+) \(pen \d+\) from (\S+):)");
+  for (auto it = std::sregex_iterator(imported.out.begin(), imported.out.end(), layer_line); it != std::sregex_iterator(); ++it)
+    layer_of[(*it)[2]] = (*it)[1];
+  ASSERT_EQ(layer_of.size(), originals.size()) << imported.out;
+  EXPECT_EQ(imported.out.find("could not be cut"), std::string::npos) << imported.out;
+
+  const std::string bytes = read_file("IMPORT.PLT");
+  plot::ByteSource src({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
+  plot::Reader reader(src);
+  plot::PltHeader header;
+  std::vector<plot::PltLayer> layers;
+  ASSERT_TRUE(reader.read_header(header, layers).ok());
+
+  // zavr-gerber again, with the slide and unit of the import.
+  fs::copy_file("IMPORT.SLD", "KTPHOTO.SLD", fs::copy_options::overwrite_existing);
+  write_config(6, unit_text);
+  const frontend::RunResult back = frontend::run_program({GERBER_PROGRAM, "IMPORT.PLT", "-o", "back"}, "", {});
+  ASSERT_EQ(back.status, 0) << back.err;
+  const double x0 = ox + header.xmin * unit, y0 = oy + header.ymin * unit;
+  const double w = (header.xmax - header.xmin) * unit, h = (header.ymax - header.ymin) * unit;
+  for (const std::string& original : originals) {
+    const std::string& layer = layer_of[original];
+    const std::string file = layer.starts_with("DRILL") ? "back/IMPORT.drl" : "back/" + gerber::layer_file_name(layer, 0) + ".gbr";
+    if (!fs::exists(file)) {  // zavr-gerber writes no file for a layer with nothing on it
+      const Mask a = picture(original, x0, y0, w, h);
+      EXPECT_EQ(std::count(a.drawn.begin(), a.drawn.end(), 1), 0) << original << " came back as no " << file;
+      continue;
+    }
+    expect_alike(original, file, x0, y0, w, h);
+  }
+
+  // Both tapes, with nothing refused.
+  for (int plotter : {3, 1}) {
+    SCOPED_TRACE(plotter);
+    write_config(plotter, unit_text);
+    fs::remove("KTPHOTO.LOG");
+    const frontend::RunResult r = frontend::run_program({KTPHOTO_PROGRAM, "-r", "-s", "1", "IMPORT.PLT", "TAPE.PLO"}, "",
+                                                        {"ZAVR_NO_TITLE_WAIT=1", "ZAVR_HEADLESS=1"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_GT(fs::exists("TAPE.PLO") ? fs::file_size("TAPE.PLO") : 0, 1000u);
+    const std::string log = read_file("KTPHOTO.LOG");
+    const std::string refusals[] = {"does not fit", "POLY:", std::string("Превышен"_cp866),
+                                    std::string("не влез"_cp866), "Apperture ["};
+    for (const std::string& bad : refusals) EXPECT_EQ(log.find(bad), std::string::npos) << dos::cp866_to_utf8(log);
+    fs::remove("TAPE.PLO");
+  }
+}
+
+std::vector<std::string> files_in(const std::string& dir) {
+  std::vector<std::string> out;
+  for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
 TEST_F(RoundTrip, TheSampleBoardsComeBackFromTheirGerberFiles) {
   for (const char* sample : {"BOARD", "KINDS", "TEXTS", "POLYGONS"}) {
     SCOPED_TRACE(sample);
@@ -119,65 +193,23 @@ TEST_F(RoundTrip, TheSampleBoardsComeBackFromTheirGerberFiles) {
     const std::string plot = std::string(sample) + ".PLT";
     fs::copy_file(fs::path(SAMPLES_DIR) / plot, plot);
     ASSERT_EQ(frontend::run_program({GERBER_PROGRAM, plot, "-o", "orig"}, "", {}).status, 0);
-    std::vector<std::string> args{IMPORT_PROGRAM};
-    std::vector<std::string> originals;
-    for (const auto& e : fs::directory_iterator("orig")) originals.push_back(e.path().string());
-    std::sort(originals.begin(), originals.end());
-    args.insert(args.end(), originals.begin(), originals.end());
-    args.insert(args.end(), {"-o", "IMPORT.PLT"});
-    const frontend::RunResult imported = frontend::run_program(args, "", {});
-    ASSERT_EQ(imported.status, 0) << imported.err;
+    come_back(files_in("orig"));
+    fs::current_path("..");
+  }
+}
 
-    // The unit, where DBU (0, 0) lies, and each file's layer, from the report.
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(imported.out, m, std::regex("DBU: ([0-9.]+) micrometres")));
-    const std::string unit_text = m[1];
-    const double unit = std::stod(unit_text) / 1000;
-    ASSERT_TRUE(std::regex_search(imported.out, m, std::regex(R"(DBU \(0, 0\) at \((-?[0-9.]+), (-?[0-9.]+)\) mm)")));
-    const double ox = std::stod(m[1]), oy = std::stod(m[2]);
-    std::map<std::string, std::string> layer_of;
-    const std::regex layer_line(R"(layer (\S+) \(pen \d+\) from (\S+):)");
-    for (auto it = std::sregex_iterator(imported.out.begin(), imported.out.end(), layer_line); it != std::sregex_iterator(); ++it)
-      layer_of[(*it)[2]] = (*it)[1];
-    ASSERT_EQ(layer_of.size(), originals.size()) << imported.out;
-
-    const std::string bytes = read_file("IMPORT.PLT");
-    plot::ByteSource src({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
-    plot::Reader reader(src);
-    plot::PltHeader header;
-    std::vector<plot::PltLayer> layers;
-    ASSERT_TRUE(reader.read_header(header, layers).ok());
-
-    // zavr-gerber again, with the slide and unit of the import.
-    fs::copy_file("IMPORT.SLD", "KTPHOTO.SLD");
-    write_config(6, unit_text);
-    const frontend::RunResult back = frontend::run_program({GERBER_PROGRAM, "IMPORT.PLT", "-o", "back"}, "", {});
-    ASSERT_EQ(back.status, 0) << back.err;
-    const double x0 = ox + header.xmin * unit, y0 = oy + header.ymin * unit;
-    const double w = (header.xmax - header.xmin) * unit, h = (header.ymax - header.ymin) * unit;
-    for (const std::string& original : originals) {
-      const std::string& layer = layer_of[original];
-      const std::string file = layer.starts_with("DRILL") ? "back/IMPORT.drl" : "back/" + gerber::layer_file_name(layer, 0) + ".gbr";
-      ASSERT_TRUE(fs::exists(file)) << original << " came back as no " << file;
-      expect_alike(original, file, x0, y0, w, h);
-    }
-
-    // Both tapes, with nothing refused.
-    for (int plotter : {3, 1}) {
-      SCOPED_TRACE(plotter);
-      write_config(plotter, unit_text);
-      fs::remove("KTPHOTO.LOG");
-      const frontend::RunResult r = frontend::run_program({KTPHOTO_PROGRAM, "-r", "-s", "1", "IMPORT.PLT", "TAPE.PLO"}, "",
-                                                          {"ZAVR_NO_TITLE_WAIT=1", "ZAVR_HEADLESS=1"});
-      EXPECT_EQ(r.status, 0);
-      EXPECT_GT(fs::exists("TAPE.PLO") ? fs::file_size("TAPE.PLO") : 0, 1000u);
-      const std::string log = read_file("KTPHOTO.LOG");
-      const std::string refusals[] = {"does not fit", "POLY:", std::string("Превышен"_cp866),
-                                      std::string("не влез"_cp866), "Apperture ["};
-      for (const std::string& bad : refusals)
-        EXPECT_EQ(log.find(bad), std::string::npos) << dos::cp866_to_utf8(log);
-      fs::remove("TAPE.PLO");
-    }
+// Boards of KiCad's demos plotted by KiCad itself (tools/make-import-fixtures made them).
+TEST_F(RoundTrip, KiCadBoardsComeBack) {
+  const fs::path fixtures = fs::path(SOURCE_DIR) / "fixtures";
+  if (!fs::exists(fixtures)) GTEST_SKIP() << "no fixtures";
+  for (const auto& board : fs::directory_iterator(fixtures)) {
+    if (!board.is_directory()) continue;
+    SCOPED_TRACE(board.path().filename().string());
+    fs::remove_all("work");
+    fs::create_directories("work/orig");
+    fs::copy(board.path(), "work/orig", fs::copy_options::recursive);
+    fs::current_path("work");
+    come_back(files_in("orig"));
     fs::current_path("..");
   }
 }
