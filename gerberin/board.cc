@@ -441,13 +441,22 @@ std::string layer_name(const std::string& file_function, const std::string& file
   }
   if (name.empty()) {
     name = file.substr(file.find_last_of("/\\") + 1);
-    name = name.substr(0, name.find('.'));
+    name = name.substr(0, name.find_last_of('.'));
   }
   std::string out;
   for (char c : upper(name))
     if (std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-') out += c;
-  if (out.empty()) out = "LAYER";
-  return out.substr(0, plot::kLayerNameSize);
+  if (out.empty()) return "LAYER";
+  if (out.size() <= plot::kLayerNameSize) return out;
+  // Too long: three letters of each of the first two words ("bottom.copper" is BOTCOP).
+  std::vector<std::string> words(1);
+  for (char c : upper(name)) {
+    if (std::isalnum(static_cast<unsigned char>(c))) words.back() += c;
+    else if (!words.back().empty()) words.emplace_back();
+  }
+  if (words.back().empty()) words.pop_back();
+  if (words.size() < 2) return out.substr(0, plot::kLayerNameSize);
+  return words[0].substr(0, 3) + words[1].substr(0, 3);
 }
 
 std::optional<Imported> import_board(const std::vector<Input>& inputs, const Options& options, std::string* error) {
@@ -455,9 +464,20 @@ std::optional<Imported> import_board(const std::vector<Input>& inputs, const Opt
   // Layers in their order, with names that differ.
   std::vector<Layer> layers;
   int drills = 0;
+  // Names from file names leave out what every file's name begins with ("board-F_Cu.gbr" is F_CU).
+  const auto base = [](const std::string& f) { return f.substr(f.find_last_of("/\\") + 1); };
+  size_t common = inputs.size() > 1 ? base(inputs[0].file).size() : 0;
+  for (const Input& in : inputs) {
+    const std::string b = base(in.file), first = base(inputs[0].file);
+    size_t k = 0;
+    while (k < common && k < b.size() && b[k] == first[k]) ++k;
+    common = k;
+  }
   for (const Input& in : inputs) {
     if (const Image* img = std::get_if<Image>(&in.content)) {
-      layers.push_back({&in, layer_name(img->file_function, in.file), layer_rank(img->file_function)});
+      std::string own = base(in.file).substr(common);
+      if (own.empty() || own[0] == '.') own = base(in.file);
+      layers.push_back({&in, layer_name(img->file_function, own), layer_rank(img->file_function)});
     } else {
       ++drills;
       layers.push_back({&in, drills == 1 ? "DRILL" : "DRILL" + std::to_string(drills), 1000});
@@ -466,7 +486,11 @@ std::optional<Imported> import_board(const std::vector<Input>& inputs, const Opt
   std::stable_sort(layers.begin(), layers.end(), [](const Layer& a, const Layer& b) { return a.rank < b.rank; });
   std::set<std::string> names;
   for (Layer& l : layers) {
-    for (int n = 2; names.count(l.name); ++n) l.name = l.name.substr(0, std::min<size_t>(l.name.size(), 5)) + char('0' + n % 10);
+    const std::string first = l.name;
+    for (int n = 2; names.count(l.name); ++n) {
+      const std::string number = std::to_string(n);
+      l.name = first.substr(0, std::min(first.size(), plot::kLayerNameSize - number.size())) + number;
+    }
     names.insert(l.name);
   }
   if (layers.size() > 255) {

@@ -289,7 +289,26 @@ TEST(Layers, NamesAndOrderFromTheFileFunction) {
   std::vector<std::string> names;
   for (const plot::PltLayer& l : got.layers) names.push_back(l.name_string() + "/" + std::to_string(l.pen));
   EXPECT_EQ(names, (std::vector<std::string>{"TOP/1", "BOTTOM/2", "INNER3/3", "MASKB/4", "SILKT/5", "SILKT2/6", "EDGE/7",
-                                             "NOTES/8", "OUTLIN/9"}));
+                                             "NOTES/8", "OUTOF/9"}));
+}
+
+TEST(Layers, NamesFromFileNamesAndNamesThatRecur) {
+  const std::string plain = std::string(kHead) + kFrame + "M02*\n";
+  const auto names_of = [](const Imported& got) {
+    std::vector<std::string> names;
+    for (const plot::PltLayer& l : got.layers) names.push_back(l.name_string());
+    return names;
+  };
+  // What all the names begin with is left out; a long name takes three letters of its first two words.
+  EXPECT_EQ(names_of(import({{"gbr/board-F_Cu.gbr", plain}, {"gbr/board-B_Cu.gbr", plain}})),
+            (std::vector<std::string>{"F_CU", "B_CU"}));
+  EXPECT_EQ(names_of(import({{"v.top.copper.none.3.gbr", plain}, {"v.bottom.mask.none.9.gbr", plain}})),
+            (std::vector<std::string>{"TOPCOP", "BOTMAS"}));
+  // Twelve layers of one name.
+  std::vector<std::pair<std::string, std::string>> files;
+  for (int i = 0; i < 12; ++i) files.push_back({"s" + std::to_string(i) + ".gbr", "%TF.FileFunction,Legend,Top*%\n" + plain});
+  EXPECT_EQ(names_of(import(files)), (std::vector<std::string>{"SILKT", "SILKT2", "SILKT3", "SILKT4", "SILKT5", "SILKT6",
+                                                               "SILKT7", "SILKT8", "SILKT9", "SILK10", "SILK11", "SILK12"}));
 }
 
 TEST(GerberErrors, TheLineAndTheReason) {

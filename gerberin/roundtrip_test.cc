@@ -1,4 +1,5 @@
-// Gerber files back through the suite: zavr-gerber's files of the sample boards imported with zavr-import,
+// Gerber files back through the suite: zavr-gerber's files of the sample boards, and the committed files
+// of boards plotted by KiCad and pcb-rnd, imported with zavr-import,
 // the plot written out again by zavr-gerber with the slide and unit zavr-import chose, and gerbv's picture of
 // every layer (and of the drill file) compared with gerbv's picture of the original over the same window: at
 // least 99.5 % of the pixels away from the original's edges agree. The imported plot then goes through
@@ -198,8 +199,9 @@ TEST_F(RoundTrip, TheSampleBoardsComeBackFromTheirGerberFiles) {
   }
 }
 
-// Boards of KiCad's demos plotted by KiCad itself (tools/make-import-fixtures made them).
-TEST_F(RoundTrip, KiCadBoardsComeBack) {
+// Boards of KiCad's demos plotted by KiCad itself, and pcb-rnd's examples exported by pcb-rnd
+// (tools/make-import-fixtures made them).
+TEST_F(RoundTrip, BoardsOfKiCadAndPcbRndComeBack) {
   const fs::path fixtures = fs::path(SOURCE_DIR) / "fixtures";
   if (!fs::exists(fixtures)) GTEST_SKIP() << "no fixtures";
   for (const auto& board : fs::directory_iterator(fixtures)) {
