@@ -552,8 +552,6 @@ std::optional<Imported> import_board(const std::vector<Input>& inputs, const Opt
                      std::round((all.y0 + all.y1) / 2 * 1000 / unit) * unit / 1000};
   result.unit = unit;
   result.origin = origin;
-  result.low = {all.x0, all.y0};
-  result.high = {all.x1, all.y1};
   Builder bd(options, unit, origin);
   std::vector<std::string>& report = result.report;
   report.push_back(dos::format("DBU: %g micrometres (input unit of the photoplotter configuration)", unit));

@@ -38,7 +38,6 @@ struct Imported {
   ktphoto::Slide slide;  // the slide made (when none was given), in file order
   double unit = 0;       // micrometres a DBU
   Point origin;          // millimetres of the files at DBU (0, 0)
-  Point low, high;       // the window in the files' millimetres
   std::vector<std::string> report;  // lines without line ends
 };
 
