@@ -351,6 +351,51 @@ class Builder {
   }
 };
 
+// The boxes of a layer's clear objects on a grid over the board, to tell quickly whether a clear object
+// after a given one meets its box.
+class ClearIndex {
+ public:
+  explicit ClearIndex(const Box& board) : board_(board) {
+    w_ = std::max(board.x1 - board.x0, 1e-9) / kCells, h_ = std::max(board.y1 - board.y0, 1e-9) / kCells;
+  }
+  void add(const Box& b, size_t index) {
+    if (b.empty()) return;
+    const auto [x0, y0, x1, y1] = cells(b);
+    if (size_t(x1 - x0 + 1) * size_t(y1 - y0 + 1) > kBig) {
+      big_.push_back(index);
+      return;
+    }
+    if (grid_.empty()) grid_.resize(kCells * kCells);
+    for (int y = y0; y <= y1; ++y)
+      for (int x = x0; x <= x1; ++x) grid_[size_t(y) * kCells + x].push_back(index);
+  }
+  bool meets_after(const std::vector<Box>& boxes, const Box& b, size_t index) const {
+    if (b.empty()) return false;
+    for (size_t j : big_)
+      if (j > index && boxes[j].meets(b)) return true;
+    if (grid_.empty()) return false;
+    const auto [x0, y0, x1, y1] = cells(b);
+    for (int y = y0; y <= y1; ++y)
+      for (int x = x0; x <= x1; ++x)
+        for (size_t j : grid_[size_t(y) * kCells + x])
+          if (j > index && boxes[j].meets(b)) return true;
+    return false;
+  }
+
+ private:
+  static constexpr int kCells = 128;
+  static constexpr size_t kBig = 256;  // an object over more cells is looked at every time
+  std::array<int, 4> cells(const Box& b) const {
+    const auto cx = [&](double x) { return int(std::clamp((x - board_.x0) / w_, 0.0, kCells - 1.0)); };
+    const auto cy = [&](double y) { return int(std::clamp((y - board_.y0) / h_, 0.0, kCells - 1.0)); };
+    return {cx(b.x0), cy(b.y0), cx(b.x1), cy(b.y1)};
+  }
+  Box board_;
+  double w_ = 1, h_ = 1;
+  std::vector<std::vector<size_t>> grid_;
+  std::vector<size_t> big_;
+};
+
 // ---- Extents ----
 
 Box object_box(const Image& image, const Object& o, std::map<int, Box>& aperture_boxes, double tolerance) {
@@ -571,24 +616,19 @@ std::optional<Imported> import_board(const std::vector<Input>& inputs, const Opt
       const std::vector<Box>& bs = boxes[l.input];
       p.polygon.assign(img->objects.size(), 0);
       // A dark object that a later clear one may cut into goes into the area the clear ones cut.
-      Box clear_after;
+      ClearIndex clears(all);
+      for (size_t k = 0; k < img->objects.size(); ++k)
+        if (img->objects[k].polarity == Polarity::clear) clears.add(bs[k], k);
       for (size_t k = img->objects.size(); k-- > 0;) {
         const Object& o = img->objects[k];
         if (o.polarity == Polarity::clear) {
-          clear_after.add_box(bs[k]);
           p.any_clear = true;
           p.polygon[k] = 1;
           continue;
         }
-        if (clear_after.meets(bs[k])) {
-          // Closer: only the clear objects after it that it meets.
-          bool hit = false;
-          for (size_t j = k + 1; j < img->objects.size() && !hit; ++j)
-            hit = img->objects[j].polarity == Polarity::clear && bs[j].meets(bs[k]);
-          if (hit) {
-            p.polygon[k] = 1;
-            continue;
-          }
+        if (clears.meets_after(bs, bs[k], k)) {
+          p.polygon[k] = 1;
+          continue;
         }
         const Aperture* a = o.aperture >= 0 ? &img->apertures[o.aperture] : nullptr;
         switch (o.kind) {
