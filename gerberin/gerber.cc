@@ -342,20 +342,47 @@ class GerberReader {
     for (Object b : objects) {
       if (o.polarity == Polarity::clear)
         b.polarity = b.polarity == Polarity::dark ? Polarity::clear : Polarity::dark;
-      translate(b, o.to);
+      // The transform in force turns the whole block about its origin, and each object's aperture with it.
+      translate(b, o.to, o.transform);
+      b.transform = compose(o.transform, b.transform);
       targets_.back()->push_back(b);
     }
     return {};
   }
 
-  void translate(Object& b, Point by) {
-    const auto move = [by](Point& p) { p.x += by.x, p.y += by.y; };
+  // `outer` after `inner`, as one transform: a mirror in Y is a mirror in X turned half round, and a turn
+  // after a mirror is the opposite turn before it.
+  static Transform compose(const Transform& outer, const Transform& inner) {
+    const auto normal = [](const Transform& t) {
+      return std::pair{t.mirror_x != t.mirror_y, t.rotation + (t.mirror_y ? 180.0 : 0.0)};
+    };
+    const auto [m1, r1] = normal(inner);
+    const auto [m2, r2] = normal(outer);
+    Transform t;
+    t.mirror_x = m1 != m2;
+    t.rotation = std::fmod(r2 + (m2 ? -r1 : r1), 360.0);
+    t.scale = inner.scale * outer.scale;
+    return t;
+  }
+
+  // Moves an object by `by`, turned first by `t` about the origin; a region gets a moved copy.
+  void translate(Object& b, Point by, const Transform& t = {}) {
+    const bool identity = t.identity();
+    const auto move = [&](Point& p) {
+      if (!identity) p = t.apply(p);
+      p.x += by.x, p.y += by.y;
+    };
+    const bool flips = t.mirror_x != t.mirror_y;
     move(b.from), move(b.to), move(b.centre);
+    if (flips) b.ccw = !b.ccw;
     if (b.kind == Object::Kind::region) {
       std::vector<Contour> copy = image_->regions[b.region];
       for (Contour& c : copy) {
         move(c.start);
-        for (Segment& s : c.segments) move(s.to), move(s.centre);
+        for (Segment& s : c.segments) {
+          move(s.to), move(s.centre);
+          if (flips) s.ccw = !s.ccw;
+        }
       }
       image_->regions.push_back(std::move(copy));
       b.region = int(image_->regions.size()) - 1;

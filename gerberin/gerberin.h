@@ -8,8 +8,9 @@
 // with G75 or G74, regions G36/G37, %LP, %LM/%LR/%LS, %SR, %AB, the X2 attributes (%TF.FileFunction
 // names the layer; %TA/%TO/%TD and the others are read and ignored), G70/G71, G90/G91, %IP, %AS, %IN,
 // %LN, %OF and %SF at their defaults, M00/M01/M02 and G04 comments. Blocks and step and repeat are laid
-// out in full. Excellon: the header (METRIC/INCH with LZ/TZ, the tool table), T-codes, holes, G85 slots
-// and routed slots (G00, G01 between M15 and M16).
+// out in full, a block turned with the transform in force where it is flashed. Excellon: the header
+// (METRIC/INCH with LZ/TZ, the tool table), T-codes, holes, G85 slots and routed slots (G00, G01
+// between M15 and M16).
 //
 // A file that cannot be read gives an error with its line and the reason; nothing of it is kept.
 #pragma once
