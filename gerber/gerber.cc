@@ -54,7 +54,7 @@ long long nm(double mm) { return std::llround(mm * 1e6); }
 void put(std::string& out, char letter, long long v) {
   char digits[24];
   out += letter;
-  out.append(digits, std::to_chars(digits, digits + sizeof digits, v).ptr);
+  out.append(digits, static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, v).ptr - digits));
 }
 void put_xy(std::string& out, long long x, long long y) { put(out, 'X', x), put(out, 'Y', y); }
 void put_xy(std::string& out, Point p) { put_xy(out, nm(p.x), nm(p.y)); }

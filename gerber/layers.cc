@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "dos/codepage.h"
+#include "dos/format.h"
 
 namespace gerber {
 
@@ -94,12 +95,12 @@ std::optional<Role> role_of_word(std::string_view word) {
 bool Mapping::add(std::string_view entry, std::string* error) {
   const size_t eq = entry.rfind('=');
   if (eq == std::string_view::npos || eq == 0) {
-    *error = "a layer mapping is NAME=ROLE, not \"" + std::string(entry) + "\"";
+    *error = dos::format("a layer mapping is NAME=ROLE, not \"%s\"", std::string(entry).c_str());
     return false;
   }
   const std::optional<Role> role = role_of_word(entry.substr(eq + 1));
   if (!role) {
-    *error = "\"" + std::string(entry.substr(eq + 1)) + "\" is no layer role";
+    *error = dos::format("\"%s\" is no layer role", std::string(entry.substr(eq + 1)).c_str());
     return false;
   }
   roles.emplace_back(upper_cp866(dos::utf8_to_cp866(entry.substr(0, eq))), *role);
