@@ -1,7 +1,10 @@
 #include "drvclient/canvas.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <string_view>
 
+#include "drvclient/built_drivers.h"
 #include "drvclient/thunks.h"
 
 namespace drvclient {
@@ -18,13 +21,70 @@ bool already(std::optional<int16_t>& held, int value) {
   return false;
 }
 
+// The planar board whose drawing the graphics driver's file is, when it is one this build assembled.
+std::optional<PlanarBoard> own_planar_driver(const Drivers& d) {
+  const std::vector<uint8_t>& file = d.cls(DriverClass::GS).file_bytes;
+  for (const BuiltDriver& b : built_drivers())
+    if (std::ranges::equal(b.bytes, file))
+      return b.name.starts_with("V7") ? PlanarBoard::video_seven : PlanarBoard::acer;
+  return std::nullopt;
+}
+
+// Emulated instructions, roughly, that the planar drivers spend: a call, a row of a fill or thick line
+// (by its bytes), a column (by its pixels).
+constexpr long kCallCost = 70;
+long span_cost(const Span& s) {
+  return s.column ? 20 + 5L * s.pixels() : 45 + 4L * (s.hi / 8 - s.lo / 8 + 1);
+}
+
+struct Rect {
+  int16_t x0, y0, x1, y1;
+  long cost() const {
+    const long rows = y1 - y0 + 1;
+    return kCallCost + (x0 / 8 == x1 / 8 ? 20 + 5 * rows : rows * span_cost(Span{false, y0, x0, x1}));
+  }
+};
+
+// The spans as rectangles, each joined to the one before when they make one together.
+void to_rects(const std::vector<Span>& spans, std::vector<Rect>& rects) {
+  rects.clear();
+  for (const Span& s : spans) {
+    const Rect r = s.column ? Rect{s.at, s.lo, s.at, s.hi} : Rect{s.lo, s.at, s.hi, s.at};
+    if (!rects.empty()) {
+      Rect& last = rects.back();
+      if (last.x0 == r.x0 && last.x1 == r.x1 && (last.y1 + 1 == r.y0 || r.y1 + 1 == last.y0)) {
+        last.y0 = std::min(last.y0, r.y0), last.y1 = std::max(last.y1, r.y1);
+        continue;
+      }
+      if (last.y0 == r.y0 && last.y1 == r.y1 && (last.x1 + 1 == r.x0 || r.x1 + 1 == last.x0)) {
+        last.x0 = std::min(last.x0, r.x0), last.x1 = std::max(last.x1, r.x1);
+        continue;
+      }
+    }
+    rects.push_back(r);
+  }
+}
+
 }  // namespace
+
+KitCanvas::KitCanvas(Kit& kit, std::function<void()> progress) : kit_(kit), progress_(std::move(progress)) {
+  const char* only = std::getenv("ZAVR_EMULATE_ONLY");
+  emulate_only_ = only && std::string_view(only) == "1";
+}
 
 void KitCanvas::enter_graphics() {
   kit_.text_mode_flag = 0;
   gs_enter_graphics(kit_.d);
   held_ = {};
   forget_pixels();  // the mode set cleared the screen
+  const auto board = emulate_only_ ? std::nullopt : own_planar_driver(kit_.d);
+  if (board && kit_.width > 0 && kit_.height > 0) {
+    raster_.emplace(*board, kit_.width, kit_.height);
+    shadow_.emplace(kit_.width, kit_.height);
+  } else {
+    raster_.reset();
+    shadow_.reset();
+  }
 }
 
 void KitCanvas::leave_graphics() {
@@ -33,6 +93,36 @@ void KitCanvas::leave_graphics() {
   gs_close(kit_.d);
   held_ = {};
   forget_pixels();
+  shadow_.reset();
+}
+
+bool KitCanvas::known_drawing() {
+  if (!shadow_) return false;
+  if (held_.colour && held_.mode && *held_.mode != 1 && held_.style && held_.width && held_.clip) return true;
+  shadow_.reset();  // exclusive-or, or a setting this canvas did not make
+  return false;
+}
+
+template <class Send>
+void KitCanvas::draw_known(Send send) {
+  const auto colour = static_cast<uint8_t>(*held_.colour & 0x0F);  // four planes
+  changed_.clear();
+  long call_cost = kCallCost;
+  for (const Span& s : spans_) {
+    shadow_->paint(s, colour, changed_);
+    call_cost += span_cost(s);
+  }
+  if (changed_.empty()) return;
+  static thread_local std::vector<Rect> rects;
+  to_rects(changed_, rects);
+  long rect_cost = 0;
+  for (const Rect& r : rects) rect_cost += r.cost();
+  if (rect_cost < call_cost) {
+    for (const Rect& r : rects) gs_fill_rect(kit_.d, r.x0, r.y0, r.x1, r.y1);
+  } else {
+    send();
+  }
+  drew();
 }
 
 void KitCanvas::set_clip(int x0, int y0, int x1, int y1) {
@@ -48,6 +138,7 @@ void KitCanvas::set_clip(int x0, int y0, int x1, int y1) {
   if (held_.clip == clip) return;
   held_.clip = clip;
   gs_set_clip(kit_.d, x0, y0, x1, y1);
+  if (raster_) raster_->set_clip(x0, y0, x1, y1);
 }
 
 void KitCanvas::set_write_mode(int mode) {
@@ -59,11 +150,15 @@ void KitCanvas::set_write_mode(int mode) {
 }
 
 void KitCanvas::set_line_style(int style) {
-  if (!already(held_.style, style)) gs_set_line_style(kit_.d, style);
+  if (already(held_.style, style)) return;
+  gs_set_line_style(kit_.d, style);
+  if (raster_) raster_->set_line_style(style);
 }
 
 void KitCanvas::set_line_width(int width) {
-  if (!already(held_.width, width)) gs_set_line_width(kit_.d, width);
+  if (already(held_.width, width)) return;
+  gs_set_line_width(kit_.d, width);
+  if (raster_) raster_->set_line_width(width);
 }
 
 void KitCanvas::set_color(int colour) {
@@ -81,6 +176,10 @@ bool KitCanvas::outside_clip(int x0, int y0, int x1, int y1, int widen) const {
 }
 
 void KitCanvas::line(int x0, int y0, int x1, int y1) {
+  if (known_drawing()) {
+    raster_->line(x0, y0, x1, y1, spans_);
+    return draw_known([&] { gs_draw_line(kit_.d, x0, y0, x1, y1); });
+  }
   const Point a{word(x0), word(y0)}, b{word(x1), word(y1)};
   // A solid line sets both its end points (an end inside the window stays one when the line is
   // clipped); axis-parallel lines are solid whatever the style.
@@ -110,6 +209,10 @@ void KitCanvas::line(int x0, int y0, int x1, int y1) {
 }
 
 void KitCanvas::arc(int xc, int yc, int radius, int start, int end) {
+  if (known_drawing()) {
+    raster_->arc(xc, yc, radius, start, end, spans_);
+    return draw_known([&] { gs_draw_arc(kit_.d, xc, yc, radius, start, end); });
+  }
   send_waiting();
   if (held_.width) {
     // The ring reaches r + width / 2 from the centre; with that below 0 nothing is drawn.
@@ -146,6 +249,10 @@ void KitCanvas::send_waiting() {
 }
 
 void KitCanvas::pixel(int x, int y) {
+  if (known_drawing()) {
+    raster_->pixel(x, y, spans_);
+    return draw_known([&] { gs_draw_pixel(kit_.d, x, y); });
+  }
   const Point p{word(x), word(y)};
   if (outside_clip(p[0], p[1], p[0], p[1], 0) || known_set(p)) return;
   if (!held_.clip || !pixels_stay()) {
@@ -158,6 +265,10 @@ void KitCanvas::pixel(int x, int y) {
 }
 
 void KitCanvas::fill_rect(int x0, int y0, int x1, int y1) {
+  if (known_drawing()) {
+    raster_->fill_rect(x0, y0, x1, y1, spans_);
+    return draw_known([&] { gs_fill_rect(kit_.d, x0, y0, x1, y1); });
+  }
   send_waiting();
   // The driver fills the part on the screen, whatever the clip window.
   if (std::max<int>(word(x0), 0) > std::min<int>(word(x1), kit_.width - 1) ||

@@ -8,7 +8,9 @@
 #include <functional>
 #include <optional>
 #include <utility>
+#include <vector>
 
+#include "drvclient/planar_raster.h"
 #include "drvclient/screen.h"
 
 namespace drvclient {
@@ -39,9 +41,16 @@ class Canvas {
 // that the next call, a solid line in replace mode, draws anyway as one of its end points (a pixel waits
 // for that next call). What the driver holds is known from this canvas's own calls since graphics was
 // entered.
+//
+// With one of the suite's own planar drivers loaded (its file byte for byte one this build assembled), the
+// canvas works out on the host which pixels each drawing call sets, exactly as the driver's code does, and
+// keeps the colour of every pixel of the screen since graphics was entered. In replace mode a call then goes
+// to the driver only when it changes a pixel, and when it changes only some, the changed pixels go as
+// filled rectangles if that is less work for the emulated driver than the call. The picture is the same
+// pixels either way. ZAVR_EMULATE_ONLY=1 in the environment when the canvas is made turns this off.
 class KitCanvas : public Canvas {
  public:
-  KitCanvas(Kit& kit, std::function<void()> progress) : kit_(kit), progress_(std::move(progress)) {}
+  KitCanvas(Kit& kit, std::function<void()> progress);
   int width() const override { return kit_.width; }
   int height() const override { return kit_.height; }
   void enter_graphics() override;
@@ -70,6 +79,12 @@ class KitCanvas : public Canvas {
   void send_pixel(Point p);
   void send_waiting();
   void forget_pixels() { recent_count_ = waiting_count_ = 0; }
+  // True when the screen and every setting are known, so the call in spans_ can take the known path;
+  // a drawing call in any other case makes the screen unknown until graphics is entered again.
+  bool known_drawing();
+  // Paints spans_ on the shadow; sends what changes, as the call (`send`) or as filled rectangles.
+  template <class Send>
+  void draw_known(Send send);
 
   Kit& kit_;
   std::function<void()> progress_;
@@ -84,6 +99,11 @@ class KitCanvas : public Canvas {
   // Pixels inside the window not sent yet (only while pixels_stay()).
   std::array<Point, 2> waiting_{};
   unsigned waiting_count_ = 0;
+  // The known path: the driver's drawing and the screen's colours (while the screen is known).
+  bool emulate_only_;
+  std::optional<PlanarRaster> raster_;
+  std::optional<ScreenShadow> shadow_;
+  std::vector<Span> spans_, changed_;
 };
 
 }  // namespace drvclient
