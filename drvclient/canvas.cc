@@ -37,32 +37,14 @@ long span_cost(const Span& s) {
   return s.column ? 20 + 5L * s.pixels() : 45 + 4L * (s.hi / 8 - s.lo / 8 + 1);
 }
 
-struct Rect {
-  int16_t x0, y0, x1, y1;
-  long cost() const {
-    const long rows = y1 - y0 + 1;
-    return kCallCost + (x0 / 8 == x1 / 8 ? 20 + 5 * rows : rows * span_cost(Span{false, y0, x0, x1}));
-  }
-};
+long fill_cost(const Box& b) {
+  const long rows = b.y1 - b.y0 + 1;
+  return kCallCost + (b.x0 / 8 == b.x1 / 8 ? 20 + 5 * rows : rows * span_cost(Span{false, b.y0, b.x0, b.x1}));
+}
 
-// The spans as rectangles, each joined to the one before when they make one together.
-void to_rects(const std::vector<Span>& spans, std::vector<Rect>& rects) {
-  rects.clear();
-  for (const Span& s : spans) {
-    const Rect r = s.column ? Rect{s.at, s.lo, s.at, s.hi} : Rect{s.lo, s.at, s.hi, s.at};
-    if (!rects.empty()) {
-      Rect& last = rects.back();
-      if (last.x0 == r.x0 && last.x1 == r.x1 && (last.y1 + 1 == r.y0 || r.y1 + 1 == last.y0)) {
-        last.y0 = std::min(last.y0, r.y0), last.y1 = std::max(last.y1, r.y1);
-        continue;
-      }
-      if (last.y0 == r.y0 && last.y1 == r.y1 && (last.x1 + 1 == r.x0 || r.x1 + 1 == last.x0)) {
-        last.x0 = std::min(last.x0, r.x0), last.x1 = std::max(last.x1, r.x1);
-        continue;
-      }
-    }
-    rects.push_back(r);
-  }
+Box box_of(const Span& s) { return s.column ? Box{s.at, s.lo, s.at, s.hi} : Box{s.lo, s.at, s.hi, s.at}; }
+Box joined(const Box& a, const Box& b) {
+  return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
 }
 
 }  // namespace
@@ -103,22 +85,49 @@ bool KitCanvas::known_drawing() {
   return false;
 }
 
+bool KitCanvas::unchanged(int x0, int y0, int x1, int y1, int reach) {
+  shadow_->set_colour(static_cast<uint8_t>(*held_.colour & 0x0F));  // four planes
+  return shadow_->all_in_colour(std::min(x0, x1) - reach, std::min(y0, y1) - reach, std::max(x0, x1) + reach,
+                                std::max(y0, y1) + reach);
+}
+
+void KitCanvas::to_rects() {
+  rects_.clear();
+  Box all = box_of(changed_.front());
+  for (const Span& s : changed_) all = joined(all, box_of(s));
+  if (shadow_->all_in_colour(all.x0, all.y0, all.x1, all.y1)) {  // one box holds it
+    rects_.push_back(all);
+    return;
+  }
+  // Each run joined to the rectangle before it when the box of both is in the colour now: a pixel that
+  // had the colour already may be filled again.
+  for (const Span& s : changed_) {
+    const Box r = box_of(s);
+    if (!rects_.empty()) {
+      const Box both = joined(rects_.back(), r);
+      if (shadow_->all_in_colour(both.x0, both.y0, both.x1, both.y1)) {
+        rects_.back() = both;
+        continue;
+      }
+    }
+    rects_.push_back(r);
+  }
+}
+
 template <class Send>
 void KitCanvas::draw_known(Send send) {
-  const auto colour = static_cast<uint8_t>(*held_.colour & 0x0F);  // four planes
   changed_.clear();
   long call_cost = kCallCost;
   for (const Span& s : spans_) {
-    shadow_->paint(s, colour, changed_);
+    shadow_->paint(s, changed_);
     call_cost += span_cost(s);
   }
   if (changed_.empty()) return;
-  static thread_local std::vector<Rect> rects;
-  to_rects(changed_, rects);
+  to_rects();
   long rect_cost = 0;
-  for (const Rect& r : rects) rect_cost += r.cost();
+  for (const Box& r : rects_) rect_cost += fill_cost(r);
   if (rect_cost < call_cost) {
-    for (const Rect& r : rects) gs_fill_rect(kit_.d, r.x0, r.y0, r.x1, r.y1);
+    for (const Box& r : rects_) gs_fill_rect(kit_.d, r.x0, r.y0, r.x1, r.y1);
   } else {
     send();
   }
@@ -177,6 +186,8 @@ bool KitCanvas::outside_clip(int x0, int y0, int x1, int y1, int widen) const {
 
 void KitCanvas::line(int x0, int y0, int x1, int y1) {
   if (known_drawing()) {
+    // no span of a thick line reaches as far from the centre line as its width
+    if (unchanged(word(x0), word(y0), word(x1), word(y1), std::max<int>(0, *held_.width) + 1)) return;
     raster_->line(x0, y0, x1, y1, spans_);
     return draw_known([&] { gs_draw_line(kit_.d, x0, y0, x1, y1); });
   }
@@ -210,6 +221,8 @@ void KitCanvas::line(int x0, int y0, int x1, int y1) {
 
 void KitCanvas::arc(int xc, int yc, int radius, int start, int end) {
   if (known_drawing()) {
+    const int outer = word(radius) + std::max<int>(0, *held_.width) / 2 + 1;
+    if (unchanged(word(xc), word(yc), word(xc), word(yc), std::max(outer, 0))) return;
     raster_->arc(xc, yc, radius, start, end, spans_);
     return draw_known([&] { gs_draw_arc(kit_.d, xc, yc, radius, start, end); });
   }
@@ -250,6 +263,7 @@ void KitCanvas::send_waiting() {
 
 void KitCanvas::pixel(int x, int y) {
   if (known_drawing()) {
+    if (unchanged(word(x), word(y), word(x), word(y), 0)) return;
     raster_->pixel(x, y, spans_);
     return draw_known([&] { gs_draw_pixel(kit_.d, x, y); });
   }
@@ -266,6 +280,8 @@ void KitCanvas::pixel(int x, int y) {
 
 void KitCanvas::fill_rect(int x0, int y0, int x1, int y1) {
   if (known_drawing()) {
+    // corners out of order fill nothing
+    if (word(x0) > word(x1) || word(y0) > word(y1) || unchanged(word(x0), word(y0), word(x1), word(y1), 0)) return;
     raster_->fill_rect(x0, y0, x1, y1, spans_);
     return draw_known([&] { gs_fill_rect(kit_.d, x0, y0, x1, y1); });
   }

@@ -82,9 +82,13 @@ class KitCanvas : public Canvas {
   // True when the screen and every setting are known, so the call in spans_ can take the known path;
   // a drawing call in any other case makes the screen unknown until graphics is entered again.
   bool known_drawing();
+  // True when the box x0..x1 × y0..y1 (in any order) widened by `reach` is all in the drawing colour, so
+  // a call that draws inside it changes nothing.
+  bool unchanged(int x0, int y0, int x1, int y1, int reach);
   // Paints spans_ on the shadow; sends what changes, as the call (`send`) or as filled rectangles.
   template <class Send>
   void draw_known(Send send);
+  void to_rects();  // changed_ as rects_
 
   Kit& kit_;
   std::function<void()> progress_;
@@ -104,6 +108,7 @@ class KitCanvas : public Canvas {
   std::optional<PlanarRaster> raster_;
   std::optional<ScreenShadow> shadow_;
   std::vector<Span> spans_, changed_;
+  std::vector<Box> rects_;
 };
 
 }  // namespace drvclient

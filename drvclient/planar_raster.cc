@@ -384,13 +384,36 @@ void PlanarRaster::ring_part(int part, int from, int to, const Ring& ring, std::
   }
 }
 
-void ScreenShadow::paint(const Span& s, uint8_t colour, std::vector<Span>& changed) {
+ScreenShadow::ScreenShadow(int width, int height)
+    : width_(width), height_(height), tiles_x_((width + kTile - 1) / kTile),
+      pixels_(size_t(width) * size_t(height), 0) {
+  const int tiles_y = (height + kTile - 1) / kTile;
+  tile_size_.resize(size_t(tiles_x_) * size_t(tiles_y));
+  for (int ty = 0; ty < tiles_y; ++ty)
+    for (int tx = 0; tx < tiles_x_; ++tx)
+      tile_size_[size_t(ty) * size_t(tiles_x_) + size_t(tx)] =
+          uint8_t(std::min(kTile, width - tx * kTile) * std::min(kTile, height - ty * kTile));
+  in_colour_ = tile_size_;  // all 0, the colour of a screen just cleared
+}
+
+void ScreenShadow::set_colour(uint8_t colour) {
+  if (colour == colour_) return;
+  colour_ = colour;
+  std::fill(in_colour_.begin(), in_colour_.end(), uint8_t{0});
+  for (int y = 0; y < height_; ++y) {
+    const uint8_t* row = &pixels_[size_t(y) * size_t(width_)];
+    for (int x = 0; x < width_; ++x) in_colour_[tile_of(x, y)] += row[x] == colour;
+  }
+}
+
+void ScreenShadow::paint(const Span& s, std::vector<Span>& changed) {
   const size_t stride = s.column ? size_t(width_) : 1;
   uint8_t* p = s.column ? &pixels_[size_t(s.lo) * size_t(width_) + size_t(s.at)]
                         : &pixels_[size_t(s.at) * size_t(width_) + size_t(s.lo)];
   for (int v = s.lo; v <= s.hi; ++v, p += stride) {
-    if (*p == colour) continue;
-    *p = colour;
+    if (*p == colour_) continue;
+    *p = colour_;
+    ++in_colour_[s.column ? tile_of(s.at, v) : tile_of(v, s.at)];
     if (!changed.empty()) {
       Span& last = changed.back();
       if (last.column == s.column && last.at == s.at && last.hi + 1 == v) {
@@ -400,6 +423,21 @@ void ScreenShadow::paint(const Span& s, uint8_t colour, std::vector<Span>& chang
     }
     changed.push_back({s.column, s.at, word(v), word(v)});
   }
+}
+
+bool ScreenShadow::all_in_colour(int x0, int y0, int x1, int y1) const {
+  x0 = std::max(x0, 0), y0 = std::max(y0, 0), x1 = std::min(x1, width_ - 1), y1 = std::min(y1, height_ - 1);
+  for (int ty = y0 / kTile; ty <= y1 / kTile; ++ty) {
+    for (int tx = x0 / kTile; tx <= x1 / kTile; ++tx) {
+      const size_t t = size_t(ty) * size_t(tiles_x_) + size_t(tx);
+      if (in_colour_[t] == tile_size_[t]) continue;
+      // a tile in part: the pixels of the box in it
+      for (int y = std::max(y0, ty * kTile); y <= std::min(y1, ty * kTile + kTile - 1); ++y)
+        for (int x = std::max(x0, tx * kTile); x <= std::min(x1, tx * kTile + kTile - 1); ++x)
+          if (at(x, y) != colour_) return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace drvclient

@@ -19,6 +19,11 @@ struct Span {
   bool operator==(const Span&) const = default;
 };
 
+// A rectangle of pixels, its corners included.
+struct Box {
+  int16_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
 // Video Seven: arcs in octants of whole degrees. Acer: quadrants of tenths with the pixel aspect.
 enum class PlanarBoard : uint8_t { video_seven, acer };
 
@@ -56,18 +61,28 @@ class PlanarRaster {
   uint16_t width_v_ = 0, half_wv_ = 0;  // the width across y (the Acer boards scale it by the pixel aspect)
 };
 
-// The colour of every pixel of a width x height screen, y from the bottom row.
+// The colour of every pixel of a width x height screen, y from the bottom row, with a count per tile of
+// 8 x 8 pixels of those in one colour (the one drawn in), so that a box of that colour is seen at once.
 class ScreenShadow {
  public:
-  ScreenShadow(int width, int height) : width_(width), pixels_(size_t(width) * size_t(height), 0) {}
-  void clear() { std::fill(pixels_.begin(), pixels_.end(), uint8_t{0}); }
-  // Paints `s` in `colour`; the runs of it that held another colour are appended to `changed`.
-  void paint(const Span& s, uint8_t colour, std::vector<Span>& changed);
+  ScreenShadow(int width, int height);
   uint8_t at(int x, int y) const { return pixels_[size_t(y) * size_t(width_) + size_t(x)]; }
+  uint8_t colour() const { return colour_; }
+  void set_colour(uint8_t colour);  // the colour that paint() uses and the tiles count
+  // Paints `s`; the runs of it that held another colour are appended to `changed`.
+  void paint(const Span& s, std::vector<Span>& changed);
+  // True when every pixel of the box x0..x1 × y0..y1 (cut to the screen) is in the colour.
+  bool all_in_colour(int x0, int y0, int x1, int y1) const;
 
  private:
-  int width_;
+  static constexpr int kTile = 8;
+  size_t tile_of(int x, int y) const { return size_t(y / kTile) * size_t(tiles_x_) + size_t(x / kTile); }
+
+  int width_, height_, tiles_x_;
   std::vector<uint8_t> pixels_;
+  uint8_t colour_ = 0;
+  std::vector<uint8_t> in_colour_;  // per tile, the pixels in colour_
+  std::vector<uint8_t> tile_size_;  // per tile, its pixels on the screen
 };
 
 }  // namespace drvclient
