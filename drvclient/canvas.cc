@@ -30,22 +30,9 @@ std::optional<PlanarBoard> own_planar_driver(const Drivers& d) {
   return std::nullopt;
 }
 
-// Emulated instructions, roughly, that the planar drivers spend: a call, a row of a fill or thick line
-// (by its bytes), a column (by its pixels).
-constexpr long kCallCost = 70;
-long span_cost(const Span& s) {
-  return s.column ? 20 + 5L * s.pixels() : 45 + 4L * (s.hi / 8 - s.lo / 8 + 1);
-}
-
-long fill_cost(const Box& b) {
-  const long rows = b.y1 - b.y0 + 1;
-  return kCallCost + (b.x0 / 8 == b.x1 / 8 ? 20 + 5 * rows : rows * span_cost(Span{false, b.y0, b.x0, b.x1}));
-}
-
-Box box_of(const Span& s) { return s.column ? Box{s.at, s.lo, s.at, s.hi} : Box{s.lo, s.at, s.hi, s.at}; }
-Box joined(const Box& a, const Box& b) {
-  return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
-}
+// Drawing calls after which the pixels held back go to the driver: a fraction of a second of a preview. The
+// longer they wait, the more of them end up inside larger boxes.
+constexpr long kShowEvery = 1 << 20;
 
 }  // namespace
 
@@ -70,6 +57,7 @@ void KitCanvas::enter_graphics() {
 }
 
 void KitCanvas::leave_graphics() {
+  show();
   send_waiting();
   kit_.text_mode_flag = 1;
   gs_close(kit_.d);
@@ -80,7 +68,11 @@ void KitCanvas::leave_graphics() {
 
 bool KitCanvas::known_drawing() {
   if (!shadow_) return false;
-  if (held_.colour && held_.mode && *held_.mode != 1 && held_.style && held_.width && held_.clip) return true;
+  if (held_.colour && held_.mode && *held_.mode != 1 && held_.style && held_.width && held_.clip) {
+    if (++held_calls_ >= kShowEvery) show();
+    return true;
+  }
+  show();
   shadow_.reset();  // exclusive-or, or a setting this canvas did not make
   return false;
 }
@@ -91,46 +83,16 @@ bool KitCanvas::unchanged(int x0, int y0, int x1, int y1, int reach) {
                                 std::max(y0, y1) + reach);
 }
 
-void KitCanvas::to_rects() {
-  rects_.clear();
-  Box all = box_of(changed_.front());
-  for (const Span& s : changed_) all = joined(all, box_of(s));
-  if (shadow_->all_in_colour(all.x0, all.y0, all.x1, all.y1)) {  // one box holds it
-    rects_.push_back(all);
-    return;
-  }
-  // Each run joined to the rectangle before it when the box of both is in the colour now: a pixel that
-  // had the colour already may be filled again.
-  for (const Span& s : changed_) {
-    const Box r = box_of(s);
-    if (!rects_.empty()) {
-      const Box both = joined(rects_.back(), r);
-      if (shadow_->all_in_colour(both.x0, both.y0, both.x1, both.y1)) {
-        rects_.back() = both;
-        continue;
-      }
-    }
-    rects_.push_back(r);
-  }
+void KitCanvas::draw_known() {
+  for (const Span& s : spans_) shadow_->paint(s);
 }
 
-template <class Send>
-void KitCanvas::draw_known(Send send) {
-  changed_.clear();
-  long call_cost = kCallCost;
-  for (const Span& s : spans_) {
-    shadow_->paint(s, changed_);
-    call_cost += span_cost(s);
-  }
-  if (changed_.empty()) return;
-  to_rects();
-  long rect_cost = 0;
-  for (const Box& r : rects_) rect_cost += fill_cost(r);
-  if (rect_cost < call_cost) {
-    for (const Box& r : rects_) gs_fill_rect(kit_.d, r.x0, r.y0, r.x1, r.y1);
-  } else {
-    send();
-  }
+void KitCanvas::show() {
+  held_calls_ = 0;
+  if (!shadow_ || shadow_->pending() == 0) return;
+  boxes_.clear();
+  shadow_->take_pending(boxes_);
+  for (const Box& b : boxes_) gs_fill_rect(kit_.d, b.x0, b.y0, b.x1, b.y1);
   drew();
 }
 
@@ -152,6 +114,7 @@ void KitCanvas::set_clip(int x0, int y0, int x1, int y1) {
 
 void KitCanvas::set_write_mode(int mode) {
   if (held_.mode == word(mode)) return;
+  show();
   send_waiting();
   forget_pixels();
   held_.mode = word(mode);
@@ -172,6 +135,7 @@ void KitCanvas::set_line_width(int width) {
 
 void KitCanvas::set_color(int colour) {
   if (held_.colour == word(colour)) return;
+  show();
   send_waiting();
   forget_pixels();
   held_.colour = word(colour);
@@ -189,7 +153,7 @@ void KitCanvas::line(int x0, int y0, int x1, int y1) {
     // no span of a thick line reaches as far from the centre line as its width
     if (unchanged(word(x0), word(y0), word(x1), word(y1), std::max<int>(0, *held_.width) + 1)) return;
     raster_->line(x0, y0, x1, y1, spans_);
-    return draw_known([&] { gs_draw_line(kit_.d, x0, y0, x1, y1); });
+    return draw_known();
   }
   const Point a{word(x0), word(y0)}, b{word(x1), word(y1)};
   // A solid line sets both its end points (an end inside the window stays one when the line is
@@ -224,7 +188,7 @@ void KitCanvas::arc(int xc, int yc, int radius, int start, int end) {
     const int outer = word(radius) + std::max<int>(0, *held_.width) / 2 + 1;
     if (unchanged(word(xc), word(yc), word(xc), word(yc), std::max(outer, 0))) return;
     raster_->arc(xc, yc, radius, start, end, spans_);
-    return draw_known([&] { gs_draw_arc(kit_.d, xc, yc, radius, start, end); });
+    return draw_known();
   }
   send_waiting();
   if (held_.width) {
@@ -265,7 +229,7 @@ void KitCanvas::pixel(int x, int y) {
   if (known_drawing()) {
     if (unchanged(word(x), word(y), word(x), word(y), 0)) return;
     raster_->pixel(x, y, spans_);
-    return draw_known([&] { gs_draw_pixel(kit_.d, x, y); });
+    return draw_known();
   }
   const Point p{word(x), word(y)};
   if (outside_clip(p[0], p[1], p[0], p[1], 0) || known_set(p)) return;
@@ -283,7 +247,7 @@ void KitCanvas::fill_rect(int x0, int y0, int x1, int y1) {
     // corners out of order fill nothing
     if (word(x0) > word(x1) || word(y0) > word(y1) || unchanged(word(x0), word(y0), word(x1), word(y1), 0)) return;
     raster_->fill_rect(x0, y0, x1, y1, spans_);
-    return draw_known([&] { gs_fill_rect(kit_.d, x0, y0, x1, y1); });
+    return draw_known();
   }
   send_waiting();
   // The driver fills the part on the screen, whatever the clip window.

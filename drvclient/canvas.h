@@ -31,6 +31,8 @@ class Canvas {
   virtual void arc(int xc, int yc, int radius, int start, int end) = 0;
   virtual void pixel(int x, int y) = 0;
   virtual void fill_rect(int x0, int y0, int x1, int y1) = 0;
+  // Sends what the canvas may still hold back, so that the screen shows every call so far.
+  virtual void show() {}
 };
 
 // The graphics screen of the display driver, through the screen kit; `progress` hears of every
@@ -44,10 +46,11 @@ class Canvas {
 //
 // With one of the suite's own planar drivers loaded (its file byte for byte one this build assembled), the
 // canvas works out on the host which pixels each drawing call sets, exactly as the driver's code does, and
-// keeps the colour of every pixel of the screen since graphics was entered. In replace mode a call then goes
-// to the driver only when it changes a pixel, and when it changes only some, the changed pixels go as
-// filled rectangles if that is less work for the emulated driver than the call. The picture is the same
-// pixels either way. ZAVR_EMULATE_ONLY=1 in the environment when the canvas is made turns this off.
+// keeps the colour of every pixel of the screen since graphics was entered. In replace mode a call then only
+// paints that picture; the pixels it changes go to the driver later, a few milliseconds' worth together, as
+// filled boxes that hold nothing but the drawing colour (a pixel that has the colour already may be filled
+// again). They go before the colour or mode changes, on show() and when graphics is left. The picture is
+// the same pixels either way. ZAVR_EMULATE_ONLY=1 in the environment when the canvas is made turns this off.
 class KitCanvas : public Canvas {
  public:
   KitCanvas(Kit& kit, std::function<void()> progress);
@@ -64,6 +67,7 @@ class KitCanvas : public Canvas {
   void arc(int xc, int yc, int radius, int start, int end) override;
   void pixel(int x, int y) override;
   void fill_rect(int x0, int y0, int x1, int y1) override;
+  void show() override;
 
  private:
   using Point = std::array<int16_t, 2>;  // as the driver sees it: 16-bit words
@@ -85,10 +89,8 @@ class KitCanvas : public Canvas {
   // True when the box x0..x1 × y0..y1 (in any order) widened by `reach` is all in the drawing colour, so
   // a call that draws inside it changes nothing.
   bool unchanged(int x0, int y0, int x1, int y1, int reach);
-  // Paints spans_ on the shadow; sends what changes, as the call (`send`) or as filled rectangles.
-  template <class Send>
-  void draw_known(Send send);
-  void to_rects();  // changed_ as rects_
+  // Paints spans_ on the shadow; what changes goes to the driver later, as boxes.
+  void draw_known();
 
   Kit& kit_;
   std::function<void()> progress_;
@@ -107,8 +109,9 @@ class KitCanvas : public Canvas {
   bool emulate_only_;
   std::optional<PlanarRaster> raster_;
   std::optional<ScreenShadow> shadow_;
-  std::vector<Span> spans_, changed_;
-  std::vector<Box> rects_;
+  std::vector<Span> spans_;
+  std::vector<Box> boxes_;
+  long held_calls_ = 0;  // drawing calls since the pending pixels were last sent
 };
 
 }  // namespace drvclient

@@ -28,8 +28,12 @@ void start(BoardScreen& s) {
   s.canvas.set_color(1);
 }
 
-// The plain canvas keeps a lone pixel back until the next call; a clip window (the one in force) sends it.
-void settle(BoardScreen& s, std::array<int, 4> clip) { s.canvas.set_clip(clip[0], clip[1], clip[2], clip[3]); }
+// Both canvases hold drawing back: the known path its changed pixels until show(), the plain one a lone
+// pixel until the next call, which a clip window (the one in force) is.
+void settle(BoardScreen& s, std::array<int, 4> clip) {
+  s.canvas.show();
+  s.canvas.set_clip(clip[0], clip[1], clip[2], clip[3]);
+}
 
 // Random drawing calls of every kind, most of them on or near the screen, some far off; the settings
 // change now and then. Each call is applied to both canvases and written down for the failure message.
@@ -127,10 +131,11 @@ TEST_P(KnownDrawing, RandomCallsGiveTheEmulatedPixels) {
     start(fast);
     start(emulated);
     RandomCalls calls(seed, fast.kit.width, fast.kit.height);
+    const int every = seed == 1 ? 250 : 10;  // compared at the end only, or every ten calls
     std::string recent;
     for (int i = 0; i < 250; ++i) {
       recent += calls.next(fast.canvas, emulated.canvas) + "\n";
-      if (i % 10 != 9) continue;
+      if (i % every != every - 1) continue;
       settle(fast, calls.clip);
       settle(emulated, calls.clip);
       const auto at = fast.first_difference(emulated);
@@ -162,6 +167,29 @@ TEST_P(KnownDrawing, OverpaintedStrokesGiveTheEmulatedPixels) {
   EXPECT_FALSE(fast.first_difference(emulated));
 }
 
+// Exclusive-or drawing is the driver's alone; the screen is known again once graphics is entered anew.
+TEST_P(KnownDrawing, ExclusiveOrAndANewGraphicsScreen) {
+  BoardScreen fast(ZAVR_DATA_DIR, GetParam(), false), emulated(ZAVR_DATA_DIR, GetParam(), true);
+  for (BoardScreen* s : {&fast, &emulated}) {
+    start(*s);
+    s->canvas.set_line_width(5);
+    s->canvas.line(20, 20, 500, 300);
+    s->canvas.set_write_mode(1);
+    s->canvas.line(20, 300, 500, 20);
+    s->canvas.arc(260, 160, 40, 0, 0);
+    s->canvas.set_write_mode(0);
+    s->canvas.line(20, 160, 500, 160);
+  }
+  EXPECT_FALSE(fast.first_difference(emulated));
+  for (BoardScreen* s : {&fast, &emulated}) {
+    start(*s);
+    s->canvas.line(30, 40, 400, 40);
+    s->canvas.arc(100, 100, 20, 90, 10);
+    settle(*s, {0, 0, s->kit.width - 1, s->kit.height - 1});
+  }
+  EXPECT_FALSE(fast.first_difference(emulated));
+}
+
 INSTANTIATE_TEST_SUITE_P(Drivers, KnownDrawing,
                          ::testing::Values(Display::v7vga, Display::acer1024, Display::acer800, Display::clipper),
                          [](const ::testing::TestParamInfo<Display>& p) {
@@ -171,37 +199,37 @@ INSTANTIATE_TEST_SUITE_P(Drivers, KnownDrawing,
 
 // A call that changes no pixel costs the emulated CPU nothing; a driver file that differs from the ones
 // this build assembled by one byte is drawn emulated, call by call.
+// The known path spends no emulated instruction on drawing until show() sends what changed, and nothing on
+// drawing that changes no pixel; a driver file that differs from the ones this build assembled by one byte
+// is drawn emulated, call by call.
 TEST(KnownDrawingDriver, OnlyTheBuiltFilesAreKnown) {
   if (!installed()) GTEST_SKIP();
-  // Emulated instructions of: a thick line, the same line again, a ring, the same ring again.
+  // Emulated instructions of: a thick line, a ring, show(), the line and the ring again, show().
   const auto costs = [](BoardScreen& s) {
     start(s);
     s.canvas.set_line_width(7);
-    std::array<uint64_t, 4> cost{};
-    for (int i = 0; i < 4; ++i) {
+    std::array<uint64_t, 6> cost{};
+    for (size_t i = 0; i < cost.size(); ++i) {
       const uint64_t before = s.m.instructions_executed();
-      if (i < 2) {
-        s.canvas.line(10, 10, 300, 200);
-      } else {
-        s.canvas.arc(50, 50, 3, 0, 0);
-      }
-      cost[size_t(i)] = s.m.instructions_executed() - before;
+      if (i % 3 == 0) s.canvas.line(10, 10, 300, 200);
+      if (i % 3 == 1) s.canvas.arc(50, 50, 3, 0, 0);
+      if (i % 3 == 2) s.canvas.show();
+      cost[i] = s.m.instructions_executed() - before;
     }
     return cost;
   };
   BoardScreen own(ZAVR_DATA_DIR, Display::v7vga, false);
   const auto known = costs(own);
-  EXPECT_GT(known[0], 0u);
-  EXPECT_EQ(known[1], 0u);
+  EXPECT_EQ(known[0] + known[1], 0u);
   EXPECT_GT(known[2], 0u);
-  EXPECT_EQ(known[3], 0u);
+  EXPECT_EQ(known[3] + known[4] + known[5], 0u);
   // The file ends in a release text: with "4.51" in it the driver draws the same, but is not ours.
   BoardScreen changed(ZAVR_DATA_DIR, Display::v7vga, false, [](std::vector<char>& bytes) { bytes[bytes.size() - 4] ^= 1; });
   BoardScreen emulated(ZAVR_DATA_DIR, Display::v7vga, true);
   const auto plain = costs(emulated);
   EXPECT_EQ(costs(changed), plain);
-  EXPECT_GT(plain[1], 0u);
-  EXPECT_GT(plain[3], 0u);
+  for (size_t i : {0, 1, 3, 4}) EXPECT_GT(plain[i], 0u) << i;
+  EXPECT_EQ(plain[2] + plain[5], 0u);
 }
 
 }  // namespace

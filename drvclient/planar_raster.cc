@@ -386,7 +386,8 @@ void PlanarRaster::ring_part(int part, int from, int to, const Ring& ring, std::
 
 ScreenShadow::ScreenShadow(int width, int height)
     : width_(width), height_(height), tiles_x_((width + kTile - 1) / kTile),
-      pixels_(size_t(width) * size_t(height), 0) {
+      pixels_(size_t(width) * size_t(height), 0), pending_(pixels_.size(), 0),
+      pending_rows_(size_t(height), {kMax, kMin}) {
   const int tiles_y = (height + kTile - 1) / kTile;
   tile_size_.resize(size_t(tiles_x_) * size_t(tiles_y));
   for (int ty = 0; ty < tiles_y; ++ty)
@@ -401,27 +402,24 @@ void ScreenShadow::set_colour(uint8_t colour) {
   colour_ = colour;
   std::fill(in_colour_.begin(), in_colour_.end(), uint8_t{0});
   for (int y = 0; y < height_; ++y) {
-    const uint8_t* row = &pixels_[size_t(y) * size_t(width_)];
+    const uint8_t* row = &pixels_[index(0, y)];
     for (int x = 0; x < width_; ++x) in_colour_[tile_of(x, y)] += row[x] == colour;
   }
 }
 
-void ScreenShadow::paint(const Span& s, std::vector<Span>& changed) {
+void ScreenShadow::paint(const Span& s) {
   const size_t stride = s.column ? size_t(width_) : 1;
-  uint8_t* p = s.column ? &pixels_[size_t(s.lo) * size_t(width_) + size_t(s.at)]
-                        : &pixels_[size_t(s.at) * size_t(width_) + size_t(s.lo)];
-  for (int v = s.lo; v <= s.hi; ++v, p += stride) {
-    if (*p == colour_) continue;
-    *p = colour_;
-    ++in_colour_[s.column ? tile_of(s.at, v) : tile_of(v, s.at)];
-    if (!changed.empty()) {
-      Span& last = changed.back();
-      if (last.column == s.column && last.at == s.at && last.hi + 1 == v) {
-        ++last.hi;
-        continue;
-      }
-    }
-    changed.push_back({s.column, s.at, word(v), word(v)});
+  size_t i = s.column ? index(s.at, s.lo) : index(s.lo, s.at);
+  for (int v = s.lo; v <= s.hi; ++v, i += stride) {
+    if (pixels_[i] == colour_) continue;
+    pixels_[i] = colour_;
+    const int x = s.column ? s.at : v, y = s.column ? v : s.at;
+    ++in_colour_[tile_of(x, y)];
+    pending_[i] = 1;
+    ++pending_count_;
+    auto& [first, last] = pending_rows_[size_t(y)];
+    first = std::min<int16_t>(first, word(x));
+    last = std::max<int16_t>(last, word(x));
   }
 }
 
@@ -438,6 +436,45 @@ bool ScreenShadow::all_in_colour(int x0, int y0, int x1, int y1) const {
     }
   }
   return true;
+}
+
+// Row by row: each run from a pending pixel over the pixels in the colour, as far as the last pending
+// one, continues a box of the row before when it has the box's columns, or lies inside them with the
+// whole row of the box in the colour.
+void ScreenShadow::take_pending(std::vector<Box>& out) {
+  open_.clear();
+  for (int y = 0; y < height_; ++y) {
+    still_open_.clear();
+    auto& [first, last] = pending_rows_[size_t(y)];
+    for (int x = first; x <= last; ++x) {
+      if (!pending_[index(x, y)]) continue;
+      const int a = x;
+      int end = x;
+      for (; x <= last && pixels_[index(x, y)] == colour_; ++x) {
+        if (pending_[index(x, y)]) end = x, pending_[index(x, y)] = 0;
+      }
+      x = end;
+      const auto continues = [&](const Box& b) {
+        return (b.x0 == a && b.x1 == end) ||
+               (b.x0 <= a && end <= b.x1 && all_in_colour(b.x0, y, b.x1, y));
+      };
+      const auto o = std::find_if(open_.begin(), open_.end(), continues);
+      if (o != open_.end()) {
+        // the box takes the pending pixels of its whole row
+        for (int i = a; i <= o->x1 && i <= last; ++i) pending_[index(i, y)] = 0;
+        x = std::max<int>(x, o->x1);
+        still_open_.push_back({o->x0, o->y0, o->x1, word(y)});
+        open_.erase(o);
+      } else {
+        still_open_.push_back({word(a), word(y), word(end), word(y)});
+      }
+    }
+    first = kMax, last = kMin;
+    out.insert(out.end(), open_.begin(), open_.end());  // those the row did not continue
+    std::swap(open_, still_open_);
+  }
+  out.insert(out.end(), open_.begin(), open_.end());
+  pending_count_ = 0;
 }
 
 }  // namespace drvclient

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -61,28 +62,39 @@ class PlanarRaster {
   uint16_t width_v_ = 0, half_wv_ = 0;  // the width across y (the Acer boards scale it by the pixel aspect)
 };
 
-// The colour of every pixel of a width x height screen, y from the bottom row, with a count per tile of
-// 8 x 8 pixels of those in one colour (the one drawn in), so that a box of that colour is seen at once.
+// The colour of every pixel of a width x height screen, y from the bottom row, as the calls so far leave
+// it, and which of them the board does not show yet (pending). A count per tile of 8 x 8 pixels of those in
+// one colour (the one painted in) lets a box of that colour be seen at once.
 class ScreenShadow {
  public:
   ScreenShadow(int width, int height);
   uint8_t at(int x, int y) const { return pixels_[size_t(y) * size_t(width_) + size_t(x)]; }
   uint8_t colour() const { return colour_; }
-  void set_colour(uint8_t colour);  // the colour that paint() uses and the tiles count
-  // Paints `s`; the runs of it that held another colour are appended to `changed`.
-  void paint(const Span& s, std::vector<Span>& changed);
+  // The colour that paint() uses and the tiles count; nothing may be pending when it changes.
+  void set_colour(uint8_t colour);
+  // Paints `s`; the pixels that held another colour become pending.
+  void paint(const Span& s);
   // True when every pixel of the box x0..x1 × y0..y1 (cut to the screen) is in the colour.
   bool all_in_colour(int x0, int y0, int x1, int y1) const;
+  size_t pending() const { return pending_count_; }
+  // Boxes in the colour that together cover every pending pixel (and other pixels only where they have the
+  // colour already), appended to `out`; nothing is pending afterwards.
+  void take_pending(std::vector<Box>& out);
 
  private:
   static constexpr int kTile = 8;
   size_t tile_of(int x, int y) const { return size_t(y / kTile) * size_t(tiles_x_) + size_t(x / kTile); }
+  size_t index(int x, int y) const { return size_t(y) * size_t(width_) + size_t(x); }
 
   int width_, height_, tiles_x_;
   std::vector<uint8_t> pixels_;
   uint8_t colour_ = 0;
   std::vector<uint8_t> in_colour_;  // per tile, the pixels in colour_
   std::vector<uint8_t> tile_size_;  // per tile, its pixels on the screen
+  std::vector<uint8_t> pending_;    // per pixel
+  std::vector<std::array<int16_t, 2>> pending_rows_;  // per row, the first and last pending x (first > last: none)
+  size_t pending_count_ = 0;
+  std::vector<Box> open_, still_open_;  // take_pending's boxes reaching the row before / this row
 };
 
 }  // namespace drvclient
