@@ -44,7 +44,7 @@ KitCanvas::KitCanvas(Kit& kit, std::function<void()> progress) : kit_(kit), prog
 void KitCanvas::enter_graphics() {
   kit_.text_mode_flag = 0;
   gs_enter_graphics(kit_.d);
-  held_ = {};
+  held_ = sent_ = {};
   forget_pixels();  // the mode set cleared the screen
   const auto board = emulate_only_ ? std::nullopt : own_planar_driver(kit_.d);
   if (board && kit_.width > 0 && kit_.height > 0) {
@@ -58,10 +58,11 @@ void KitCanvas::enter_graphics() {
 
 void KitCanvas::leave_graphics() {
   show();
+  sync_settings();
   send_waiting();
   kit_.text_mode_flag = 1;
   gs_close(kit_.d);
-  held_ = {};
+  held_ = sent_ = {};
   forget_pixels();
   shadow_.reset();
 }
@@ -74,13 +75,29 @@ bool KitCanvas::known_drawing() {
   }
   show();
   shadow_.reset();  // exclusive-or, or a setting this canvas did not make
+  sync_settings();
   return false;
 }
 
 bool KitCanvas::unchanged(int x0, int y0, int x1, int y1, int reach) {
   shadow_->set_colour(static_cast<uint8_t>(*held_.colour & 0x0F));  // four planes
-  return shadow_->all_in_colour(std::min(x0, x1) - reach, std::min(y0, y1) - reach, std::max(x0, x1) + reach,
-                                std::max(y0, y1) + reach);
+  const int steps = std::max(std::abs(x1 - x0), std::abs(y1 - y0));
+  constexpr int kPiece = 16;
+  if (steps <= kPiece || steps > 4096 || x0 == x1 || y0 == y1) {
+    return shadow_->all_in_colour(std::min(x0, x1) - reach, std::min(y0, y1) - reach, std::max(x0, x1) + reach,
+                                  std::max(y0, y1) + reach);
+  }
+  // A long line as pieces along it, each with the box of its ends widened by two pixels more: neither the
+  // driver's steps nor a clipped end stray further from the straight line.
+  for (int t = 0; t < steps; t += kPiece) {
+    const int t1 = std::min(steps, t + kPiece);
+    const int ax = x0 + (x1 - x0) * t / steps, ay = y0 + (y1 - y0) * t / steps;
+    const int bx = x0 + (x1 - x0) * t1 / steps, by = y0 + (y1 - y0) * t1 / steps;
+    if (!shadow_->all_in_colour(std::min(ax, bx) - reach - 2, std::min(ay, by) - reach - 2,
+                                std::max(ax, bx) + reach + 2, std::max(ay, by) + reach + 2))
+      return false;
+  }
+  return true;
 }
 
 void KitCanvas::draw_known() {
@@ -121,16 +138,24 @@ void KitCanvas::set_write_mode(int mode) {
   gs_set_write_mode(kit_.d, mode);
 }
 
+// While the screen is known only fills reach the driver, which no style or width concerns: they go when
+// the driver draws by itself again (sync_settings).
 void KitCanvas::set_line_style(int style) {
   if (already(held_.style, style)) return;
-  gs_set_line_style(kit_.d, style);
   if (raster_) raster_->set_line_style(style);
+  if (!shadow_) sync_settings();
 }
 
 void KitCanvas::set_line_width(int width) {
   if (already(held_.width, width)) return;
-  gs_set_line_width(kit_.d, width);
   if (raster_) raster_->set_line_width(width);
+  if (!shadow_) sync_settings();
+}
+
+void KitCanvas::sync_settings() {
+  if (held_.style && sent_.style != held_.style) gs_set_line_style(kit_.d, *held_.style);
+  if (held_.width && sent_.width != held_.width) gs_set_line_width(kit_.d, *held_.width);
+  sent_ = held_;
 }
 
 void KitCanvas::set_color(int colour) {
@@ -150,8 +175,11 @@ bool KitCanvas::outside_clip(int x0, int y0, int x1, int y1, int widen) const {
 
 void KitCanvas::line(int x0, int y0, int x1, int y1) {
   if (known_drawing()) {
-    // no span of a thick line reaches as far from the centre line as its width
-    if (unchanged(word(x0), word(y0), word(x1), word(y1), std::max<int>(0, *held_.width) + 1)) return;
+    // No span of a thick line reaches as far from the centre line as its width; one along an axis is a
+    // box half its width either side of it.
+    const int w = std::max<int>(0, *held_.width);
+    const bool along_axis = word(x0) == word(x1) || word(y0) == word(y1);
+    if (unchanged(word(x0), word(y0), word(x1), word(y1), along_axis ? w / 2 : w + 1)) return;
     raster_->line(x0, y0, x1, y1, spans_);
     return draw_known();
   }

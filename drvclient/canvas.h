@@ -86,19 +86,23 @@ class KitCanvas : public Canvas {
   // True when the screen and every setting are known, so the call in spans_ can take the known path;
   // a drawing call in any other case makes the screen unknown until graphics is entered again.
   bool known_drawing();
-  // True when the box x0..x1 × y0..y1 (in any order) widened by `reach` is all in the drawing colour, so
-  // a call that draws inside it changes nothing.
+  // True when the line from (x0, y0) to (x1, y1) widened by `reach` on every side (at least: for a point
+  // or a short line, the box of its ends) is all in the drawing colour, so a call that draws inside it
+  // changes nothing.
   bool unchanged(int x0, int y0, int x1, int y1, int reach);
   // Paints spans_ on the shadow; what changes goes to the driver later, as boxes.
   void draw_known();
 
   Kit& kit_;
   std::function<void()> progress_;
-  // The settings as the driver holds them; unknown until this canvas sets them.
+  // The settings as this canvas was last asked for them, which the driver holds (but for the style and
+  // width while the screen is known: sent_); unknown until this canvas sets them.
   struct Held {
     std::optional<int16_t> colour, mode, style, width;
     std::optional<std::array<int, 4>> clip;  // x0, y0, x1, y1 held to the screen, as the driver does
   } held_;
+  Held sent_;  // the style and width the driver has been sent (the known path holds them back)
+  void sync_settings();  // sends the style and width held back
   // The last pixels set since the colour or mode changed, the newest at recent_count_ - 1 (mod size).
   std::array<Point, 8> recent_{};
   unsigned recent_count_ = 0;

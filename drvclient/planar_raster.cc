@@ -385,26 +385,19 @@ void PlanarRaster::ring_part(int part, int from, int to, const Ring& ring, std::
 }
 
 ScreenShadow::ScreenShadow(int width, int height)
-    : width_(width), height_(height), tiles_x_((width + kTile - 1) / kTile),
-      pixels_(size_t(width) * size_t(height), 0), pending_(pixels_.size(), 0),
-      pending_rows_(size_t(height), {kMax, kMin}) {
-  const int tiles_y = (height + kTile - 1) / kTile;
-  tile_size_.resize(size_t(tiles_x_) * size_t(tiles_y));
-  for (int ty = 0; ty < tiles_y; ++ty)
-    for (int tx = 0; tx < tiles_x_; ++tx)
-      tile_size_[size_t(ty) * size_t(tiles_x_) + size_t(tx)] =
-          uint8_t(std::min(kTile, width - tx * kTile) * std::min(kTile, height - ty * kTile));
-  in_colour_ = tile_size_;  // all 0, the colour of a screen just cleared
+    : width_(width), height_(height), words_((size_t(width) + 63) / 64), pixels_(size_t(width) * size_t(height), 0),
+      in_colour_(words_ * size_t(height), 0), pending_(pixels_.size(), 0), pending_rows_(size_t(height), {kMax, kMin}) {
+  colour_ = 1;
+  set_colour(0);  // the colour of a screen just cleared
 }
 
 void ScreenShadow::set_colour(uint8_t colour) {
   if (colour == colour_) return;
   colour_ = colour;
-  std::fill(in_colour_.begin(), in_colour_.end(), uint8_t{0});
-  for (int y = 0; y < height_; ++y) {
-    const uint8_t* row = &pixels_[index(0, y)];
-    for (int x = 0; x < width_; ++x) in_colour_[tile_of(x, y)] += row[x] == colour;
-  }
+  std::fill(in_colour_.begin(), in_colour_.end(), uint64_t{0});
+  for (int y = 0; y < height_; ++y)
+    for (int x = 0; x < width_; ++x)
+      if (pixels_[index(x, y)] == colour) mark(x, y);
 }
 
 void ScreenShadow::paint(const Span& s) {
@@ -414,7 +407,7 @@ void ScreenShadow::paint(const Span& s) {
     if (pixels_[i] == colour_) continue;
     pixels_[i] = colour_;
     const int x = s.column ? s.at : v, y = s.column ? v : s.at;
-    ++in_colour_[tile_of(x, y)];
+    mark(x, y);
     pending_[i] = 1;
     ++pending_count_;
     auto& [first, last] = pending_rows_[size_t(y)];
@@ -425,14 +418,14 @@ void ScreenShadow::paint(const Span& s) {
 
 bool ScreenShadow::all_in_colour(int x0, int y0, int x1, int y1) const {
   x0 = std::max(x0, 0), y0 = std::max(y0, 0), x1 = std::min(x1, width_ - 1), y1 = std::min(y1, height_ - 1);
-  for (int ty = y0 / kTile; ty <= y1 / kTile; ++ty) {
-    for (int tx = x0 / kTile; tx <= x1 / kTile; ++tx) {
-      const size_t t = size_t(ty) * size_t(tiles_x_) + size_t(tx);
-      if (in_colour_[t] == tile_size_[t]) continue;
-      // a tile in part: the pixels of the box in it
-      for (int y = std::max(y0, ty * kTile); y <= std::min(y1, ty * kTile + kTile - 1); ++y)
-        for (int x = std::max(x0, tx * kTile); x <= std::min(x1, tx * kTile + kTile - 1); ++x)
-          if (at(x, y) != colour_) return false;
+  if (x0 > x1) return true;
+  const size_t w0 = size_t(x0 / 64), w1 = size_t(x1 / 64);
+  const uint64_t first = ~uint64_t{0} << (x0 % 64), last = ~uint64_t{0} >> (63 - x1 % 64);
+  for (int y = y0; y <= y1; ++y) {
+    const uint64_t* row = &in_colour_[size_t(y) * words_];
+    for (size_t w = w0; w <= w1; ++w) {
+      const uint64_t mask = (w == w0 ? first : ~uint64_t{0}) & (w == w1 ? last : ~uint64_t{0});
+      if ((row[w] & mask) != mask) return false;
     }
   }
   return true;

@@ -63,8 +63,8 @@ class PlanarRaster {
 };
 
 // The colour of every pixel of a width x height screen, y from the bottom row, as the calls so far leave
-// it, and which of them the board does not show yet (pending). A count per tile of 8 x 8 pixels of those in
-// one colour (the one painted in) lets a box of that colour be seen at once.
+// it, and which of them the board does not show yet (pending). A bit per pixel tells those in one colour
+// (the one painted in), so that a box of that colour is seen at once.
 class ScreenShadow {
  public:
   ScreenShadow(int width, int height);
@@ -82,15 +82,14 @@ class ScreenShadow {
   void take_pending(std::vector<Box>& out);
 
  private:
-  static constexpr int kTile = 8;
-  size_t tile_of(int x, int y) const { return size_t(y / kTile) * size_t(tiles_x_) + size_t(x / kTile); }
   size_t index(int x, int y) const { return size_t(y) * size_t(width_) + size_t(x); }
+  void mark(int x, int y) { in_colour_[size_t(y) * words_ + size_t(x / 64)] |= uint64_t{1} << (x % 64); }
 
-  int width_, height_, tiles_x_;
+  int width_, height_;
+  size_t words_;  // of in_colour_ per row
   std::vector<uint8_t> pixels_;
   uint8_t colour_ = 0;
-  std::vector<uint8_t> in_colour_;  // per tile, the pixels in colour_
-  std::vector<uint8_t> tile_size_;  // per tile, its pixels on the screen
+  std::vector<uint64_t> in_colour_;  // bit x % 64 of word x / 64 of a row: the pixel is in colour_
   std::vector<uint8_t> pending_;    // per pixel
   std::vector<std::array<int16_t, 2>> pending_rows_;  // per row, the first and last pending x (first > last: none)
   size_t pending_count_ = 0;
