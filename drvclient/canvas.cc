@@ -81,20 +81,20 @@ bool KitCanvas::known_drawing() {
 
 bool KitCanvas::unchanged(int x0, int y0, int x1, int y1, int reach) {
   shadow_->set_colour(static_cast<uint8_t>(*held_.colour & 0x0F));  // four planes
+  return shadow_->all_in_colour(std::min(x0, x1) - reach, std::min(y0, y1) - reach, std::max(x0, x1) + reach,
+                                std::max(y0, y1) + reach);
+}
+
+bool KitCanvas::unchanged_line(int x0, int y0, int x1, int y1, int reach) {
   const int steps = std::max(std::abs(x1 - x0), std::abs(y1 - y0));
   constexpr int kPiece = 16;
-  if (steps <= kPiece || steps > 4096 || x0 == x1 || y0 == y1) {
-    return shadow_->all_in_colour(std::min(x0, x1) - reach, std::min(y0, y1) - reach, std::max(x0, x1) + reach,
-                                  std::max(y0, y1) + reach);
-  }
-  // A long line as pieces along it, each with the box of its ends widened by two pixels more: neither the
+  if (steps <= kPiece || steps > 4096 || x0 == x1 || y0 == y1) return unchanged(x0, y0, x1, y1, reach);
+  // A slanting line as pieces along it, each the box of its ends widened by two pixels more: neither the
   // driver's steps nor a clipped end stray further from the straight line.
   for (int t = 0; t < steps; t += kPiece) {
     const int t1 = std::min(steps, t + kPiece);
-    const int ax = x0 + (x1 - x0) * t / steps, ay = y0 + (y1 - y0) * t / steps;
-    const int bx = x0 + (x1 - x0) * t1 / steps, by = y0 + (y1 - y0) * t1 / steps;
-    if (!shadow_->all_in_colour(std::min(ax, bx) - reach - 2, std::min(ay, by) - reach - 2,
-                                std::max(ax, bx) + reach + 2, std::max(ay, by) + reach + 2))
+    if (!unchanged(x0 + (x1 - x0) * t / steps, y0 + (y1 - y0) * t / steps, x0 + (x1 - x0) * t1 / steps,
+                   y0 + (y1 - y0) * t1 / steps, reach + 2))
       return false;
   }
   return true;
@@ -179,7 +179,7 @@ void KitCanvas::line(int x0, int y0, int x1, int y1) {
     // box half its width either side of it.
     const int w = std::max<int>(0, *held_.width);
     const bool along_axis = word(x0) == word(x1) || word(y0) == word(y1);
-    if (unchanged(word(x0), word(y0), word(x1), word(y1), along_axis ? w / 2 : w + 1)) return;
+    if (unchanged_line(word(x0), word(y0), word(x1), word(y1), along_axis ? w / 2 : w + 1)) return;
     raster_->line(x0, y0, x1, y1, spans_);
     return draw_known();
   }

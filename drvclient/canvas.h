@@ -86,10 +86,11 @@ class KitCanvas : public Canvas {
   // True when the screen and every setting are known, so the call in spans_ can take the known path;
   // a drawing call in any other case makes the screen unknown until graphics is entered again.
   bool known_drawing();
-  // True when the line from (x0, y0) to (x1, y1) widened by `reach` on every side (at least: for a point
-  // or a short line, the box of its ends) is all in the drawing colour, so a call that draws inside it
-  // changes nothing.
+  // True when the box x0..x1 × y0..y1 (in any order) widened by `reach` is all in the drawing colour, so
+  // a call that draws inside it changes nothing; unchanged_line: the same of the line from (x0, y0) to
+  // (x1, y1) widened by `reach` (or more) on every side.
   bool unchanged(int x0, int y0, int x1, int y1, int reach);
+  bool unchanged_line(int x0, int y0, int x1, int y1, int reach);
   // Paints spans_ on the shadow; what changes goes to the driver later, as boxes.
   void draw_known();
 

@@ -131,7 +131,7 @@ TEST_P(KnownDrawing, RandomCallsGiveTheEmulatedPixels) {
     start(fast);
     start(emulated);
     RandomCalls calls(seed, fast.kit.width, fast.kit.height);
-    const int every = seed == 1 ? 250 : 10;  // compared at the end only, or every ten calls
+    const int every = seed == 1 ? 250 : 1;  // compared at the end only, or every ten calls
     std::string recent;
     for (int i = 0; i < 250; ++i) {
       recent += calls.next(fast.canvas, emulated.canvas) + "\n";
@@ -139,7 +139,9 @@ TEST_P(KnownDrawing, RandomCallsGiveTheEmulatedPixels) {
       settle(fast, calls.clip);
       settle(emulated, calls.clip);
       const auto at = fast.first_difference(emulated);
-      ASSERT_FALSE(at) << "seed " << seed << ", pixel " << (*at)[0] << " " << (*at)[1] << " after the calls\n"
+      ASSERT_FALSE(at) << "seed " << seed << ", pixel " << (*at)[0] << " " << (*at)[1] << ": "
+                       << fast.colour((*at)[0], (*at)[1]) << " against " << emulated.colour((*at)[0], (*at)[1])
+                       << " after the calls\n"
                        << recent;
       recent.clear();
     }
