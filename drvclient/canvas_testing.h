@@ -170,6 +170,14 @@ struct BoardScreen {
     if (display != Display::clipper) return std::array<int, 2>{-1, -1};  // video memory off the screen
     return std::nullopt;
   }
+  // The colour of every pixel, row by row from the bottom.
+  std::vector<uint8_t> picture() const {
+    std::vector<uint8_t> p;
+    p.reserve(size_t(kit.width) * size_t(kit.height));
+    for (int y = 0; y < kit.height; ++y)
+      for (int x = 0; x < kit.width; ++x) p.push_back(uint8_t(colour(x, y)));
+    return p;
+  }
   int colour(int x, int y) const {
     if (display == Display::clipper) return board.clipper()->pixel(x, y);
     return board.pixel(x, kit.height - 1 - y);
