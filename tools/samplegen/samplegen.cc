@@ -10,7 +10,8 @@
 //                                  a generated board of RECORDS records for timing the previews:
 //                                  "realistic" (small tracks, pads, fills and texts), "fills" (POLY
 //                                  and FREC only) or "random" (every kind, sizes at random)
-// The bulk forms print "RECORDS TEXTS" (the counts written) on stdout.
+// The bulk forms print "RECORDS TEXTS" (the counts written) on stdout, --board the records. -h or --help
+// prints the usage; a usage error ends with 2.
 #include <algorithm>
 #include <cmath>
 #include <cerrno>
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "dos/codepage.h"
+#include "dos/output_file.h"
 #include "plot/plot.h"
 
 namespace {
@@ -46,21 +48,21 @@ struct Plot {
   void add(Record r) { records.push_back(std::move(r)); }
 };
 
-// Creates `path` and has `fill` write the plot into it; false, with a message, when the file cannot
-// be created or written or `fill` could not write a record.
+// Has `fill` write the plot into `path`, which it replaces only when whole; false, with a message, when
+// the file cannot be created or written or `fill` could not write a record.
 bool write_file(const std::string& path, const std::function<bool(plot::ByteSink&)>& fill) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) {
-    std::fprintf(stderr, "zavr-samples: cannot create %s: %s\n", path.c_str(), std::strerror(errno));
+  dos::OutputFile f = dos::OutputFile::open_host(path);
+  if (!f) {
+    std::fprintf(stderr, "zavr-samples: cannot create %s: %s\n", path.c_str(), f.why().c_str());
     return false;
   }
   bool ok;
   {
-    plot::ByteSink sink(f);
+    plot::ByteSink sink(f.get());
     ok = fill(sink);
     ok = sink.flush() && ok;
   }
-  ok = std::fclose(f) == 0 && ok;
+  ok = ok && f.commit();
   if (!ok) std::fprintf(stderr, "zavr-samples: cannot write %s\n", path.c_str());
   return ok;
 }
@@ -513,18 +515,24 @@ bool write_board(const std::string& path, BoardKind kind, long records) {
   });
 }
 
+constexpr const char* kUsage =
+    "usage: zavr-samples DIR\n"
+    "       zavr-samples --lines MB FILE\n"
+    "       zavr-samples --texts MB FILE\n"
+    "       zavr-samples --board realistic|fills|random RECORDS FILE\n";
+
 int usage() {
-  std::fprintf(stderr,
-               "usage: zavr-samples DIR\n"
-               "       zavr-samples --lines MB FILE\n"
-               "       zavr-samples --texts MB FILE\n"
-               "       zavr-samples --board realistic|fills|random RECORDS FILE\n");
+  std::fputs(kUsage, stderr);
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   if (argc == 4 && (std::strcmp(argv[1], "--lines") == 0 || std::strcmp(argv[1], "--texts") == 0)) {
     char* end = nullptr;
     const long mb = std::strtol(argv[2], &end, 10);
