@@ -36,7 +36,7 @@ class Canvas {
 };
 
 // The graphics screen of the display driver, through the screen kit; `progress` hears of every
-// drawing call (the front-end refreshes the picture from it). A call that would change nothing is not
+// drawing call that reaches the driver (the front-end refreshes the picture from it). A call that would change nothing is not
 // made: a setting the driver already holds, a line, arc or pixel that lies wholly outside the clip
 // window (the driver draws nothing outside it), a fill wholly off the screen, a pixel set again in the
 // same colour in replace mode (also a thin line no longer than a pixel whose ends are set), and a pixel
@@ -47,9 +47,10 @@ class Canvas {
 // With one of the suite's own planar drivers loaded (its file byte for byte one this build assembled), the
 // canvas works out on the host which pixels each drawing call sets, exactly as the driver's code does, and
 // keeps the colour of every pixel of the screen since graphics was entered. In replace mode a call then only
-// paints that picture; the pixels it changes go to the driver later, a few milliseconds' worth together, as
-// filled boxes that hold nothing but the drawing colour (a pixel that has the colour already may be filled
-// again). They go before the colour or mode changes, on show() and when graphics is left. The picture is
+// paints that picture; the pixels it changes go to the driver later, a fraction of a second's drawing
+// together, as filled boxes that hold nothing but the drawing colour (a pixel that has the colour already
+// may be filled again). They go before the colour or mode changes, on show() and when graphics is left;
+// the line style and width, which no fill takes, wait until the driver draws by itself again. The picture is
 // the same pixels either way. ZAVR_EMULATE_ONLY=1 in the environment when the canvas is made turns this off.
 class KitCanvas : public Canvas {
  public:
@@ -93,6 +94,7 @@ class KitCanvas : public Canvas {
   bool unchanged_line(int x0, int y0, int x1, int y1, int reach);
   // Paints spans_ on the shadow; what changes goes to the driver later, as boxes.
   void draw_known();
+  void sync_settings();  // sends the style and width held back
 
   Kit& kit_;
   std::function<void()> progress_;
@@ -103,7 +105,6 @@ class KitCanvas : public Canvas {
     std::optional<std::array<int, 4>> clip;  // x0, y0, x1, y1 held to the screen, as the driver does
   } held_;
   Held sent_;  // the style and width the driver has been sent (the known path holds them back)
-  void sync_settings();  // sends the style and width held back
   // The last pixels set since the colour or mode changed, the newest at recent_count_ - 1 (mod size).
   std::array<Point, 8> recent_{};
   unsigned recent_count_ = 0;
