@@ -68,9 +68,8 @@ class PlanarRaster {
 class ScreenShadow {
  public:
   ScreenShadow(int width, int height);
-  uint8_t at(int x, int y) const { return pixels_[size_t(y) * size_t(width_) + size_t(x)]; }
-  uint8_t colour() const { return colour_; }
-  // The colour that paint() uses and the tiles count; nothing may be pending when it changes.
+  uint8_t at(int x, int y) const { return pixels_[index(x, y)]; }
+  // The colour that paint() uses and the bits tell; nothing may be pending when it changes.
   void set_colour(uint8_t colour);
   // Paints `s`; the pixels that held another colour become pending.
   void paint(const Span& s);
