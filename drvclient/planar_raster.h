@@ -2,7 +2,7 @@
 // set for their drawing entries, worked out on the host step for step as their code does it: the line
 // (thin, styled, thick, with the clip), the ring of the arc, the pixel and the fill. PlanarRaster holds
 // the settings as the driver holds them and hands back the spans a call fills; ScreenShadow keeps the
-// colour of every pixel of the screen and tells which pixels of a span would change.
+// colour of every pixel of the screen, which of them the board does not show yet, and makes boxes of those.
 #pragma once
 
 #include <algorithm>
