@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dos/console.h"
@@ -72,6 +73,7 @@ bool bind_class(Drivers& d, const DriverImage& image, DriverClass c, std::string
   BoundClass& b = d.cls(c);
   b.header = header;
   b.file = std::string(file);
+  b.file_bytes = image.file;
   bind(d, read_class_header(d.machine, header).entry_table);
   return true;
 }
@@ -121,7 +123,7 @@ std::optional<DriverImage> load_driver_image(Drivers& d, std::string_view name) 
     return load_error(d, name, e);
   d.machine.copy_in(FarPtr{*seg, 0}, image);
   if (!file.close()) return load_error(d, name, LoadError::read);
-  return DriverImage{FarPtr{*seg, 0}, image_size};
+  return DriverImage{FarPtr{*seg, 0}, image_size, std::move(bytes)};
 }
 
 ClassHeader read_class_header(const machine::Machine& m, FarPtr header) {

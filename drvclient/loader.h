@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "drvclient/driver_types.h"
 #include "machine/machine.h"
@@ -36,6 +37,7 @@ inline constexpr std::string_view kSystemFile = "\\ZAVRDRV.SYS";
 struct DriverImage {
   FarPtr base;
   uint32_t size = 0;
+  std::vector<uint8_t> file;  // the file's bytes as read: header and load module
 };
 
 struct BoundClass {
@@ -43,6 +45,7 @@ struct BoundClass {
   FarPtr table;   // entry table; its segment is the driver's data segment
   FarPtr info;    // result of slot 0; non-null while the class is open
   std::string file;
+  std::vector<uint8_t> file_bytes;  // of the driver file the class was bound from, as loaded
 };
 
 // The far-pointer arguments of a call are copied to this area of the machine's memory.

@@ -40,6 +40,7 @@ struct MeteredCanvas : Canvas {
   int height() const override { return to.height(); }
   void enter_graphics() override { to.enter_graphics(); }
   void leave_graphics() override { to.leave_graphics(); }
+  void show() override { metered(kFill, [&] { to.show(); }); }  // what a canvas held back goes as fills
   void set_clip(int x0, int y0, int x1, int y1) override {
     metered(kSettings, [&] { to.set_clip(x0, y0, x1, y1); });
   }

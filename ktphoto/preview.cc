@@ -34,6 +34,7 @@ void ScreenPreview::begin(const tape::Window& w) {
 
 void ScreenPreview::end() {
   strokefont::preview_end_message(canvas_, x_last_);
+  canvas_.show();  // all of the picture while the key is awaited
   if (wait_key_) wait_key_();
   canvas_.leave_graphics();
 }

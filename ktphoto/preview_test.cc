@@ -92,7 +92,7 @@ TEST_F(Preview, TheEndClearsTheStripWaitsAndLeavesGraphics) {
             (Calls{"line 389 3 389 4", "line 389 4 390 4", "line 390 4 390 3", "line 390 3 389 3"}));
 }
 
-// ---- The canvas of the display driver: calls that would change nothing do not reach the driver --------
+// ---- The canvas of a display driver: calls that would change nothing do not reach the driver ----------
 
 class DriverCanvas : public test::ScreenTest {
  protected:
@@ -109,7 +109,9 @@ class DriverCanvas : public test::ScreenTest {
     return m.instructions_executed() != before;
   }
   int at(int x, int y) const { return board.pixel(x, 767 - y); }  // y from the bottom line
-  KitCanvas canvas{kit, {}};
+  // The canvas as it draws through a driver that is not one of the suite's own (those it draws on the host
+  // and sends later: drvclient/known_drawing_test.cc).
+  KitCanvas canvas = drvclient::testing::BoardScreen::make_canvas(kit, true);
 };
 
 TEST_F(DriverCanvas, SettingsTheDriverHoldsAreNotSentAgain) {

@@ -108,6 +108,7 @@ void Preview::start(int16_t xmin, int16_t ymin, int16_t xmax, int16_t ymax) {
 
 void Preview::end() {
   strokefont::preview_end_message(canvas_, w_);
+  canvas_.show();  // all of the picture while the key is awaited
   if (wait_key_) wait_key_();
   canvas_.leave_graphics();
 }

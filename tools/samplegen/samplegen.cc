@@ -6,15 +6,21 @@
 //                                  EDGECASES.PLT (what the programs must warn of) into DIR
 //   zavr-samples --lines MB FILE   a text-free plot of at least MB megabytes (for timing pipe)
 //   zavr-samples --texts MB FILE   a plot of at least MB megabytes of short TEXT records
-// The bulk forms print "RECORDS TEXTS" (the counts written) on stdout. -h or --help prints the usage;
-// a usage error ends with 2.
+//   zavr-samples --board KIND RECORDS FILE
+//                                  a generated board of RECORDS records for timing the previews:
+//                                  "realistic" (small tracks, pads, fills and texts), "fills" (POLY
+//                                  and FREC only) or "random" (every kind, sizes at random)
+// The bulk forms print "RECORDS TEXTS" (the counts written) on stdout, --board the records. -h or --help
+// prints the usage; a usage error ends with 2.
 #include <algorithm>
+#include <cmath>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -399,10 +405,121 @@ bool write_bulk(const std::string& path, long megabytes, bool texts) {
   });
 }
 
+// ---- Generated boards for timing the previews --------------------------------------------------
+
+enum class BoardKind { realistic, fills, random };
+
+// Records of one kind of board, from a fixed seed (the same board every time).
+class BoardGenerator {
+ public:
+  BoardGenerator(BoardKind kind) : kind_(kind) {}
+  // The board's extents: a 300 x 200 mm board at 25 um, or a larger field for the random one.
+  int width() const { return kind_ == BoardKind::random ? 20000 : 12000; }
+  int height() const { return kind_ == BoardKind::random ? 14000 : 8000; }
+
+  Record next() {
+    switch (kind_) {
+      case BoardKind::realistic: return realistic();
+      case BoardKind::fills: return pick(0, 1) ? frec(100, 1500) : poly(200, 2000);
+      case BoardKind::random: return any();
+    }
+    return plot::make_pen(1);
+  }
+
+ private:
+  int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
+  int16_t x() { return w16(pick(0, width())); }
+  int16_t y() { return w16(pick(0, height())); }
+  int16_t inside_x(int v) { return w16(std::clamp(v, 0, width())); }
+  int16_t inside_y(int v) { return w16(std::clamp(v, 0, height())); }
+
+  Record frec(int lo, int hi) {
+    const int16_t x0 = x(), y0 = y();
+    return plot::make_frec(x0, y0, inside_x(x0 + pick(lo, hi)), inside_y(y0 + pick(lo, hi)));
+  }
+  // A triangle or quadrangle about a point, one in eight with a circle in it.
+  Record poly(int lo, int hi) {
+    const int cx = x(), cy = y(), r = pick(lo, hi) / 2;
+    Points points;
+    const int corners = pick(3, 4);
+    for (int i = 0; i < corners; ++i) {
+      const double a = (i * 360.0 / corners + pick(-20, 20)) * M_PI / 180.0;
+      points.emplace_back(inside_x(cx + int(r * std::cos(a))), inside_y(cy + int(r * std::sin(a))));
+    }
+    PolyBuilder b;
+    contour(b, points);
+    if (pick(0, 7) == 0) b.circle(w16(cx), w16(cy), w16(r / 4));
+    return b.finish();
+  }
+  Record text() {
+    static constexpr const char* kLabels[] = {"R12", "C7", "D3", "XS10", "U1", "VT4"};
+    return plot::make_text(kLabels[pick(0, 5)], x(), y(), uint8_t(pick(0, 3)), w16(pick(50, 100)),
+                           kJustifications[pick(0, 8)]);
+  }
+  // Tracks along the axes and the diagonals, pads, small fills, rings and texts.
+  Record realistic() {
+    static constexpr uint8_t kWidths[] = {8, 10, 12, 16, 20, 25};
+    static constexpr uint8_t kPads[] = {kRoundPad, kSquarePad, kViaPad, kPinHole, kViaHole};
+    const int k = pick(0, 99);
+    if (k < 55) {
+      static constexpr int kDirections[][2] = {{1, 0}, {0, 1}, {1, 1}, {1, -1}};
+      const auto& d = kDirections[pick(0, 3)];
+      const int16_t x0 = x(), y0 = y();
+      const int length = pick(50, 1500);
+      return plot::make_line(kWidths[pick(0, 5)], x0, y0, inside_x(x0 + d[0] * length),
+                             inside_y(y0 + d[1] * length));
+    }
+    if (k < 80) return plot::make_flash(kPads[pick(0, 4)], x(), y());
+    if (k < 88) return text();
+    if (k < 95) return frec(40, 400);
+    if (k < 98) return plot::make_circ(kWidths[pick(0, 2)], x(), y(), w16(pick(30, 200)));
+    return poly(200, 1500);
+  }
+  // Every kind, large ones among them.
+  Record any() {
+    const auto size = [&] { return pick(0, 3) == 0 ? pick(1000, 4000) : pick(20, 1000); };
+    const int16_t x0 = x(), y0 = y();
+    const auto width = [&] { return uint8_t(pick(5, 80)); };
+    switch (pick(0, 9)) {
+      case 0: return plot::make_line(width(), x0, y0, inside_x(x0 + pick(-1, 1) * size()), inside_y(y0 + size()));
+      case 1: return plot::make_rect(width(), x0, y0, inside_x(x0 + size()), inside_y(y0 + size()));
+      case 2: return frec(20, pick(0, 3) == 0 ? 4000 : 1000);
+      case 3: return plot::make_arc(width(), x0, y0, w16(size() / 2), w16(pick(0, 359)), w16(pick(0, 359)));
+      case 4: return plot::make_circ(width(), x0, y0, w16(size() / 2));
+      case 5: {
+        const int r = size() / 2;
+        return plot::make_arcp(width(), x0, y0, inside_x(x0 + r), y0, x0, inside_y(y0 + r));
+      }
+      case 6: return plot::make_flash(uint8_t(pick(1, 40)), x0, y0);
+      case 7: return text();
+      case 8: return poly(200, pick(0, 3) == 0 ? 4000 : 1500);
+      default: return plot::make_pen(uint8_t(pick(1, 2)));
+    }
+  }
+
+  BoardKind kind_;
+  std::mt19937 rng_{20270104};
+};
+
+bool write_board(const std::string& path, BoardKind kind, long records) {
+  return write_file(path, [kind, records](plot::ByteSink& sink) {
+    BoardGenerator g(kind);
+    const std::vector<PltLayer> layers = {PltLayer::make("TOP", 1, 1), PltLayer::make("BOTTOM", 2, 2)};
+    plot::PltHeader h = extents(0, 0, w16(g.width()), w16(g.height()));
+    h.layer_count = 2;
+    plot::write_header(sink, h, layers);
+    bool ok = true;
+    for (long i = 0; i < records; ++i) ok = plot::write_record(sink, g.next()) && ok;
+    std::printf("%ld\n", records);
+    return ok;
+  });
+}
+
 constexpr const char* kUsage =
     "usage: zavr-samples DIR\n"
     "       zavr-samples --lines MB FILE\n"
-    "       zavr-samples --texts MB FILE\n";
+    "       zavr-samples --texts MB FILE\n"
+    "       zavr-samples --board realistic|fills|random RECORDS FILE\n";
 
 int usage() {
   std::fputs(kUsage, stderr);
@@ -421,6 +538,16 @@ int main(int argc, char** argv) {
     const long mb = std::strtol(argv[2], &end, 10);
     if (*end != '\0' || mb <= 0 || mb > 100000) return usage();
     return write_bulk(argv[3], mb, argv[1][2] == 't') ? 0 : 1;
+  }
+  if (argc == 5 && std::strcmp(argv[1], "--board") == 0) {
+    const std::string kind = argv[2];
+    char* end = nullptr;
+    const long records = std::strtol(argv[3], &end, 10);
+    if (*end != '\0' || records <= 0 || records > 10000000) return usage();
+    if (kind == "realistic") return write_board(argv[4], BoardKind::realistic, records) ? 0 : 1;
+    if (kind == "fills") return write_board(argv[4], BoardKind::fills, records) ? 0 : 1;
+    if (kind == "random") return write_board(argv[4], BoardKind::random, records) ? 0 : 1;
+    return usage();
   }
   if (argc != 2 || argv[1][0] == '-') return usage();
   const std::string dir = argv[1];
