@@ -162,7 +162,7 @@ void read_kpa(TapeBytes& bytes, const ReadOptions& options, ReadResult& result, 
       const uint64_t arg = in.offset();
       in.get();
       if (a == ':') l.x = number32(in);
-      else if (a == kE) l.y = number32(in);
+      else if (a == static_cast<unsigned char>(kE)) l.y = number32(in);
       else if (a == ')') {
         l.cx = number32(in);
         in.expect('+');

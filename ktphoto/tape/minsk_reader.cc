@@ -6,6 +6,7 @@
 // like blank tape) are told from the blanks before it. In absolute mode a motion's length is where it
 // ends: the X of an X or diagonal motion, the Y of a Y motion.
 #include <array>
+#include <optional>
 #include <cstdlib>
 #include <cstring>
 
@@ -95,28 +96,58 @@ std::string command(Chars& in, uint64_t at) {
   }
 }
 
+// A motion or aperture change: the value before "R" and the direction after it.
+struct Step {
+  int64_t value = 0;
+  int direction = 0;
+  uint64_t offset = 0;
+};
+
+std::optional<Step> step(const std::string& c, uint64_t at) {
+  const size_t r = c.find('R');
+  if (r == 0 || r == std::string::npos || r > 6 || c.size() - r - 1 == 0 || c.size() - r - 1 > 2 ||
+      c.find_first_not_of("0123456789R") != std::string::npos || c.find('R', r + 1) != std::string::npos)
+    return std::nullopt;
+  const int direction = std::atoi(c.c_str() + r + 1);
+  if (direction < 1 || direction > 10) return std::nullopt;
+  return Step{std::atoll(c.c_str()), direction, at};
+}
+
+// "0R5*" with the light off is the end of drawing when the closing aperture change and "M00*" follow it;
+// anywhere else it is a motion (in absolute mode, diagonally to X 0). It is held back until that is known.
 void read_text(TapeBytes& bytes, Machine& m) {
   Chars in(bytes);
+  std::optional<Step> end_of_drawing, closing;
+  const auto apply = [&m](const Step& s) {
+    if (s.direction <= 8) m.motion(s.value, s.direction, m.light_on, s.offset);
+    else m.aperture(s.value, s.direction == 10, s.offset);
+  };
+  const auto release = [&] {
+    if (end_of_drawing) apply(*end_of_drawing);
+    if (closing) apply(*closing);
+    end_of_drawing.reset();
+    closing.reset();
+  };
   for (;;) {
     const uint64_t at = in.offset();
     if (in.peek() < 0) fail(at, "the tape ends without its end (M00*)");
     const std::string c = command(in, at);
+    if (c == "M00") {  // the end of drawing is no motion; the closing aperture change is
+      if (closing) apply(*closing);
+      return;
+    }
+    const std::optional<Step> s = step(c, at);
+    if (s && end_of_drawing && !closing && s->direction >= 9) {
+      closing = s;
+      continue;
+    }
+    release();
     if (c == "D01") m.light_on = true;
     else if (c == "D02") m.light_on = false;
     else if (c == "M10") m.head.flash(at);
-    else if (c == "M00") return;
-    else {
-      const size_t r = c.find('R');
-      char* end = nullptr;
-      const bool digits = r > 0 && r <= 6 && c.find_first_not_of("0123456789R") == std::string::npos &&
-                          c.find('R', r + 1) == std::string::npos && r + 1 < c.size() && c.size() - r - 1 <= 2;
-      if (!digits) fail(at, "%s* is a command the format does not have", c.c_str());
-      const int64_t value = std::strtoll(c.c_str(), &end, 10);
-      const long direction = std::strtol(c.c_str() + r + 1, &end, 10);
-      if (direction >= 1 && direction <= 8) m.motion(value, static_cast<int>(direction), m.light_on, at);
-      else if (direction == 9 || direction == 10) m.aperture(value, direction == 10, at);
-      else fail(at, "%s* is a command the format does not have", c.c_str());
-    }
+    else if (!s) fail(at, "%s* is a command the format does not have", c.c_str());
+    else if (c == "0R5" && !m.light_on) end_of_drawing = s;
+    else apply(*s);
   }
 }
 
@@ -240,9 +271,17 @@ void read_minsk(TapeBytes& in, const ReadOptions& options, ReadResult& result, T
     }
     read_letters(columns, result.header);
   }
-  while (in.peek() == kBlank) in.skip(1);
-  const int first = in.peek();
-  if (first < 0) fail(in.offset(), "the tape is cut short: nothing after the leader");
+  // The first byte after the leader tells the coding; the blanks stay, since a record may start with
+  // zeros that look like them.
+  size_t run = 0;
+  while (in.peek(run) == kBlank) {
+    if (++run == TapeBytes::kLookahead) {
+      in.skip(run - 16);
+      run = 16;
+    }
+  }
+  const int first = in.peek(run);
+  if (first < 0) fail(in.offset() + run, "the tape is cut short: nothing after the leader");
   result.binary = first != 0xC4;  // the text coding starts with "D02*"
   result.incremental = options.incremental ? *options.incremental : incremental_from_end(in, result.binary);
   Machine m{Head(sink), result.incremental};

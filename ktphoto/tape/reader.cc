@@ -1,6 +1,8 @@
 #include "ktphoto/tape/reader.h"
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 #include <cstring>
 
 #include "dos/codepage.h"
@@ -103,6 +105,37 @@ std::string TapeBytes::tail(size_t n) {
   }
   std::fseek(file_, here, SEEK_SET);
   return out;
+}
+
+double arc_length(const TapeEvent& e) {
+  const double r = std::hypot(double(e.x0) - e.cx, double(e.y0) - e.cy);
+  const double a0 = std::atan2(double(e.y0) - e.cy, double(e.x0) - e.cx);
+  const double a1 = std::atan2(double(e.y) - e.cy, double(e.x) - e.cx);
+  double sweep = a1 - a0;
+  while (sweep <= 0) sweep += 2 * std::numbers::pi;
+  return r * sweep;
+}
+
+void TapeStatistics::event(const TapeEvent& e) {
+  switch (e.kind) {
+    case TapeEvent::select: ++selects; break;
+    case TapeEvent::move: idle += std::hypot(double(e.x) - e.x0, double(e.y) - e.y0); break;
+    case TapeEvent::stroke:
+      ++strokes;
+      exposed += std::hypot(double(e.x) - e.x0, double(e.y) - e.y0);
+      break;
+    case TapeEvent::arc:
+      ++strokes;
+      ++arcs;
+      exposed += arc_length(e);
+      break;
+    case TapeEvent::flash: ++flashes; break;
+  }
+}
+
+std::string TapeStatistics::line(double unit_um) const {
+  return dos::format("strokes %ld (arcs %ld), flashes %ld, aperture changes %ld, exposed %.3f mm, idle %.3f mm",
+                     strokes, arcs, flashes, selects, exposed * unit_um / 1000, idle * unit_um / 1000);
 }
 
 Detected detect_model(TapeBytes& in) {

@@ -45,6 +45,21 @@ class TapeSink {
   virtual void event(const TapeEvent& e) = 0;
 };
 
+// What a tape exposes and how far the head travels: strokes (arcs among them), flashes, aperture
+// changes, and the exposed and idle travel in tape units.
+class TapeStatistics : public TapeSink {
+ public:
+  void event(const TapeEvent& e) override;
+  // "strokes 12 (arcs 2), flashes 3, aperture changes 4, exposed 12.345 mm, idle 3.210 mm"
+  std::string line(double unit_um) const;
+
+  long strokes = 0, arcs = 0, flashes = 0, selects = 0;
+  double exposed = 0, idle = 0;
+};
+
+// The length of an arc event, counter-clockwise from its start to its end (a full circle when they meet).
+double arc_length(const TapeEvent& e);
+
 // What a tape says about itself.
 struct TapeHeader {
   std::string name;                  // the tape's name (cp866), where the tape carries it

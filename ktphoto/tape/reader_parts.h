@@ -52,7 +52,8 @@ int64_t read_number(Chars& in, int max_digits, bool sign_allowed, int* width = n
     if (++n > max_digits) fail(at, "a number longer than %d digits", max_digits);
     v = v * 10 + (in.get() - '0');
   }
-  if (n == 0) fail(in.offset(), "a digit expected");
+  if (n == 0) fail(in.offset(), in.peek() < 0 ? "the tape is cut short" : "a digit expected");
+  if (in.peek() < 0) fail(in.offset(), "the tape is cut short");  // every format closes its numbers
   if (width) *width = n + (negative ? 1 : 0);
   return negative ? -v : v;
 }
