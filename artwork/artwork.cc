@@ -9,6 +9,7 @@
 
 #include "dos/codepage.h"
 #include "dos/format.h"
+#include "dos/output_file.h"
 #include "dos/path.h"
 
 namespace artwork {
@@ -22,7 +23,7 @@ std::optional<Settings> find_settings(std::string* error) {
   Settings s;
   const ktphoto::Places places;
   ktphoto::Error refused;
-  ktphoto::read_config(s.config, "KTPHOTO", places, std::nullopt, &refused);
+  ktphoto::read_config(s.config, "KTPHOTO", places, {}, &refused);
   if (!refused) ktphoto::read_slide(s.slide, "KTPHOTO", places, &refused);
   std::string font_refused;
   strokefont::load_font(s.glyphs, dos::read_file, &font_refused);
@@ -369,15 +370,23 @@ std::optional<Board> load_board(const std::string& plot_name, double scale, std:
   return board;
 }
 
-bool write_whole_file(const std::string& host_path, const std::string& bytes, std::string* error) {
-  const std::string temporary = host_path + ".part";
-  std::FILE* f = std::fopen(temporary.c_str(), "wb");
-  bool ok = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  if (f && std::fclose(f) != 0) ok = false;
-  if (ok && std::rename(temporary.c_str(), host_path.c_str()) == 0) return true;
-  *error = host_path + ": " + std::strerror(errno);
-  std::remove(temporary.c_str());
-  return false;
+bool write_whole_files(const std::vector<std::pair<std::string, std::string>>& files, std::string* error) {
+  std::vector<dos::OutputFile> outs;
+  for (const auto& [path, bytes] : files) {
+    outs.push_back(dos::OutputFile::open_host(path));
+    dos::OutputFile& out = outs.back();
+    if (!out || std::fwrite(bytes.data(), 1, bytes.size(), out.get()) != bytes.size() || std::fflush(out.get()) != 0) {
+      *error = path + ": " + (out.error() != 0 ? out.why() : std::strerror(errno));
+      return false;  // every temporary is dropped
+    }
+  }
+  for (std::size_t i = 0; i < outs.size(); ++i) {
+    if (!outs[i].commit()) {
+      *error = files[i].first + ": " + outs[i].why();
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace artwork

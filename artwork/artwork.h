@@ -10,6 +10,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ktphoto/config.h"
@@ -100,8 +101,9 @@ std::optional<Board> read_board(plot::ByteSource& in, const Settings& settings, 
 // The board of a plot file (a DOS name), with the settings KTPHOTO would find and the given scale.
 std::optional<Board> load_board(const std::string& plot_name, double scale, std::string* error);
 
-// Writes a whole file: into a temporary file beside it, renamed into place only when every byte is
-// written, so that a failed run never leaves a cut file under the real name.
-bool write_whole_file(const std::string& host_path, const std::string& bytes, std::string* error);
+// Writes files (host path, bytes) that replace the old ones only when whole (dos/output_file.h): every
+// file is written to its temporary first, and only when all of them are whole do they take their
+// names, so that a run that fails leaves every old file as it was. False with the error otherwise.
+bool write_whole_files(const std::vector<std::pair<std::string, std::string>>& files, std::string* error);
 
 }  // namespace artwork

@@ -44,8 +44,9 @@ class Keyboard {
   virtual ~Keyboard() = default;
   virtual int get_key() = 0;
   virtual bool key_ready() = 0;
-  // True when no key can come any more (an input at its end); a terminal never ends.
-  virtual bool keys_ended() { return false; }
+  // True when no key can come any more (an input at its end); a terminal never ends. Every keyboard
+  // says it, so that a wrapper cannot lose the end of its input (the title page would wait for it).
+  virtual bool keys_ended() = 0;
 };
 
 // Makes `keyboard` the source of get_key() / key_ready() (nullptr: standard input again) and returns

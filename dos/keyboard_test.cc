@@ -113,6 +113,7 @@ class FakeKeyboard : public Keyboard {
  public:
   int get_key() override { return 'k'; }
   bool key_ready() override { return true; }
+  bool keys_ended() override { return false; }
 };
 
 TEST(Keyboard, InstalledKeyboardAnswersUntilReplaced) {

@@ -1,5 +1,6 @@
 #include "drvclient/field_editor.h"
 
+#include <algorithm>
 #include <array>
 
 #include "dos/keyboard.h"
@@ -11,6 +12,7 @@ void ring_bell(Kit& kit) { kit.d.io.bell(); }
 namespace {
 
 bool ends_edit(int key, const FieldRules& r) {
+  if (r.extra_end_key != 0 && key == r.extra_end_key) return true;
   switch (key) {
     case dos::kKeyEsc:
     case dos::kKeyEnter:
@@ -45,7 +47,7 @@ bool takes(int key, FieldRules::Accept accept) {
 
 FieldEdit edit_field(Kit& kit, std::string& buffer, int max_length, const FieldRules& rules) {
   const std::array<int, 2> start = ui_where(kit);
-  const size_t shown = buffer.size();  // the value the caller shows at the cursor
+  const int width = std::max(max_length, rules.width);
   if (rules.start_empty) buffer.clear();
   FieldEdit e;
   size_t i = 0;
@@ -71,11 +73,6 @@ FieldEdit edit_field(Kit& kit, std::string& buffer, int max_length, const FieldR
       ui_goto(kit, at[0], at[1] - 1);
       buffer.resize(--i);
       --e.count;
-      if (i == 0 && shown > 0) {
-        // The field is empty now: what is left of the value it showed goes too.
-        ui_puts(kit, std::string(shown, ' '));
-        ui_goto(kit, start[0], start[1]);
-      }
       continue;
     }
     // Extended keys that end nothing are no characters (their codes would not fit a text byte).
@@ -89,8 +86,12 @@ FieldEdit edit_field(Kit& kit, std::string& buffer, int max_length, const FieldR
     buffer.resize(i);
     buffer += c;
     ++e.count;
-    ++i;
     ui_puts(kit, std::string_view(&c, 1));
+    if (i++ == 0 && width > 1) {
+      // The old value goes at once, not only as far as the new text reaches.
+      ui_puts(kit, std::string(static_cast<size_t>(width - 1), ' '));
+      ui_goto(kit, start[0], start[1] + 1);
+    }
   }
   ui_goto(kit, start[0], start[1]);
   return e;

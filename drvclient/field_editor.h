@@ -1,12 +1,12 @@
 // The one-line field editor of every program's input fields, at the text cursor. The programs differ only
 // in small rules, given as FieldRules; everything else is common:
-// - typing replaces the shown value from its first character on; each typed character is echoed and the
-//   buffer is cut right after it; Latin small letters are stored upper-cased;
+// - typing replaces the shown value from its first character on: the first typed character blanks the
+//   field's width on the screen behind it, so no character of the old value stays in sight; each typed
+//   character is echoed and the buffer is cut right after it; Latin small letters are stored upper-cased;
 // - an edit ended without typing leaves the buffer as it was; Del ends the edit and cuts the buffer at the
 //   typing position (so Del as the first key empties it);
 // - Backspace blanks the character left of the cursor and takes it back; at the start it rings the bell;
-//   taking back the last typed character empties the field, and the rest of the value it showed is
-//   blanked too;
+//   taking back the last typed character empties the field;
 // - a refused key (a full field, a character the mode does not take, an extended key that ends nothing)
 //   rings the bell and changes nothing;
 // - at the end the cursor goes back to where the edit started.
@@ -35,6 +35,11 @@ struct FieldRules {
   bool left_erases = false;
   // The buffer is emptied first, so the edit yields exactly what was typed.
   bool start_empty = false;
+  // Columns the caller shows the field's value in, where wider than max_length (0: max_length); typing
+  // blanks them all.
+  int width = 0;
+  // One more key that ends the edit, for a caller that gives it a meaning (0: none).
+  int extra_end_key = 0;
 };
 
 struct FieldEdit {

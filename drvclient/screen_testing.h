@@ -116,6 +116,7 @@ class ScriptedKeys : public dos::Keyboard {
     return keys_[next_++];
   }
   bool key_ready() override { return next_ < keys_.size(); }
+  bool keys_ended() override { return false; }  // running out of keys fails the test instead
   bool all_used() const { return next_ == keys_.size(); }
 
   std::vector<Shot> waits;  // the screen at each key wait, in order

@@ -23,7 +23,6 @@ namespace ktarc {
 inline constexpr const char* kUsage =
     "V4.501 Usage:KTARC [-h][-pkarc] (-a [Inp_fil]) or (Input_file [FIL_file or KTARC.FIL])\n";
 inline constexpr std::string_view kRelease = "4.501";
-inline constexpr std::size_t kFileNameChars = 19;
 
 inline constexpr std::string_view kDefaultInput = "KTARC";
 inline constexpr const char* kLogName = "KTARC.LOG";
@@ -41,7 +40,7 @@ struct CommandLine {
   std::string output;              // cp866, for standard output
 };
 // Options must match exactly; the first other argument is the input name, the next the FIL name, and
-// later ones are ignored. A name longer than 19 characters is refused with the usage line. In the add
+// later ones are ignored. Names may have any length. In the add
 // mode an input name other than the default KTARC names the Inp_fil file; KTARC itself means the form.
 CommandLine parse_command_line(const std::vector<std::string>& args, RunState& state);
 

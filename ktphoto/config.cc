@@ -97,6 +97,17 @@ void set_units_from_texts(PhotoConfig& config) {
   config.output_unit = text_to_double(config.output_unit_text);
 }
 
+std::optional<double> model_output_unit(int16_t plotter_type) {
+  switch (plotter_type) {
+    case kEmma2: case kMinsk: case kE2: case kE30: return 1000.0;  // millimetres
+    case kKpa1200: return 10.0;  // the machine's step
+    case kAdmap: return 2500.0;  // the large step
+    default: return std::nullopt;
+  }
+}
+
+std::string unit_text(double unit) { return dos::format("%-10.10s", dos::format("%3.3f", unit).c_str()); }
+
 void update_visibility(PhotoConfig& config, bool full_report) {
   const int16_t type = config.setting(Setting::plotter_type);
   const auto& row = kVisible[type >= 0 && type < 7 ? type : int{kNoDevice}];
@@ -148,16 +159,41 @@ std::string format_config(const PhotoConfig& config) {
 }
 
 std::vector<std::string> read_config(PhotoConfig& config, const std::string& report_name, const Places& places,
-                                     const std::optional<FieldShift>& command_line_shift, Error* refused) {
+                                     const RunOverrides& overrides, Error* refused) {
   std::vector<std::string> report;
-  if (const std::optional<std::string> bytes = read_own_file(places, report_name, "CFP", refused))
+  if (const std::optional<std::string> bytes = read_own_file(places, report_name, "CFP", refused)) {
     report = parse_config(*bytes, config);
+  } else if (refused == nullptr || !*refused) {
+    const int16_t model = overrides.plotter_type.value_or(config.setting(Setting::plotter_type));
+    if (const std::optional<double> unit = model_output_unit(model)) config.output_unit_text = unit_text(*unit);
+  }
+  if (overrides.plotter_type) config.setting(Setting::plotter_type) = *overrides.plotter_type;
+  if (overrides.output_unit_text) config.output_unit_text = *overrides.output_unit_text;
   set_units_from_texts(config);
-  if (command_line_shift) {
-    config.param(Param::field_shift_x) = command_line_shift->x;
-    config.param(Param::field_shift_y) = command_line_shift->y;
+  if (overrides.shift) {
+    config.param(Param::field_shift_x) = overrides.shift->x;
+    config.param(Param::field_shift_y) = overrides.shift->y;
   }
   return report;
+}
+
+PhotoConfig config_to_write(const PhotoConfig& edited, const PhotoConfig& before, const PhotoConfig& filed,
+                            RunOverrides& overrides) {
+  PhotoConfig out = edited;
+  int16_t& type = out.setting(Setting::plotter_type);
+  if (type != before.setting(Setting::plotter_type))
+    overrides.plotter_type.reset();
+  else if (overrides.plotter_type)
+    type = filed.setting(Setting::plotter_type);
+  // Without a file the unit follows the model, so an overridden model sets it too.
+  if (out.output_unit != before.output_unit) {
+    overrides.output_unit_text.reset();
+  } else if (overrides.output_unit_text || overrides.plotter_type) {
+    out.output_unit_text = filed.output_unit_text;
+    out.settings[static_cast<int>(Setting::output_unit_choice)] = filed.setting(Setting::output_unit_choice);
+  }
+  set_units_from_texts(out);
+  return out;
 }
 
 Error write_config(const PhotoConfig& config, const std::string& report_name, const Places& places) {

@@ -73,6 +73,12 @@ std::string_view selected_text(const PhotoConfig& config, Setting row);
 // input_unit and output_unit from their texts.
 void set_units_from_texts(PhotoConfig& config);
 
+// The output unit (µm) the tape of a photoplotter model counts in (the unit its writer recommends);
+// none for no device.
+std::optional<double> model_output_unit(int16_t plotter_type);
+// A unit as the configuration screen writes a unit it takes over: "%3.3f", left-justified in 10.
+std::string unit_text(double unit);
+
 // Which parameters the sub-screen shows for the configured plotter and plot style. With the full report in
 // force, view_conversion is hidden (the run leaves the preview off; the value is kept for the file).
 void update_visibility(PhotoConfig& config, bool full_report);
@@ -88,12 +94,28 @@ struct FieldShift {
   int16_t x = 0, y = 0;
 };
 
-// read_config: loads "<report>.CFP" from the first place that has it (nothing found: the values stay), sets
-// the units, and replaces the field shift by the command line's -_sm values when given. Returns the
+// What the command line sets over the configuration file at every reading: the field shift (-_sm), and
+// the photoplotter model and the output unit, which hold for the run only and never reach the file.
+struct RunOverrides {
+  std::optional<FieldShift> shift;
+  std::optional<int16_t> plotter_type;
+  std::optional<std::string> output_unit_text;
+};
+
+// read_config: loads "<report>.CFP" from the first place that has it; when nothing is found the values
+// stay, except the output unit, which becomes the one the run's model counts in (a new user converts
+// without a configuration first). Then the overrides, and the units from their texts. Returns the
 // report-log lines of parse_config.
 // A file that is there but refused (read_own_file) sets `refused` and leaves the values as they are.
 std::vector<std::string> read_config(PhotoConfig& config, const std::string& report_name, const Places& places,
-                                     const std::optional<FieldShift>& command_line_shift, Error* refused = nullptr);
+                                     const RunOverrides& overrides, Error* refused = nullptr);
+
+// What the file is to keep after the configuration screen changed `before` into `edited` in a run with
+// `overrides`: the model and the output unit that the screen left as they were are written as `filed`
+// (the file, or the defaults, read without overrides) has them. A field the screen changed is written
+// as changed, and its override ends: the user's choice holds for the rest of the run.
+PhotoConfig config_to_write(const PhotoConfig& edited, const PhotoConfig& before, const PhotoConfig& filed,
+                            RunOverrides& overrides);
 
 // write_config: "<report>.CFP" in the current directory. The error names the file.
 Error write_config(const PhotoConfig& config, const std::string& report_name, const Places& places);

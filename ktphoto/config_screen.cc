@@ -49,8 +49,7 @@ void take_over_unit(Screen& s, PhotoConfig& config, int row, int typed_count, co
     unit = text_to_double(typed);
   else if (config.settings[static_cast<size_t>(row)] != 0)
     unit = text_to_double(selected_text(config, static_cast<Setting>(row)));
-  (input ? config.input_unit_text : config.output_unit_text) =
-      dos::format("%-10.10s", dos::format("%3.3f", unit).c_str());
+  (input ? config.input_unit_text : config.output_unit_text) = unit_text(unit);
   config.settings[static_cast<size_t>(row)] = 0;
   show_row(s, config, row, kNormal);
 }
@@ -233,19 +232,22 @@ Error save_config(Screen& s, const PhotoConfig& config, const std::string& repor
 }
 
 Error load_config(Screen& s, PhotoConfig& config, tape::ReportLog& log, const std::string& report_name,
-                  const Places& places, const std::optional<FieldShift>& command_line_shift) {
+                  const Places& places, const RunOverrides& overrides) {
   show_status_line(s, kStatusReadingConfig);
   Error refused;
-  for (const std::string& line : read_config(config, report_name, places, command_line_shift, &refused))
+  for (const std::string& line : read_config(config, report_name, places, overrides, &refused))
     log.write(line);
   return refused;
 }
 
 Error configure(Screen& s, ConfigScreen& c, const std::string& report_name, const Places& places,
-                const std::optional<FieldShift>& command_line_shift) {
+                RunOverrides& overrides) {
+  const PhotoConfig before = c.config;
   edit_config(s, c);
-  if (Error e = save_config(s, c.config, report_name, places)) return e;
-  return load_config(s, c.config, c.log, report_name, places, command_line_shift);
+  PhotoConfig filed;
+  read_config(filed, report_name, places, {});
+  if (Error e = save_config(s, config_to_write(c.config, before, filed, overrides), report_name, places)) return e;
+  return load_config(s, c.config, c.log, report_name, places, overrides);
 }
 
 }  // namespace ktphoto

@@ -35,11 +35,11 @@ Error save_config(Screen& s, const PhotoConfig& config, const std::string& repor
 // read_config after status message 8; its report-log lines go to the log.
 // A configuration file that is there but cannot be used is the returned fatal message.
 Error load_config(Screen& s, PhotoConfig& config, tape::ReportLog& log, const std::string& report_name,
-                  const Places& places, const std::optional<FieldShift>& command_line_shift);
+                  const Places& places, const RunOverrides& overrides);
 
-// The menu's "Configure KT-PHOTO": edit_config, save_config, load_config. A failed save returns its
-// fatal message at once.
+// The menu's "Configure KT-PHOTO": edit_config, save_config of what the file is to keep
+// (config_to_write), load_config. A failed save returns its fatal message at once.
 Error configure(Screen& s, ConfigScreen& c, const std::string& report_name, const Places& places,
-                const std::optional<FieldShift>& command_line_shift);
+                RunOverrides& overrides);
 
 }  // namespace ktphoto

@@ -27,6 +27,7 @@ class ConfigScreenTest : public ScreenTest {
   PhotoConfig config;
   tape::test::StringLog log;
   ConfigScreen cs{config, log};
+  RunOverrides overrides;
 };
 
 // A label at column 5 and its value at column 62.
@@ -165,9 +166,9 @@ TEST_F(ConfigScreenTest, UnitRowsAreNumberFieldsTakenOverOnlyOnEnterOrEsc) {
   EXPECT_EQ(bells(), 1);
   ASSERT_GE(keys.waits.size(), 9u);
   EXPECT_EQ(highlighted_line(keys.waits[5]), 12);  // Space did not end the edit
-  // The typed digits echo in the status line's colour over the highlighted value.
-  EXPECT_EQ(keys.waits[7].line(12), entry("Input unit (mkm) ..................................", "30.0"));
-  EXPECT_EQ(keys.waits[7].attr(12), runs({{0x07, 61}, {0x02, 2}, {0x0B, 5}, {0x07, 12}}));
+  // The typed digits echo in the status line's colour over the highlighted value, whose field they blank.
+  EXPECT_EQ(keys.waits[7].line(12), entry("Input unit (mkm) ..................................", "30"));
+  EXPECT_EQ(keys.waits[7].attr(12), runs({{0x07, 61}, {0x02, 6}, {0x0B, 1}, {0x07, 12}}));
   // Down: the row shows its unit as before and the next row is current.
   EXPECT_EQ(keys.waits[8].line(12), entry("Input unit (mkm) ..................................", "25.0"));
   EXPECT_EQ(keys.waits[8].attr(12), runs({{0x07, 80}}));
@@ -283,7 +284,7 @@ TEST_F(ConfigScreenTest, ConfigureUnderTheFullReportKeepsTheHiddenPreviewInTheFi
   config.param(Param::view_conversion) = 1;
   cs.full_report = true;
   keys.type({kKeyEsc, kKeyEsc});
-  run([&] { EXPECT_EQ(configure(screen, cs, "KTPHOTO", places, std::nullopt), std::nullopt); });
+  run([&] { EXPECT_EQ(configure(screen, cs, "KTPHOTO", places, overrides), std::nullopt); });
   const std::string file = read_file(cwd / "KTPHOTO.CFP");
   // Lines 15 to 31 are the parameters: view_conversion is line 30.
   EXPECT_NE(file.find("\r\n0\r\n1\r\n0\r\nNO"), std::string::npos) << file;
@@ -346,7 +347,7 @@ TEST_F(ConfigScreenTest, PostFilterAndOtherEntries) {
 TEST_F(ConfigScreenTest, ConfigureSavesWhatWasTypedAndReadsItBack) {
   keys.type({kKeyDown, kKeyDown, kKeyDown, kKeyDown, '2', '5', '.', '4', kKeyEnter, kKeyEsc, kKeyEsc});
   Error e;
-  run([&] { e = configure(screen, cs, "KTPHOTO", places, std::nullopt); });
+  run([&] { e = configure(screen, cs, "KTPHOTO", places, overrides); });
   EXPECT_EQ(e, std::nullopt);
   std::string expected;
   for (int i = 0; i < 12; ++i) expected += "0\r\n";
@@ -364,7 +365,7 @@ TEST_F(ConfigScreenTest, ConfigureReportsAFailedSave) {
   places.write = [](std::string_view, const std::string&) { return false; };
   keys.type({kKeyEsc, kKeyEsc});
   Error e;
-  run([&] { e = configure(screen, cs, "KTPHOTO", places, std::nullopt); });
+  run([&] { e = configure(screen, cs, "KTPHOTO", places, overrides); });
   EXPECT_EQ(e, "Can't open File-Slide [KTPHOTO.CFP]\n");
   EXPECT_EQ(now().line(24), row({{30, "Writing Config."}}));
 }

@@ -178,11 +178,11 @@ TEST_F(ConfigPlaces, CurrentDirectoryFirstThenExe4) {
   write_file(cwd / "KTPHOTO.CFP", "0 0 3");
   write_file(exe4 / "KTPHOTO.CFP", "0 0 4");
   PhotoConfig config;
-  read_config(config, "KTPHOTO", places, std::nullopt);
+  read_config(config, "KTPHOTO", places, {});
   EXPECT_EQ(config.setting(Setting::plotter_type), kE2);
 
   std::filesystem::remove(cwd / "KTPHOTO.CFP");
-  read_config(config, "KTPHOTO", places, std::nullopt);
+  read_config(config, "KTPHOTO", places, {});
   EXPECT_EQ(config.setting(Setting::plotter_type), kE30);
 }
 
@@ -190,23 +190,105 @@ TEST_F(ConfigPlaces, NothingFoundKeepsTheValues) {
   PhotoConfig config;
   config.setting(Setting::plotter_type) = kE30;
   config.output_unit_text = "1000";
-  read_config(config, "OTHER", places, std::nullopt);
+  read_config(config, "OTHER", places, {});
   EXPECT_EQ(config.setting(Setting::plotter_type), kE30);
   EXPECT_DOUBLE_EQ(config.output_unit, 1000.0);  // the units always follow their texts
 
   write_file(exe4 / "KTPHOTO.CFP", "0 0 3");
   write_file(root / "ZAVRDRV.SYS", "DISPLAY V7VGA.DRV OPTION 1 2\r\nEXE4 C:\\ZAVR\\\r\n");  // EXE4 off the pairs
-  read_config(config, "KTPHOTO", places, std::nullopt);
+  read_config(config, "KTPHOTO", places, {});
   EXPECT_EQ(config.setting(Setting::plotter_type), kE30);
   std::filesystem::remove(root / "ZAVRDRV.SYS");
-  read_config(config, "KTPHOTO", places, std::nullopt);
+  read_config(config, "KTPHOTO", places, {});
   EXPECT_EQ(config.setting(Setting::plotter_type), kE30);
+}
+
+TEST_F(ConfigPlaces, WithoutAFileTheOutputUnitIsTheOneTheModelCountsIn) {
+  const struct {
+    int16_t file_type;                  // the model of the values that stay
+    std::optional<int16_t> command_line;  // -p
+    std::string unit;
+  } cases[] = {
+      {kEmma2, std::nullopt, "1000.000  "}, {kKpa1200, std::nullopt, "10.000    "}, {kMinsk, std::nullopt, "1000.000  "},
+      {kE2, std::nullopt, "1000.000  "},    {kE30, std::nullopt, "1000.000  "},    {kAdmap, std::nullopt, "2500.000  "},
+      {kNoDevice, std::nullopt, "25.0   "},  // no device counts in nothing: the unit stays
+      {kEmma2, kKpa1200, "10.000    "},     // the model of the run, not the one that stays
+  };
+  for (const auto& c : cases) {
+    PhotoConfig config;
+    config.setting(Setting::plotter_type) = c.file_type;
+    read_config(config, "KTPHOTO", places, RunOverrides{.plotter_type = c.command_line});
+    EXPECT_EQ(config.output_unit_text, c.unit) << c.file_type;
+    EXPECT_DOUBLE_EQ(config.output_unit, text_to_double(c.unit)) << c.file_type;
+    EXPECT_EQ(config.input_unit_text, "25.0   ") << c.file_type;
+  }
+  // A file is read as it stands, the defaults' 25 micrometres too.
+  write_file(cwd / "KTPHOTO.CFP", kDefaultCfp);
+  PhotoConfig config;
+  read_config(config, "KTPHOTO", places, RunOverrides{.plotter_type = kKpa1200});
+  EXPECT_EQ(config.output_unit_text, "25.0");
+  EXPECT_EQ(config.setting(Setting::plotter_type), kKpa1200);
+}
+
+TEST_F(ConfigPlaces, CommandLineModelAndUnitWinOverTheFileAtEveryReading) {
+  std::string file = kDefaultCfp;
+  file.replace(file.find("0\r\n0\r\n0\r\n"), 9, "0\r\n0\r\n5\r\n");  // Admap
+  write_file(cwd / "KTPHOTO.CFP", file);
+  PhotoConfig config;
+  const RunOverrides o{.plotter_type = kE30, .output_unit_text = "1000"};
+  for (int reading = 0; reading < 2; ++reading) {
+    read_config(config, "KTPHOTO", places, o);
+    EXPECT_EQ(config.setting(Setting::plotter_type), kE30);
+    EXPECT_DOUBLE_EQ(config.output_unit, 1000.0);
+    EXPECT_DOUBLE_EQ(config.input_unit, 25.0);
+  }
+  EXPECT_EQ(read_file(cwd / "KTPHOTO.CFP"), file);
+}
+
+TEST(ConfigOverrides, TheFileKeepsItsOwnModelAndUnitUnlessTheScreenChangedThem) {
+  PhotoConfig filed;  // the file: EMMA-2 at 25 micrometres
+  PhotoConfig run = filed;  // the run: -p KPA-1200 -u 10
+  run.setting(Setting::plotter_type) = kKpa1200;
+  run.output_unit_text = "10";
+  set_units_from_texts(run);
+  const struct {
+    const char* what;
+    int16_t type;        // as the screen left it
+    double unit;
+    int16_t written_type;
+    std::string written_unit;
+    bool type_holds, unit_holds;  // the overrides after the save
+  } cases[] = {
+      {"untouched", kKpa1200, 10, kEmma2, "25.0   ", true, true},
+      {"model changed", kE2, 10, kE2, "25.0   ", false, true},
+      {"unit changed", kKpa1200, 20, kEmma2, "20.000    ", true, false},
+      {"both changed", kAdmap, 2500, kAdmap, "2500.000  ", false, false},
+  };
+  for (const auto& c : cases) {
+    PhotoConfig edited = run;
+    edited.setting(Setting::plotter_type) = c.type;
+    if (c.unit != run.output_unit) edited.output_unit_text = unit_text(c.unit);
+    set_units_from_texts(edited);
+    RunOverrides o{.plotter_type = kKpa1200, .output_unit_text = "10"};
+    const PhotoConfig written = config_to_write(edited, run, filed, o);
+    EXPECT_EQ(written.setting(Setting::plotter_type), c.written_type) << c.what;
+    EXPECT_EQ(written.output_unit_text, c.written_unit) << c.what;
+    EXPECT_EQ(o.plotter_type.has_value(), c.type_holds) << c.what;
+    EXPECT_EQ(o.output_unit_text.has_value(), c.unit_holds) << c.what;
+  }
+  // Without overrides the file gets what the screen shows, whatever `filed` holds.
+  PhotoConfig edited = filed;
+  edited.setting(Setting::plotter_type) = kE30;
+  PhotoConfig other;
+  other.setting(Setting::plotter_type) = kMinsk;
+  RunOverrides none;
+  EXPECT_EQ(format_config(config_to_write(edited, edited, other, none)), format_config(edited));
 }
 
 TEST_F(ConfigPlaces, CommandLineShiftWinsOverTheFile) {
   write_file(cwd / "KTPHOTO.CFP", kDefaultCfp);
   PhotoConfig config;
-  read_config(config, "KTPHOTO", places, FieldShift{120, -30});
+  read_config(config, "KTPHOTO", places, RunOverrides{.shift = FieldShift{120, -30}});
   EXPECT_EQ(config.param(Param::field_shift_x), 120);
   EXPECT_EQ(config.param(Param::field_shift_y), -30);
 }
@@ -214,7 +296,7 @@ TEST_F(ConfigPlaces, CommandLineShiftWinsOverTheFile) {
 TEST_F(ConfigPlaces, WritingGoesToTheCurrentDirectory) {
   write_file(exe4 / "BOARD.CFP", "0 0 4");
   PhotoConfig config;
-  read_config(config, "BOARD", places, std::nullopt);
+  read_config(config, "BOARD", places, {});
   EXPECT_FALSE(write_config(config, "BOARD", places));
   std::string expected = kDefaultCfp;
   expected.replace(expected.find("0\r\n0\r\n0\r\n"), 9, "0\r\n0\r\n4\r\n");
@@ -234,7 +316,7 @@ TEST_F(ConfigPlaces, DefaultPlacesGoThroughTheDosNames) {
   EXPECT_FALSE(write_config(written, report, Places{}));
   EXPECT_EQ(read_file(cwd / "ktphoto.CFP").substr(0, 15), "0\r\n0\r\n0\r\n4\r\n0\r\n");
   PhotoConfig read;
-  read_config(read, report, Places{}, std::nullopt);
+  read_config(read, report, Places{}, {});
   EXPECT_EQ(read.setting(Setting::paper_size), 4);
 }
 

@@ -14,7 +14,9 @@ struct Item {
   std::string_view text;
 };
 
-// Item 0 is the caption; item 5 is followed by the report name.
+// Item 0 is the caption; item 5 is followed by the report name, and selected it is highlighted with
+// the name (the name is what Enter there changes; "Report:" alone, far from the other items, is
+// easily missed).
 constexpr std::array<Item, 6> kItems = {{
     {8, 20, "Options:"},
     {10, 30, "Configure KT-PHOTO"},
@@ -28,13 +30,9 @@ void draw_menu(Screen& s, int current, std::string_view report_name) {
   drvclient::ui_set_text_color(s.kit, kNormal);
   for (int i = 0; i < static_cast<int>(kItems.size()); ++i) {
     const Item& item = kItems[static_cast<size_t>(i)];
-    if (i == current) {
-      put_text(s, kHighlight, item.line, item.column, item.text);
-    } else {
-      std::string text(item.text);
-      if (i == kMenuReport) text += report_name;
-      put_text(s, kNormal, item.line, item.column, text);
-    }
+    std::string text(item.text);
+    if (i == kMenuReport) text += report_name;
+    put_text(s, i == current ? kHighlight : kNormal, item.line, item.column, text);
   }
   show_status_line(s, kStatusMenu);
 }

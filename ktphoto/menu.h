@@ -14,8 +14,9 @@ namespace ktphoto {
 enum MenuItem : int { kMenuConfigure = 1, kMenuApertures = 2, kMenuConvert = 3, kMenuEnd = 4, kMenuReport = 5 };
 inline constexpr int kMenuEscape = 27;
 
-// Draws the menu with `current` (1..5) highlighted and moves the highlight with Space, Down and Up
-// until Enter (returns the item) or Esc (returns 27). Other keys ring the bell.
+// Draws the menu with `current` (1..5) highlighted (the report item together with the report name) and
+// moves the highlight with Space, Down and Up until Enter (returns the item) or Esc (returns 27). Other
+// keys ring the bell.
 int main_menu(Screen& s, int current, std::string_view report_name);
 
 // "Report:" at line 6, column 50 and a field of up to 12 characters after it, asked again until at

@@ -36,25 +36,26 @@ TEST_F(MenuTest, HighlightMovesAndWraps) {
   // Down: End.
   EXPECT_EQ(keys.waits[1].attr(14), runs({{0x07, 80}}));
   EXPECT_EQ(keys.waits[1].attr(16), runs({{0x07, 29}, {0x0B, 12}, {0x07, 39}}));
-  // Space: the report item, highlighted without its name (the name drawn before stays).
+  // Space: the report item, highlighted with the report name.
   EXPECT_EQ(keys.waits[2].line(6), row({{50, "Report:KTPHOTO"}}));
-  EXPECT_EQ(keys.waits[2].attr(6), runs({{0x07, 49}, {0x0B, 7}, {0x07, 24}}));
+  EXPECT_EQ(keys.waits[2].attr(6), runs({{0x07, 49}, {0x0B, 14}, {0x07, 17}}));
   EXPECT_EQ(keys.waits[2].attr(16), runs({{0x07, 80}}));
   // Down after the last item: the first.
   EXPECT_EQ(keys.waits[3].attr(6), runs({{0x07, 80}}));
   EXPECT_EQ(keys.waits[3].attr(10), runs({{0x07, 29}, {0x0B, 18}, {0x07, 33}}));
   // A refused key changes nothing; Up before the first item: the last.
   EXPECT_EQ(keys.waits[4].attr(10), runs({{0x07, 29}, {0x0B, 18}, {0x07, 33}}));
-  EXPECT_EQ(keys.waits[5].attr(6), runs({{0x07, 49}, {0x0B, 7}, {0x07, 24}}));
+  EXPECT_EQ(keys.waits[5].attr(6), runs({{0x07, 49}, {0x0B, 14}, {0x07, 17}}));
   EXPECT_EQ(keys.waits[5].attr(10), runs({{0x07, 80}}));
 }
 
-TEST_F(MenuTest, ReportItemFirstDrawnHighlightedHasNoName) {
+TEST_F(MenuTest, ReportItemFirstDrawnHighlightedShowsTheNameSelected) {
   keys.type({kKeyEsc});
   int chosen = 0;
-  run([&] { chosen = main_menu(screen, kMenuReport, "KTPHOTO"); });
+  run([&] { chosen = main_menu(screen, kMenuReport, "BOARD"); });
   EXPECT_EQ(chosen, kMenuEscape);
-  EXPECT_EQ(keys.waits.at(0).line(6), row({{50, "Report:"}}));
+  EXPECT_EQ(keys.waits.at(0).line(6), row({{50, "Report:BOARD"}}));
+  EXPECT_EQ(keys.waits.at(0).attr(6), runs({{0x07, 49}, {0x0B, 12}, {0x07, 19}}));
 }
 
 TEST_F(MenuTest, ReportNameCannotBeLeftEmpty) {
@@ -73,9 +74,9 @@ TEST_F(MenuTest, ReportNameCannotBeLeftEmpty) {
   EXPECT_EQ(keys.waits[1].line(6), row({{50, "Report:"}}));
   EXPECT_EQ(keys.waits[1].attr(6), runs({{0x07, 49}, {0x0B, 7}, {0x07, 24}}));
   EXPECT_EQ(keys.waits[2].line(6), row({{50, "Report:"}}));
-  // Typing echoes upper-cased in the prompt's colour.
+  // Typing echoes upper-cased in the prompt's colour, over the field blanked in it.
   EXPECT_EQ(keys.waits[4].line(6), row({{50, "Report:DX"}}));
-  EXPECT_EQ(keys.waits[4].attr(6), runs({{0x07, 49}, {0x0B, 9}, {0x07, 22}}));
+  EXPECT_EQ(keys.waits[4].attr(6), runs({{0x07, 49}, {0x0B, 19}, {0x07, 12}}));
   const Shot s = now();
   EXPECT_EQ(s.line(6), row({{50, "Report:DX"}}));
   EXPECT_EQ(s.attr(6), runs({{0x07, 80}}));

@@ -12,6 +12,7 @@
 #include "dos/console.h"
 #include "dos/format.h"
 #include "dos/keyboard.h"
+#include "dos/output_file.h"
 #include "dos/path.h"
 #include "dos/report_log.h"
 #include "dos/samefile.h"
@@ -48,6 +49,7 @@ std::optional<int16_t> parse_int16(const std::string& s) {
 class ReportFile : public tape::ReportLog {
  public:
   bool open(const std::string& name) { return log_.open(name); }
+  std::string own_refusal() const { return log_.own_refusal(); }
   void write(std::string_view text) override { log_.write(text); }
   bool holds_something() const { return log_.holds_something(); }
   void flush() { log_.flush(); }
@@ -70,6 +72,7 @@ class LogFlushingKeys : public dos::Keyboard {
     return keys_->get_key();
   }
   bool key_ready() override { return keys_->key_ready(); }
+  bool keys_ended() override { return keys_->keys_ended(); }
 
  private:
   ReportFile& log_;
@@ -103,11 +106,16 @@ constexpr double kSheets[5][2] = {{5250, 7425}, {10500, 7425}, {14850, 10500}, {
 constexpr std::string_view kInputPlaceholder = "Input  File";
 constexpr std::string_view kOutputPlaceholder = "Output File";
 
-// A message line without its line end, for the screen.
-std::string one_line(std::string_view text) {
-  std::string line(text.substr(0, text.find('\n')));
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return line;
+// The lines of a message without their line ends, for the screen.
+std::vector<std::string> message_lines(std::string_view text) {
+  std::vector<std::string> lines;
+  while (!text.empty()) {
+    std::string line(text.substr(0, text.find('\n')));
+    text.remove_prefix(std::min(text.size(), line.size() + 1));
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(std::move(line));
+  }
+  return lines;
 }
 
 class Program {
@@ -152,9 +160,12 @@ class Program {
   }
 
  private:
-  std::optional<FieldShift> command_line_shift() const {
-    if (!st_.shift_given) return std::nullopt;
-    return FieldShift{st_.shift_x, st_.shift_y};
+  RunOverrides command_line_overrides() const {
+    RunOverrides o;
+    if (st_.shift_given) o.shift = FieldShift{st_.shift_x, st_.shift_y};
+    o.plotter_type = st_.plotter_type;
+    o.output_unit_text = st_.output_unit_text;
+    return o;
   }
 
   // The files of the run that an output must not be: the configuration and the slide wherever they may
@@ -190,10 +201,11 @@ class Program {
     if (!clash && st_.names_given >= 2) clash = same_file_error("Report-File", name, {st_.output_name});
     if (clash) stop_without_log(*clash);
     log_.close();
-    if (!log_.open(name)) stop_without_log(format("Can't open Report-File [%s]\n", name.c_str()));
+    if (!log_.open(name))
+      stop_without_log(format("Can't open Report-File [%s]%s\n", name.c_str(), log_.own_refusal().c_str()));
     report_open_ = true;
     if (Error e = load_slide(s_, slide_, log_, st_.report_name, places_)) fatal(*e);
-    if (Error e = load_config(s_, config_, log_, st_.report_name, places_, command_line_shift())) fatal(*e);
+    if (Error e = load_config(s_, config_, log_, st_.report_name, places_, overrides_)) fatal(*e);
   }
 
   [[noreturn]] void stop_without_log(const std::string& message) {
@@ -204,7 +216,7 @@ class Program {
 
   void configure() {
     ConfigScreen c{config_, log_, st_.full_report, st_.window.xmin, st_.window.ymin};
-    if (Error e = ktphoto::configure(s_, c, st_.report_name, places_, command_line_shift())) fatal(*e);
+    if (Error e = ktphoto::configure(s_, c, st_.report_name, places_, overrides_)) fatal(*e);
     // The sub-screen hid the preview under -l: it stays off for this run, the file keeps its setting.
     if (st_.full_report) preview_off_ = true;
   }
@@ -215,7 +227,7 @@ class Program {
     draw_header(s_);
     put_text(s_, -1, 6, 2, "           Pen  Layer     Name                  Pen  Layer     Name");
     put_text(s_, -1, 7, 2, "           ---  -----    ------                 ---  -----    ------");
-    if (st_.names_given < 2) {
+    if (st_.names_given < 2 && !st_.no_menu) {
       if (!prompt_names()) return false;
     } else {  // the names alone, in the places of the prompts' fields
       put_text(s_, -1, 23, 19, format("%-12.12s", st_.input_name.c_str()));
@@ -308,11 +320,15 @@ class Program {
     }
   }
 
-  // Says on the screen (line 22, colour 4) what stopped or failed, and keeps it for the end of a run
-  // without menu, which ends with status 1 and the messages on standard output.
+  // Says on the screen (colour 4, its last line on line 22, at most three lines) what stopped or failed,
+  // and keeps it for the end of a run without menu, which ends with status 1 and the messages on
+  // standard output.
   void report_failure(const std::string& message) {
     log_.write(message);
-    put_text(s_, kLogHintColour, 22, 1, one_line(message).substr(0, 79));
+    const std::vector<std::string> lines = message_lines(message);
+    const size_t shown = std::min<size_t>(lines.size(), 3);
+    for (size_t k = 0; k < shown; ++k)
+      put_text(s_, kLogHintColour, static_cast<int>(23 - shown + k), 1, lines[lines.size() - shown + k].substr(0, 79));
     log_.flush();
     failures_ += message;
     status_ = 1;
@@ -322,14 +338,19 @@ class Program {
     if (!select_plot()) return;
     if (Error e = same_file_error("PLO-File", st_.output_name, files_read(true))) fatal(*e);
     if (st_.layers_done == 0) propose_scale();
+    if (Error e = tape::Output(config_, slide_, log_).check_range(conversion())) {
+      // A refusal of this conversion alone: the menu comes back once the message has been read.
+      bell(s_);
+      report_failure(*e);
+      end_pause(s_, st_.no_menu);
+      return;
+    }
     const bool preview_on = config_.param(Param::view_conversion) == 1 && !preview_off_;
     switch (write_tape(preview_on)) {
       case PassEnd::unknown_kind: {
         if (kit_.text_mode_flag == 0) KitCanvas(kit_, {}).leave_graphics();  // a preview stopped half-way
-        // An unfinished tape must not reach a plotter.
-        const dos::HostPath tape = dos::resolve_existing(st_.output_name);
-        if (tape) std::remove(tape.path.c_str());
-        report_failure(format("Unknown record kind in [%s]: PLO-File [%s] removed\n", st_.input_name.c_str(),
+        // An unfinished tape must not reach a plotter: it was dropped, and an old tape stays as it was.
+        report_failure(format("Unknown record kind in [%s]: PLO-File [%s] not written\n", st_.input_name.c_str(),
                               st_.output_name.c_str()));
         end_pause(s_, st_.no_menu);
         return;
@@ -342,6 +363,15 @@ class Program {
     if (!preview_on || failures_.size() > failures_before) end_pause(s_, st_.no_menu);
   }
 
+  tape::Conversion conversion() const {
+    tape::Conversion conv;
+    conv.output_name = st_.output_name;
+    conv.window = st_.window;
+    conv.scale = st_.scale;
+    conv.drill_layer = st_.drill_layer;
+    return conv;
+  }
+
   // The passes over the plot into the tape; the tape is closed on return.
   PassEnd write_tape(bool preview_on) {
     KitCanvas canvas(kit_, [this] { pc_.front->progress(); });
@@ -350,13 +380,7 @@ class Program {
     });
     tape::Output out(config_, slide_, log_, preview_on ? &preview : nullptr,
                      [](const std::vector<std::string>& w) { return dos::run_command(w); });
-    tape::Conversion conv;
-    conv.output_name = st_.output_name;
-    conv.window = st_.window;
-    conv.scale = st_.scale;
-    conv.drill_layer = st_.drill_layer;
-    if (Error e = out.check_range(conv)) fatal(*e);
-    if (Error e = out.open_output(conv)) fatal(*e);
+    if (Error e = out.open_output(conversion())) fatal(*e);
 
     OutputPrimitives prims(out);
     for (int16_t p = 1; p <= 15; ++p) {
@@ -401,16 +425,20 @@ class Program {
   void post_process() {
     const std::string tmp = st_.report_name + ".TMP";
     if (config_.param(Param::post_filter) == 1 && config_.post_filter_command.find("NO") == std::string::npos) {
-      bool ok = run_logged(format("copy %s %s.TMP /b", st_.output_name.c_str(), st_.report_name.c_str()),
-                           {"copy", st_.output_name, tmp, "/b"});
-      if (ok && !(ok = run_logged(format("%s %s.TMP %s", config_.post_filter_command.c_str(),
-                                         st_.report_name.c_str(), st_.output_name.c_str()),
-                                  {config_.post_filter_command, tmp, st_.output_name}))) {
-        // The filter may have cut the tape before it failed: the tape as converted comes back.
-        const dos::HostPath from = dos::resolve_existing(tmp), to = dos::resolve_create(st_.output_name);
-        if (from && to) std::rename(from.path.c_str(), to.path.c_str());
+      if (run_logged(format("copy %s %s.TMP /b", st_.output_name.c_str(), st_.report_name.c_str()),
+                     {"copy", st_.output_name, tmp, "/b"})) {
+        // The filter writes a new file that replaces the tape only when the filter succeeds: after a
+        // failure the tape stays as converted.
+        dos::OutputFile filtered = dos::OutputFile::open(st_.output_name);
+        if (!filtered)
+          report_failure(
+              format("Can't open PLO-File [%s]%s\n", st_.output_name.c_str(), filtered.own_refusal().c_str()));
+        else if (run_logged(format("%s %s.TMP %s", config_.post_filter_command.c_str(), st_.report_name.c_str(),
+                                   st_.output_name.c_str()),
+                            {config_.post_filter_command, tmp, filtered.written_path()}) &&
+                 !filtered.commit())
+          report_failure(format("Can't write PLO-File [%s]\n", st_.output_name.c_str()));
       }
-      if (const dos::HostPath left = dos::resolve_existing(tmp); !ok && left) std::remove(left.path.c_str());
     }
     if (config_.setting(Setting::output_device) % 2 == 1) {
       const std::string port(selected_text(config_, Setting::port));
@@ -450,6 +478,7 @@ class Program {
   }
 
   RunState st_;
+  RunOverrides overrides_ = command_line_overrides();  // a field the Configure screen changes drops out
   drvclient::ProgramPc pc_;
   drvclient::Drivers& d_ = pc_.d;
   drvclient::Kit& kit_ = pc_.kit;
@@ -467,7 +496,46 @@ class Program {
   Places places_;
 };
 
+// A command-line word in cp866: UTF-8 from a terminal is converted, anything else is taken as cp866.
+std::string as_cp866(const std::string& word) {
+  for (size_t i = 0; i < word.size();) {
+    char32_t c;
+    const size_t n = dos::detail::decode_utf8(word, i, c);
+    if (n == 0) return word;
+    i += n;
+  }
+  return dos::utf8_to_cp866(word);
+}
+
+// Latin and Cyrillic small letters of cp866 made capitals.
+std::string upper_cp866(std::string text) {
+  for (char& ch : text) {
+    const auto b = static_cast<unsigned char>(ch);
+    if (b >= 'a' && b <= 'z') ch = static_cast<char>(b - 0x20);
+    else if (b >= 0xA0 && b <= 0xAF) ch = static_cast<char>(b - 0x20);  // а..п
+    else if (b >= 0xE0 && b <= 0xEF) ch = static_cast<char>(b - 0x50);  // р..я
+  }
+  return text;
+}
+
+// The largest output unit -u takes (micrometres): a decimetre a step.
+constexpr double kMaxUnit = 100000;
+
 }  // namespace
+
+std::optional<int16_t> plotter_by_name(std::string_view cp866) {
+  static const struct {
+    const char* name;  // capitals, cp866
+    int16_t type;
+  } kNames[] = {
+      {"EMMA-2", kEmma2}, {"КПА-1200"_cp866, kKpa1200}, {"KPA-1200", kKpa1200}, {"МИНСК"_cp866, kMinsk},
+      {"MINSK", kMinsk},  {"E-2", kE2},                 {"E-30", kE30},         {"ADMAP", kAdmap},
+  };
+  const std::string upper = upper_cp866(std::string(cp866));
+  for (const auto& n : kNames)
+    if (upper == n.name) return n.type;
+  return std::nullopt;
+}
 
 CommandLine parse_command_line(const std::vector<std::string>& args, RunState& st) {
   const auto usage = [](std::string text) { return CommandLine{1, std::move(text) + kUsage}; };
@@ -502,7 +570,25 @@ CommandLine parse_command_line(const std::vector<std::string>& args, RunState& s
                  "-r\tУбить выдачу главного меню.\n"
                  "-s\tМасштаб 1.0\n"
                  "-c\tГлобальное имя Report\n"
-                 "-_sm\tВвести смещение по X Y\n"_cp866};
+                 "-_sm\tВвести смещение по X Y\n"
+                 "-p\tТип фотоплоттера: EMMA-2, КПА-1200, Минск, E-2, E-30, Admap\n"
+                 "-u\tOutput unit (mkm) для этого запуска\n"_cp866};
+    } else if (a.starts_with("-p")) {
+      if (i + 1 >= args.size()) return usage("");
+      const std::string name = as_cp866(args[++i]);
+      st.plotter_type = plotter_by_name(name);
+      if (!st.plotter_type)
+        return usage(format("Unknown plotter [%s]: EMMA-2, КПА-1200 (KPA-1200), Минск (MINSK), E-2, E-30, Admap\n"_cp866,
+                            name.c_str()));
+    } else if (a.starts_with("-u")) {
+      if (i + 1 >= args.size()) return usage("");
+      const std::string& text = args[++i];
+      char* end = nullptr;
+      const double v = std::strtod(text.c_str(), &end);
+      if (text.empty() || *end != '\0' || !(v > 0) || v > kMaxUnit)
+        return usage(format("Output unit [%s] is not a number of micrometres above 0, at most %g\n", text.c_str(),
+                            kMaxUnit));
+      st.output_unit_text = unit_text(v);
     } else {
       return usage(format("Illegal switch [%s]\n", a.c_str()));
     }
@@ -516,7 +602,12 @@ int run_ktphoto(int argc, char** argv) {
   std::vector<std::string> args;
   for (int i = 0; i < argc; ++i) args.push_back(argv[i]);  // names are used as they stand
   RunState st;
-  const CommandLine cl = parse_command_line(args, st);
+  CommandLine cl = parse_command_line(args, st);
+  // -r asks nothing: without the tape's name there is nothing to convert into, a usage error; a plot
+  // named that cannot be opened is said first, by the fatal stop of the run.
+  const bool plot_opens = st.names_given == 1 && dos::open_file(st.input_name, "rb");
+  if (!cl.exit_status && st.no_menu && st.names_given < 2 && (st.names_given == 0 || plot_opens))
+    cl = {1, std::string("-r needs both names: File.plt File.plo\n") + kUsage};
   if (cl.exit_status) {
     dos::con_write(cl.output);
     dos::con_flush();

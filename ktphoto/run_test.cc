@@ -60,7 +60,8 @@ TEST(CommandLine, TheFirstNameEndsTheOptions) {
 }
 
 TEST(CommandLine, HelpAndRefusals) {
-  const std::string usage = "V4.507 Usage: ktphoto [[-h][-l][-r][-s Scale][-c Report][-_sm X Y] File.plt File.plo]\n";
+  const std::string usage =
+      "V4.507 Usage: ktphoto [[-h][-l][-r][-s Scale][-c Report][-_sm X Y][-p Plotter][-u Unit] File.plt File.plo]\n";
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -69,7 +70,8 @@ TEST(CommandLine, HelpAndRefusals) {
   const Case cases[] = {
       {{"-h"}, 0,
        "-l\tВыдача полного протокола работы;\n-r\tУбить выдачу главного меню.\n-s\tМасштаб 1.0\n"
-       "-c\tГлобальное имя Report\n-_sm\tВвести смещение по X Y\n"_cp866},
+       "-c\tГлобальное имя Report\n-_sm\tВвести смещение по X Y\n"
+       "-p\tТип фотоплоттера: EMMA-2, КПА-1200, Минск, E-2, E-30, Admap\n-u\tOutput unit (mkm) для этого запуска\n"_cp866},
       {{"-x"}, 1, "Illegal switch [-x]\n" + usage},
       {{"-r", "-", "a"}, 1, "Illegal switch [-]\n" + usage},
       {{"-s", "0"}, 1, usage},
@@ -80,6 +82,15 @@ TEST(CommandLine, HelpAndRefusals) {
       {{"-c"}, 1, usage},
       {{"-_sm", "1"}, 1, usage},
       {{"-_sm", "1", "y"}, 1, usage},
+      {{"-p", "EMMA"}, 1,
+       "Unknown plotter [EMMA]: EMMA-2, КПА-1200 (KPA-1200), Минск (MINSK), E-2, E-30, Admap\n"_cp866 + usage},
+      {{"-p", "Пермь", "a.plt"}, 1,
+       "Unknown plotter [Пермь]: EMMA-2, КПА-1200 (KPA-1200), Минск (MINSK), E-2, E-30, Admap\n"_cp866 + usage},
+      {{"-p"}, 1, usage},
+      {{"-u", "0"}, 1, "Output unit [0] is not a number of micrometres above 0, at most 100000\n" + usage},
+      {{"-u", "10mkm"}, 1, "Output unit [10mkm] is not a number of micrometres above 0, at most 100000\n" + usage},
+      {{"-u", "1e9"}, 1, "Output unit [1e9] is not a number of micrometres above 0, at most 100000\n" + usage},
+      {{"-u"}, 1, usage},
   };
   for (const Case& c : cases) {
     RunState st;
@@ -87,6 +98,29 @@ TEST(CommandLine, HelpAndRefusals) {
     EXPECT_EQ(cl.exit_status, c.status) << c.args[0];
     EXPECT_EQ(cl.output, c.output) << c.args[0];
   }
+}
+
+TEST(CommandLine, ThePlotterByNameInAnyCaseAndTheOutputUnit) {
+  const struct {
+    std::string name;  // as the command line has it
+    int16_t type;
+  } cases[] = {
+      {"EMMA-2", kEmma2}, {"emma-2", kEmma2},
+      {"КПА-1200", kKpa1200}, {"кпа-1200", kKpa1200}, {"KPA-1200", kKpa1200}, {"Kpa-1200", kKpa1200},
+      {"Минск", kMinsk}, {"МИНСК", kMinsk}, {"минск"_cp866, kMinsk}, {"minsk", kMinsk},  // cp866 from a DOS box too
+      {"E-2", kE2}, {"e-2", kE2}, {"E-30", kE30}, {"Admap", kAdmap}, {"ADMAP", kAdmap},
+  };
+  for (const auto& c : cases) {
+    RunState st;
+    EXPECT_EQ(parse({"-p", c.name, "-u", "2.5", "a.plt"}, st).exit_status, std::nullopt) << c.name;
+    EXPECT_EQ(st.plotter_type, c.type) << c.name;
+    EXPECT_EQ(st.output_unit_text, "2.500     ") << c.name;
+    EXPECT_EQ(st.input_name, "a.plt") << c.name;
+  }
+  RunState none;
+  parse({"a.plt"}, none);
+  EXPECT_EQ(none.plotter_type, std::nullopt);
+  EXPECT_EQ(none.output_unit_text, std::nullopt);
 }
 
 // The text rows of snapshot `title` ("key wait 14") in a screen log, as cp866.
@@ -149,6 +183,59 @@ TEST_F(Program, ConvertsALineOntoAnEmma2TapeWithoutTheKeyboard) {
   EXPECT_EQ(file("KTPHOTO.LOG"), "");
 }
 
+// Without a configuration file the output unit is the one EMMA-2 counts in, a millimetre: with 25 µm
+// per DBU in and hundredths on the tape, 2.5 tape units per DBU.
+TEST_F(Program, ANewUsersFirstRunWithoutAConfigurationWritesHundredthsOfAMillimetre) {
+  write_file(dir_ / "ONE.PLT", one_layer_plot({plot::make_line(10, 100, 200, 300, 200)}));
+  const frontend::RunResult r = ktphoto({"-r", "-s", "1", "ONE.PLT", "ONE.PLO"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(file("ONE.PLO"), "R0000M00L00X00250Y00500S22\r\nX00750S12\r\nL00S22\r\nR6000\r\n");
+  EXPECT_EQ(file("KTPHOTO.LOG"), "");
+  EXPECT_FALSE(fs::exists(dir_ / "KTPHOTO.CFP"));  // nothing is written for the user
+
+  // The installed sample: every coordinate in its five digits.
+  fs::copy_file(fs::path(ZAVR_DATA_DIR) / "SAMPLES" / "BOARD.PLT", dir_ / "BOARD.PLT");
+  const frontend::RunResult board = ktphoto({"-r", "-s", "1", "BOARD.PLT", "OUT.TAP"});
+  EXPECT_EQ(board.status, 0) << board.out;
+  EXPECT_EQ(board.out, "");
+  const std::string tape = file("OUT.TAP");
+  ASSERT_TRUE(tape.starts_with("R0000M")) << tape.substr(0, 40);
+  int coordinates = 0;
+  for (size_t at = 0; (at = tape.find_first_of("XY", at)) != std::string::npos; ++at, ++coordinates) {
+    const size_t digits = tape.find_first_not_of("0123456789", at + 1) - (at + 1);
+    EXPECT_EQ(digits, 5u) << tape.substr(at, 12);
+  }
+  EXPECT_GT(coordinates, 100);
+
+  // The menu's Configure, left at once, saves the unit the run counted in.
+  const frontend::RunResult menu = ktphoto({}, std::string(" \0H\0H\r\x1b\x1b\x1b", 9));
+  EXPECT_EQ(menu.status, 0) << menu.out;
+  const std::string saved = file("KTPHOTO.CFP");
+  EXPECT_NE(saved.find("\r\n25.0   \r\n1000.000  \r\n16\r\n"), std::string::npos) << saved;
+}
+
+TEST_F(Program, TheModelAndUnitSwitchesHoldForTheRunAndNeverChangeTheFile) {
+  const std::string config = cfp(3, "10", "25");  // E-2 at 25 µm
+  write_file(dir_ / "KTPHOTO.CFP", config);
+  write_file(dir_ / "ONE.PLT", one_layer_plot({plot::make_line(10, 100, 200, 300, 200)}));
+  // 10 µm per DBU, 1000 µm a step, hundredths: one tape unit per DBU, on EMMA-2.
+  const frontend::RunResult r = ktphoto({"-p", "emma-2", "-u", "1000", "-r", "-s", "1", "ONE.PLT", "ONE.PLO"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(file("ONE.PLO"), "R0000M00L00X00100Y00200S22\r\nX00300S12\r\nL00S22\r\nR6000\r\n");
+  EXPECT_EQ(file("KTPHOTO.LOG"), "");
+  EXPECT_EQ(file("KTPHOTO.CFP"), config);
+
+  // The menu's Configure, left untouched, saves the file's own model and unit; a field changed on the
+  // screen is saved, and holds for the rest of the run.
+  const frontend::RunResult menu = ktphoto({"-p", "Admap", "-u", "2500"}, std::string(" \0H\0H\r\x1b\x1b\x1b", 9));
+  EXPECT_EQ(menu.status, 0) << menu.out;
+  EXPECT_EQ(file("KTPHOTO.CFP"), config);
+  // Down twice to the type row, Right (Admap to "--------"), Esc on the rows and on the sub-screen.
+  const frontend::RunResult changed = ktphoto({"-p", "Admap"}, std::string(" \0H\0H\r\0P\0P\0M\x1b\x1b\x1b", 15));
+  EXPECT_EQ(changed.status, 0) << changed.out;
+  EXPECT_EQ(file("KTPHOTO.CFP"), cfp(6, "10", "25"));
+}
+
 TEST_F(Program, ConvertsTheSampleBoardForEveryTapeFamily) {
   fs::copy_file(fs::path(ZAVR_DATA_DIR) / "SAMPLES" / "BOARD.PLT", dir_ / "BOARD.PLT");
   const std::string zeros32(32, '\0');
@@ -205,6 +292,23 @@ TEST_F(Program, FatalErrorsAreLoggedAndEndWithStatus1) {
   const frontend::RunResult no_tape = ktphoto({"-r", "-s", "1", "ONE.PLT", "NODIR\\X.PLO"});
   EXPECT_EQ(no_tape.status, 1);
   EXPECT_EQ(no_tape.out, "Can't open PLO-File [NODIR\\X.PLO]\n");
+}
+
+TEST_F(Program, ARunWithoutMenuNeedsBothNamesAndSaysThatThePlotIsMissing) {
+  write_file(dir_ / "ONE.PLT", one_layer_plot({plot::make_line(10, 100, 200, 300, 200)}));
+  const std::string usage = "-r needs both names: File.plt File.plo\n" + std::string(kUsage);
+  for (const std::vector<std::string>& names : {std::vector<std::string>{"ONE.PLT"}, std::vector<std::string>{}}) {
+    std::vector<std::string> args = {"-r", "-s", "1"};
+    args.insert(args.end(), names.begin(), names.end());
+    const frontend::RunResult r = ktphoto(args);
+    EXPECT_EQ(r.status, 1) << names.size();
+    EXPECT_EQ(r.out, usage) << names.size();
+    EXPECT_FALSE(fs::exists(dir_ / "KTPHOTO.LOG")) << names.size();  // nothing is started
+  }
+  const frontend::RunResult missing = ktphoto({"-r", "-s", "1", "NOFILE.PLT"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.out, "Can't open PLT-File [NOFILE.PLT]\n");
+  EXPECT_EQ(file("KTPHOTO.LOG"), "Can't open PLT-File [NOFILE.PLT]\r\n");
 }
 
 TEST_F(Program, AnOwnFileThatIsThereButCannotBeUsedIsAFatalStopNotTheDefaults) {
@@ -294,7 +398,7 @@ TEST_F(Program, AnUnknownRecordKindEndsTheRunAndRemovesTheUnfinishedTape) {
   std::string bytes = one_layer_plot({plot::make_line(10, 100, 200, 300, 200)});
   bytes += std::string("\x01\x02\x03\x04", 4);
   write_file(dir_ / "BAD.PLT", bytes);
-  const std::string message = "Unknown record kind in [BAD.PLT]: PLO-File [BAD.PLO] removed";
+  const std::string message = "Unknown record kind in [BAD.PLT]: PLO-File [BAD.PLO] not written";
   const frontend::RunResult r = ktphoto({"-r", "-s", "1", "BAD.PLT", "BAD.PLO"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, message + "\n");
@@ -312,6 +416,68 @@ TEST_F(Program, AnUnknownRecordKindEndsTheRunAndRemovesTheUnfinishedTape) {
   EXPECT_EQ(screen[21], row({{1, message}}));
   EXPECT_EQ(screen[24].substr(0, 19), "Look at KTPHOTO.LOG");
   EXPECT_FALSE(fs::exists(dir_ / "BAD.PLO"));
+}
+
+TEST_F(Program, AnOldTapeSurvivesEveryRunThatDoesNotWriteItWhole) {
+  const std::string old = "an old tape";
+  write_file(dir_ / "KTPHOTO.CFP", cfp(0, "10", "1000"));
+  write_file(dir_ / "ONE.PLT", one_layer_plot({plot::make_line(10, 100, 200, 300, 200)}));
+  write_file(dir_ / "BAD.PLT", one_layer_plot({plot::make_line(10, 100, 200, 300, 200)}) + "\x01\x02\x03\x04");
+  write_file(dir_ / "ONE.PLO", old);
+  ASSERT_EQ(mkfifo((dir_ / "PIPE").c_str(), 0600), 0);
+  make_device((dir_ / "FULL").string());
+  struct Case {
+    std::vector<std::string> args;
+    std::string keys;
+    int status;
+    std::string out;
+  };
+  const Case cases[] = {
+      {{"-r", "-s", "1", "BAD.PLT", "ONE.PLO"}, "", 1,
+       "Unknown record kind in [BAD.PLT]: PLO-File [ONE.PLO] not written\n"},
+      // Convert chosen, both names typed, then Esc (the keys' end) at the second and at the first.
+      {{}, " \rone\rone.plo", 0, ""},
+      {{"-r", "-s", "1", "ONE.PLT", "PIPE"}, "", 1, "Can't open PLO-File [PIPE]: no process reads it\n"},
+      {{"-r", "-s", "1", "ONE.PLT", "FULL"}, "", 1, "Can't write PLO-File [FULL]\n"},
+      {{"-r", "-s", "1", "BAD.PLT", "/dev/null"}, "", 1,
+       "Unknown record kind in [BAD.PLT]: PLO-File [/dev/null] not written\n"},
+  };
+  for (const Case& c : cases) {
+    const frontend::RunResult r = ktphoto(c.args, c.keys);
+    EXPECT_EQ(r.status, c.status) << c.keys;
+    EXPECT_EQ(r.out, c.out) << c.keys;
+    EXPECT_EQ(file("ONE.PLO"), old) << c.keys;
+  }
+  EXPECT_TRUE(is_device((dir_ / "FULL").string()));
+  EXPECT_TRUE(is_device("/dev/null", 1, 3));
+  EXPECT_EQ(names_in(dir_), (std::vector<std::string>{"BAD.PLT", "FULL", "KTPHOTO.CFP", "KTPHOTO.LOG", "ONE.PLO",
+                                                     "ONE.PLT", "PIPE"}));
+}
+
+TEST_F(Program, TheFilesTheRunStartsFromAreNoOutputs) {
+  // A copy of the installation, so that a fault cannot spoil the one the other tests use.
+  const fs::path root = dir_ / "root";
+  fs::copy(ZAVR_DATA_DIR, root, fs::copy_options::recursive);
+  write_file(dir_ / "KTPHOTO.CFP", cfp(0, "10", "1000"));
+  write_file(dir_ / "ONE.PLT", one_layer_plot({plot::make_line(10, 100, 200, 300, 200)}));
+  const std::string refused = ": it is one of the files of this run\n";
+  const struct {
+    std::string name, out;
+  } cases[] = {
+      {"\\ZAVRDRV.SYS", "Can't open PLO-File [\\ZAVRDRV.SYS]" + refused},
+      {"\\DRIVERS\\V7VGA.EXE", "Can't open PLO-File [\\DRIVERS\\V7VGA.EXE]" + refused},
+      {"ktphoto.cfp", "PLO-File [ktphoto.cfp] is the same file as [KTPHOTO.CFP]\n"},  // the program's own check
+  };
+  for (const auto& [name, out] : cases) {
+    const frontend::RunResult r =
+        frontend::run_program({KTPHOTO_PROGRAM, "-r", "-s", "1", "ONE.PLT", name}, "",
+                              {"ZAVR_HEADLESS=1", "ZAVR_NO_TITLE_WAIT=1", "ZAVR_ROOT=" + root.string()});
+    EXPECT_EQ(r.status, 1) << name;
+    EXPECT_EQ(r.out, out) << name;
+  }
+  EXPECT_EQ(read_file(root / "ZAVRDRV.SYS"), read_file(fs::path(ZAVR_DATA_DIR) / "ZAVRDRV.SYS"));
+  EXPECT_EQ(read_file(root / "DRIVERS" / "V7VGA.EXE"), read_file(fs::path(ZAVR_DATA_DIR) / "DRIVERS" / "V7VGA.EXE"));
+  EXPECT_EQ(file("KTPHOTO.CFP"), cfp(0, "10", "1000"));
 }
 
 TEST_F(Program, TheFullReportTracesEveryLayerPass) {
@@ -366,7 +532,9 @@ TEST_F(Program, AFailedPostFilterOrPortCopyIsReportedAndKeepsTheTapeAsConverted)
     const std::string failure = c.log.substr(c.log.find("Command failed"));
     EXPECT_EQ(r.out, failure.substr(0, failure.size() - 2) + "\n") << c.command;
     EXPECT_EQ(file("ONE.PLO"), tape) << c.command;
-    EXPECT_FALSE(fs::exists(dir_ / "KTPHOTO.TMP")) << c.command;
+    if (c.command != "NO") {
+      EXPECT_EQ(file("KTPHOTO.TMP"), tape) << c.command;  // the copy the filter was given
+    }
   }
 }
 
@@ -438,29 +606,53 @@ TEST_F(Program, ConfigureUnderTheFullReportLeavesThePreviewOffAndItsSettingInThe
 TEST_F(Program, AConversionWhoseCoordinatesDoNotFitTheTapeIsRefused) {
   write_file(dir_ / "ONE.PLT", one_layer_plot({plot::make_line(10, 100, 200, 300, 200)}));
   struct Case {
-    std::string out_unit, scale, message, log;
+    std::string out_unit, scale, message;  // cp866
   };
-  // EMMA-2 writes five digits of hundredths: 999.99 output units. The window is 1000 DBU wide.
+  // EMMA-2 writes five digits of hundredths: 999.99 output units. The window is 1000 DBU wide. The
+  // message says what mends it, on standard output and in the log.
+  const std::string set_unit = "Set Output unit to 1000 (Configure KT-PHOTO, row \"Output unit\"), or -u 1000\n";
+  const std::string advice = "*** Рекомендуется Out_unit = 1000.00 т.к. отсчет в мм.\n"_cp866;
   const Case cases[] = {
-      // 1000 DBU × 100 × 10 / 1000 = 1000.00
-      {"1000", "100", "Plot does not fit the tape: [1000] units, at most [999.99]\n",
-       "Plot does not fit the tape: [1000] units, at most [999.99]\r\n"},
-      // no output unit: no scale at all, and the unit EMMA-2 counts in is named
-      {"0", "1",
-       "Plot does not fit the tape: [inf] units, at most [999.99]\n"
-       "*** Рекомендуется Out_unit = 1000.00 т.к. отсчет в мм.\n",
-       "Plot does not fit the tape: [inf] units, at most [999.99]\r\n"
-       "*** Рекомендуется Out_unit = 1000.00 т.к. отсчет в мм.\r\n"_cp866},
+      // 1000 DBU × 100 × 10 / 1000 = 1000.00, in the unit EMMA-2 counts in: a smaller scale
+      {"1000", "100",
+       "Plot does not fit the tape: [1000] units, at most [999.99]\n"
+       "Give a smaller scale: -s Scale, or at the Scale prompt\n"},
+      // 1000 DBU × 3 × 10 / 25 = 1200 in another unit: EMMA-2's, and where it is set
+      {"25", "3", "Plot does not fit the tape: [1200] units, at most [999.99]\n" + advice + set_unit},
+      // no output unit: no scale at all
+      {"0", "1", "Plot does not fit the tape: [inf] units, at most [999.99]\n" + advice + set_unit},
   };
   for (const Case& c : cases) {
     write_file(dir_ / "KTPHOTO.CFP", cfp(0, "10", c.out_unit));
     fs::remove(dir_ / "ONE.PLO");
     const frontend::RunResult r = ktphoto({"-r", "-s", c.scale, "ONE.PLT", "ONE.PLO"});
     EXPECT_EQ(r.status, 1) << c.scale;
-    EXPECT_EQ(r.out, c.message) << c.scale;  // UTF-8 on standard output
-    EXPECT_EQ(file("KTPHOTO.LOG"), c.log) << c.scale;
+    EXPECT_EQ(r.out, dos::cp866_to_utf8(c.message)) << c.scale;  // UTF-8 on standard output
+    std::string log;
+    for (size_t at = 0, end; (end = c.message.find('\n', at)) != std::string::npos; at = end + 1)
+      log += c.message.substr(at, end - at) + "\r\n";
+    EXPECT_EQ(file("KTPHOTO.LOG"), log) << c.scale;
     EXPECT_FALSE(fs::exists(dir_ / "ONE.PLO")) << c.scale;
   }
+  // In the menu the refusal is one conversion's: the screen says it, the pause lets it be read, and the
+  // menu comes back (Esc ends it).
+  write_file(dir_ / "KTPHOTO.CFP", cfp(0, "10", "25"));
+  const std::string log_path = (dir_ / "screen.log").string();
+  const frontend::RunResult menu = ktphoto({"-s", "3", "ONE.PLT", "ONE.PLO"}, " \r \x1b", {"ZAVR_SCREEN_LOG=" + log_path});
+  EXPECT_EQ(menu.status, 0) << menu.out;
+  EXPECT_EQ(menu.out, "");  // the bell rings on a terminal only
+  const std::string screens = read_file(log_path);
+  const std::vector<std::string> pause = snapshot(screens, "key wait 3");
+  ASSERT_EQ(pause.size(), 25u);
+  EXPECT_EQ(pause[19], row({{1, "Plot does not fit the tape: [1200] units, at most [999.99]"}}));
+  EXPECT_EQ(pause[20], row({{1, advice.substr(0, advice.size() - 1)}}));
+  EXPECT_EQ(pause[21], row({{1, set_unit.substr(0, set_unit.size() - 1)}}));
+  EXPECT_EQ(pause[23], row({{21, "Для продолжения нажмите любую клавишу."_cp866}}));
+  EXPECT_EQ(pause[24].substr(0, 19), "Look at KTPHOTO.LOG");
+  const std::vector<std::string> back = snapshot(screens, "key wait 4");
+  ASSERT_EQ(back.size(), 25u);
+  EXPECT_EQ(back[13], row({{30, "Convert a file"}}));
+  EXPECT_FALSE(fs::exists(dir_ / "ONE.PLO"));
   // 999.9 units fit.
   write_file(dir_ / "KTPHOTO.CFP", cfp(0, "10", "1000"));
   EXPECT_EQ(ktphoto({"-r", "-s", "99.99", "ONE.PLT", "ONE.PLO"}).status, 0);

@@ -150,12 +150,13 @@ TEST_F(HelperTest, FieldEditorEchoesAndReturnsTheCursorToTheStart) {
   run([&] { edit_field(screen, buffer, 3, EditMode::number); });
   EXPECT_EQ(buffer, "1");
   ASSERT_EQ(keys.waits.size(), 4u);
-  EXPECT_EQ(keys.waits[2].line(10), row({{20, "126"}}));
+  // The first typed character blanks the field: nothing of " 56" stays in sight.
+  EXPECT_EQ(keys.waits[2].line(10), row({{20, "12"}}));
   EXPECT_EQ(keys.waits[2].cursor_column, 22);
   EXPECT_EQ(keys.waits[3].cursor_column, 21);  // after Backspace: on the blanked cell
   const Shot s = now();
-  EXPECT_EQ(s.line(10), row({{20, "1 6"}}));
-  EXPECT_EQ(s.attr(10), runs({{0x07, 19}, {0x0B, 2}, {0x07, 59}}));
+  EXPECT_EQ(s.line(10), row({{20, "1"}}));
+  EXPECT_EQ(s.attr(10), runs({{0x07, 19}, {0x0B, 3}, {0x07, 58}}));
   EXPECT_EQ(s.cursor_line, 10);
   EXPECT_EQ(s.cursor_column, 20);
 }

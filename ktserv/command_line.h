@@ -4,9 +4,9 @@
 //          [Input.plt [Output.plt]]
 //
 // Switches match by their beginning (-stat is -st), first match in the order -g -st -ch -sc -ro -mv -add
-// -rev -h. A switch whose value is missing or not a number, an unknown switch, a fifth merge input, a file
-// name longer than 19 characters and more than one mode without a merge print their message with the usage
-// line and end with 1; -h prints the help lines and the usage line and ends with 0.
+// -rev -h. A switch whose value is missing or not a number, an unknown switch, a fifth merge input and more
+// than one mode without a merge print their message with the usage line and end with 1; -h prints the help
+// lines and the usage line and ends with 0. File names may have any length.
 #pragma once
 
 #include <optional>

@@ -101,28 +101,44 @@ TEST(CommandLine, ErrorsPrintTheirMessageAndTheUsageLineAndEndWithOne) {
       {{"-add", "a", "b", "c", "d", "e", "out"}, "*** Error: Превышено число [max 4] входных файлов.\n"},
       {{"-"}, "Illegal switch [-]\n"},
       {{"-x", "a.plt"}, "Illegal switch [-x]\n"},
-      // A value missing at the end of the line, or not a number.
-      {{"-sc"}, ""},
-      {{"-sc", "big", "a", "b"}, ""},
-      {{"-ro"}, ""},
-      {{"-ro", "90.5", "a", "b"}, ""},
-      {{"-mv", "10"}, ""},
-      {{"-mv", "10", "a.plt", "b.plt"}, ""},
-      {{"-rev"}, ""},
+      // A value missing at the end of the line, or badly formed: which one, and why.
+      {{"-sc"}, "*** Error: Ключ -sc: нет значения Scale.\n"},
+      {{"-sc", "abc", "a", "b"}, "*** Error: Ключ -sc: значение Scale [abc] не принято: нужно число.\n"},
+      {{"-scale", "1e999", "a", "b"}, "*** Error: Ключ -scale: значение Scale [1e999] не принято: число вне пределов.\n"},
+      {{"-ro"}, "*** Error: Ключ -ro: нет значения Ang.\n"},
+      {{"-ro", "90x", "a", "b"}, "*** Error: Ключ -ro: значение Ang [90x] не принято: нужно целое число.\n"},
+      {{"-ro", "90.5", "a", "b"}, "*** Error: Ключ -ro: значение Ang [90.5] не принято: нужно целое число.\n"},
+      {{"-ro", "99999999999", "a", "b"},
+       "*** Error: Ключ -ro: значение Ang [99999999999] не принято: число вне пределов.\n"},
+      {{"-mv", "1.5", "2", "a", "b"}, "*** Error: Ключ -mv: значение X_shift [1.5] не принято: нужно целое число.\n"},
+      {{"-mv", "10"}, "*** Error: Ключ -mv: нет значения Y_shift.\n"},
+      {{"-mv", "10", "a.plt", "b.plt"},
+       "*** Error: Ключ -mv: значение Y_shift [a.plt] не принято: нужно целое число.\n"},
+      {{"-mv", "", "2"}, "*** Error: Ключ -mv: значение X_shift [] не принято: нужно целое число.\n"},
+      {{"-rev"}, "*** Error: Ключ -rev: нет значения Axe.\n"},
       // -add without an input names no mode of its own.
       {{"-add"}, "*** Error: Можно использовать только один режим.\n"},
       {{"-add", "out.plt"}, "*** Error: Можно использовать только один режим.\n"},
-      {{"-st", "a234567890123456.plt"}, "*** Error: Имя файла [a234567890123456.plt] длиннее 19 символов.\n"},
-      {{"-add", "a23456789012345678.plt", "o.plt"},
-       "*** Error: Имя файла [a23456789012345678.plt] длиннее 19 символов.\n"},
   };
   for (const Case& c : cases) {
     const Parsed p = parse(c.args);
     EXPECT_EQ(p.cl.exit_status, 1) << c.args[0];
     EXPECT_EQ(utf8(p.cl.output), c.message + kUsageLine) << c.args[0];
   }
-  // Nineteen characters are still a name.
-  EXPECT_FALSE(parse({"-st", "a23456789012345.plt"}).cl.exit_status);
+}
+
+// Names of any length, as the system takes them: absolute paths, merge inputs and output.
+TEST(CommandLine, NamesLongerThanTheOldBuffersAreTakenWhole) {
+  const std::string board = "/home/me/boards/" + std::string(40, 'b') + ".plt";
+  Parsed p = parse({"-ro", "90", board, "/home/me/boards/rotated.plt"});
+  EXPECT_FALSE(p.cl.exit_status);
+  EXPECT_EQ(p.st.input_name, board);
+  EXPECT_EQ(p.st.output_name, "/home/me/boards/rotated.plt");
+  p = parse({"-add", board, "/tmp/second-input-of-the-merge.plt", "/tmp/merged-output-of-two.plt"});
+  EXPECT_FALSE(p.cl.exit_status);
+  EXPECT_EQ(p.st.merge_inputs[0], board);
+  EXPECT_EQ(p.st.merge_inputs[1], "/tmp/second-input-of-the-merge.plt");
+  EXPECT_EQ(p.st.merge_output, "/tmp/merged-output-of-two.plt");
 }
 
 TEST(CommandLine, HelpPrintsTheEightLinesAndTheUsageLineAndEndsWithZero) {

@@ -6,6 +6,7 @@
 #include "dos/codepage.h"
 #include "dos/format.h"
 #include "dos/keyboard.h"
+#include "dos/output_file.h"
 #include "dos/path.h"
 #include "dos/samefile.h"
 #include "ktserv/run_state.h"
@@ -72,13 +73,12 @@ MergeStatus merge_files(const std::vector<std::string>& inputs, const std::strin
   }
   merged.layer_count = static_cast<uint16_t>(layers.size());
 
-  // The output, removed again unless it is written through.
-  const dos::HostPath path = dos::resolve_create(output);
-  dos::File out = path ? dos::open_file(output, "wb") : dos::File();
-  if (!out) return failed(format("Ошибка открытия файла [%s].\n"_cp866, output.c_str()), false);
+  // The output, which replaces the old file only when it is written through.
+  dos::OutputFile out = dos::OutputFile::open(output);
+  if (!out)
+    return failed(format("Ошибка открытия файла [%s]%s.\n"_cp866, output.c_str(), out.own_refusal().c_str()), false);
   const auto give_up = [&](MergeStatus s) {
-    out.close();
-    std::remove(path.path.c_str());
+    out.abandon();
     return s;
   };
   bool ok = true;
@@ -112,7 +112,7 @@ MergeStatus merge_files(const std::vector<std::string>& inputs, const std::strin
     }
     ok = sink.flush();
   }
-  ok = out.close() && ok;
+  ok = ok && out.commit();
   if (!ok)
     return give_up(failed(format("*** Error: Ошибка записи. Файл [%s] не записан.\n"_cp866, output.c_str())));
   return {};
@@ -147,11 +147,16 @@ bool edit_name(RunState& st, int row, int label_column, int field_column, int la
   return s.last_key != dos::kKeyEsc;
 }
 
-// The output name on row 23, asked until it is none of the inputs. False on Esc.
+// The output name on row 23, asked until it is a name and none of the inputs. False on Esc.
 bool ask_output(RunState& st, int count) {
   for (;;) {
     bool typed = false;
     if (!edit_name(st, kFieldRow, 48, 62, kMsgOutputName, st.output_name, typed)) return false;
+    if (!is_a_name(st.output_name)) {
+      bell(st.screen);
+      st.output_name = kNamePlaceholder;
+      continue;
+    }
     st.output_name = with_extension(st.output_name);
     put_text(st.screen, kNormal, kFieldRow, 62, format("%-12.12s", st.output_name.c_str()));
     if (!is_an_input(st, count)) return true;

@@ -96,15 +96,19 @@ void show_message(Screen& s, int n, int column) {
   put_text(s, kStatusColour, kStatusRow, column, std::string_view(text).substr(0, kLineWidth - column));
 }
 
+void show_status(Screen& s, std::string_view text) { put_text(s, kStatusColour, kStatusRow, 1, text.substr(0, kLineWidth - 1)); }
+
 int read_key(Screen& s) {
   if (s.log) s.log->flush();
   return dos::get_key();
 }
 
-int edit_line(Screen& s, std::string& buffer, int max_length, LineMode mode) {
+int edit_line(Screen& s, std::string& buffer, int max_length, LineMode mode, int width, int extra_end_key) {
   drvclient::FieldRules rules;
   rules.accept = mode == LineMode::number ? drvclient::FieldRules::Accept::number : drvclient::FieldRules::Accept::any;
   rules.end_key_ends = true;
+  rules.width = width;
+  rules.extra_end_key = extra_end_key;
   if (s.log) s.log->flush();
   const drvclient::FieldEdit e = drvclient::edit_field(s.kit, buffer, max_length, rules);
   s.last_key = e.last_key;

@@ -82,6 +82,8 @@ std::string_view message_label(int n);
 // line's end: from column 1 the 80th character (always a blank) is not written, as the driver does not
 // wrap and the cursor would leave the line.
 void show_message(Screen& s, int n, int column = 1);
+// A text of 80 columns (cp866) on the status line as a message is shown.
+void show_status(Screen& s, std::string_view text);
 
 // Waits for a key (256 + scan code for an extended key), flushing the log first.
 int read_key(Screen& s);
@@ -91,8 +93,9 @@ enum class LineMode : int { text = 0, number = 1 };
 // PgUp, PgDn and End end the input, leaving the buffer as it was when nothing was typed and cut after the
 // typed characters otherwise; Del ends it and cuts the buffer where typing stands (Del first empties
 // it); Backspace takes the last typed character back. Latin small letters are upper-cased; number mode
-// takes the digits and "." only. Refused keys ring the bell. Returns how many characters were typed;
-// s.last_key is the ending key.
-int edit_line(Screen& s, std::string& buffer, int max_length, LineMode mode);
+// takes the digits and "." only. Refused keys ring the bell. The first typed character blanks the field
+// (max_length columns, or `width` where the value is shown wider). `extra_end_key`, when not 0, ends the
+// input as well. Returns how many characters were typed; s.last_key is the ending key.
+int edit_line(Screen& s, std::string& buffer, int max_length, LineMode mode, int width = 0, int extra_end_key = 0);
 
 }  // namespace ktserv

@@ -99,11 +99,12 @@ TEST_F(LineEditor, TypingReplacesTheNameSpaceIsRefusedBackspaceTakesBackEndEnds)
   EXPECT_EQ(screen.last_key, kKeyEnd);
   EXPECT_EQ(bells(), 2);  // Space and Home
   ASSERT_EQ(keys.waits.size(), 7u);
-  // Typing writes over the old name in upper case; Backspace blanks the character it takes back.
-  EXPECT_EQ(keys.waits[1].line(24), row({{6, "Имя PLT файла:"}, {20, "ALT_Filename"}}));
-  EXPECT_EQ(keys.waits[4].line(24), row({{6, "Имя PLT файла:"}, {20, "A T_Filename"}}));
+  // Typing replaces the old name in upper case, none of which stays in sight; Backspace blanks the
+  // character it takes back.
+  EXPECT_EQ(keys.waits[1].line(24), row({{6, "Имя PLT файла:"}, {20, "A"}}));
+  EXPECT_EQ(keys.waits[4].line(24), row({{6, "Имя PLT файла:"}, {20, "A"}}));
   EXPECT_EQ(keys.waits[4].cursor_column, 21);
-  EXPECT_EQ(now().line(24), row({{6, "Имя PLT файла:"}, {20, "ACT_Filename"}}));
+  EXPECT_EQ(now().line(24), row({{6, "Имя PLT файла:"}, {20, "AC"}}));
 }
 
 TEST_F(LineEditor, CharactersTypedAndTakenBackLeaveTheNameCut) {

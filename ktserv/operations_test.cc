@@ -73,13 +73,21 @@ TEST_F(OperationScreen, TheSelectionWrapsFromPenFifteenBackToPenOne) {
   EXPECT_EQ(keys.waits[2].attr(10), runs({{0x0B, 73}, {0x07, 7}}));  // pen 2 again
 }
 
-TEST_F(OperationScreen, APlotWithoutRecordsOnPensOneToFifteenDoesNotWaitForAPen) {
+// No pen to pick: the message stays until a key (a batch run does not wait).
+TEST_F(OperationScreen, APlotWithoutRecordsOnPensOneToFifteenSaysSoUntilAKey) {
   plot_file("B.PLT", Build().header(0, 0, 1, 1).pen(16).line(1, 0, 0, 1, 1).b);
   st.input_name = "B.PLT";
   st.set_names_given(1);
+  const std::string message = row({{14, "В PLT файле нет примитивов на перьях 1 - 15."}});
+  keys.type({'x'});
   run([&] { EXPECT_EQ(Statistics(st), 0); });
   EXPECT_EQ(bells(), 1);
-  EXPECT_EQ(now().line(25), row({{14, "В PLT файле нет примитивов на перьях 1 - 15."}}));
+  ASSERT_EQ(keys.waits.size(), 1u);
+  EXPECT_EQ(keys.waits[0].line(25), message);
+  st.mode_flags |= kBatch;
+  run([&] { EXPECT_EQ(Statistics(st), 0); });
+  EXPECT_EQ(keys.waits.size(), 1u);
+  EXPECT_EQ(now().line(25), message);
 }
 
 TEST_F(OperationScreen, TheMoveDialogTypedKeyByKey) {
@@ -115,6 +123,7 @@ TEST_F(OperationScreen, TheMoveDialogTypedKeyByKey) {
   const Shot& y = keys.waits.at(10);  // the Y field, X shown with its value
   EXPECT_EQ(y.line(24), row({{20, " Shift_X:  100"}, {37, "Shift_Y:"}, {45, "0"}}));
   EXPECT_EQ(y.attr(24), runs({{0x07, 36}, {0x0B, 8}, {0x07, 36}}));
+  EXPECT_EQ(y.line(25), row({{22, "Введите смещение по осям в DBU."}}));  // the refusal of X is gone
 
   const Shot& end = keys.waits.back();
   EXPECT_EQ(end.line(24), row({{20, " Shift_X:  100"}, {37, " Shift_Y:   50"}}));
@@ -146,6 +155,41 @@ TEST_F(OperationScreen, ARefusedYShiftFromTheCommandLineIsAskedForAgainWithTheXS
   EXPECT_EQ(y.line(24), row({{20, " Shift_X:  100"}, {37, "Shift_Y:"}, {45, "29201"}}));
   EXPECT_EQ(y.cursor_column, 45);
   EXPECT_EQ(read_file(dir_ / "OUT.PLT"), Build().header(100, 50, 1100, 850).pen(1).line(5, 100, 50, 1100, 850).str());
+}
+
+// A typed value the dialog does not take rings the bell and says on the status line what it takes; the
+// value is asked for again (here Esc twice then abandons).
+TEST_F(OperationScreen, RefusedValuesSayWhatIsAllowed) {
+  plot_file("IN.PLT", Build().header(0, 0, 1000, 800).pen(1).line(5, 0, 0, 1000, 800).b);
+  const struct {
+    const char* name;
+    int (*operation)(RunState&);
+    std::string typed;
+    std::string said;
+  } cases[] = {
+      {"rotate", Rotate, "45", "Угол поворота [45]: поворот только на 90, 180 или 270 градусов."},
+      {"reverse", Reverse, "q", "Ось [Q]: введите X или Y."},
+      {"scale", Scale, "0", "Масштаб [0]: коэффициент должен быть больше 0."},
+      {"scale out of the field", Scale, "40", "Превышен размер по X или Y. Максимальные размеры поля -30000 .. +30000."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    st.input_name = "IN.PLT";
+    st.output_name = "OUT.PLT";
+    st.set_names_given(2);
+    keys.waits.clear();
+    console.clear();
+    keys.type(c.typed);
+    keys.type({kKeyEnter, kKeyEsc, kKeyEsc});
+    int status = -1;
+    run([&] { status = c.operation(st); });
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(bells(), 1);
+    ASSERT_EQ(keys.waits.size(), c.typed.size() + 3);
+    const Shot& again = keys.waits[c.typed.size() + 1];
+    EXPECT_EQ(again.line(25), row({{8, c.said}}));
+    EXPECT_EQ(again.cursor_line, 24);
+  }
 }
 
 TEST_F(OperationScreen, EscTwiceAbandonsTheMoveAndRemovesTheOutput) {

@@ -16,6 +16,7 @@
 #include "ktserv/run_state.h"
 #include "ktserv/shell.h"
 #include "ktserv/tools_editor.h"
+#include "machine/frontend/headless.h"
 #include "strokefont/strokefont.h"
 
 namespace ktserv {
@@ -54,8 +55,9 @@ struct Program {
 
 int run_ktserv(int argc, char** argv) {
   static Program* const p = new Program();
-  if (!p->log.open(kLogName)) {
-    dos::con_printf("Can't open [%s]\n", std::string(kLogName).c_str());
+  // Checked against every name of the command line before the log is emptied: one may be an input.
+  if (!p->log.open(kLogName, std::vector<std::string>(argv + 1, argv + argc))) {
+    dos::con_printf("Can't open [%s]%s\n", std::string(kLogName).c_str(), p->log.own_refusal().c_str());
     dos::con_flush();
     return 1;
   }
@@ -79,6 +81,7 @@ int run_ktserv(int argc, char** argv) {
   drvclient::ui_graph_mode(p->pc.kit, 16);
   drvclient::ui_title_box(p->pc.kit, kProgramTitle, "4.504", "PLT file services",
                           "statistics, tools, transforms and merge of PLT files", "1992");
+  p->st.headless = dynamic_cast<const frontend::Headless*>(p->pc.front.get()) != nullptr;
   drvclient::KitCanvas canvas(p->pc.kit, [] { p->pc.front->progress(); });
   Shell shell(p->st, canvas, p->glyphs);
   int status = 0;

@@ -47,7 +47,8 @@ enum Operation : int {
 };
 
 inline constexpr std::string_view kLogName = "KTSERV.LOG";
-inline constexpr std::size_t kMaxNameLength = 19;  // longest file name on the command line
+// What the name fields show before a name is given: a prompt, never taken as a name.
+inline constexpr std::string_view kNamePlaceholder = "PLT_Filename";
 inline constexpr int kMaxMergeInputs = 4;
 
 // ---- The preview WritePlot drives -----------------------------------------------------------------
@@ -66,8 +67,8 @@ class PlotPreview : public plot::PlotObserver {
 // The plain settings the command line fills and the dialogs change.
 struct Settings {
   uint16_t mode_flags = 0;
-  std::string input_name = "PLT_Filename";
-  std::string output_name = "PLT_Filename";  // also the merge output
+  std::string input_name{kNamePlaceholder};
+  std::string output_name{kNamePlaceholder};  // also the merge output
   int operation = kOpStatistics;             // set by each operation; the menu's current item
 
   // Operation parameters (command line, dialogs).
@@ -100,9 +101,9 @@ struct RunState : Settings {
 
   plot::PlotModel model;
 
-  // The output file SelectFiles created, kept open until WriteOutput (or removed when nothing is written).
-  dos::File output;
-  std::string output_path;  // its host path, for removing it
+  // Nobody sees the screen (the headless front-end): what a user reads off it, the statistics table, goes
+  // to standard output as well.
+  bool headless = false;
 
   // The shell side's parts. tool_table: the tool table of a pen in view (mode 0) or edit (mode 1) mode,
   // 0 when left with Esc, 1 otherwise; unset, the Statistics detail view is skipped. preview: drawn while
@@ -114,25 +115,30 @@ struct RunState : Settings {
 // ---- Shared steps ---------------------------------------------------------------------------------
 
 // Beep, the text and a newline to the log, the drivers ended, the process ended with 1 (through the driver
-// client's exit, which tests take over). An output file this operation created and has not written is
-// removed first.
+// client's exit, which tests take over).
 [[noreturn]] void FatalError(RunState& st, std::string_view cp866);
 
 // The log text of a plot that cannot be loaded (cp866), naming the file and the offset concerned.
 std::string LoadErrorText(const plot::LoadStatus& s, const std::string& name);
 
+// Whether a name prompt's result names a file: not empty and not the placeholder; for a name that is
+// none the prompt rings the bell and asks again.
+bool is_a_name(const std::string& name);
+
 // Chooses the files (names from the command line, else the prompts of row 23), refuses an output that is
-// the input (by file identity), loads the input into st.model and, except for Statistics, creates the
-// output. 0: loaded (and the output open); 1: abandoned with Esc. Load and open failures are fatal.
+// the input (by file identity) and loads the input into st.model. Nothing is created: the output is
+// made by WriteOutput. 0: loaded; 1: abandoned with Esc. Load failures and an output name in a
+// directory that is not there are fatal.
 int SelectFiles(RunState& st);
 
-// Writes st.model to the output SelectFiles opened (header extents replaced by the current ones when
-// replace_extents), with the preview when it is on, closes the output and, outside a batch run, frees the
-// model. A failed write is fatal and removes the output, which would otherwise end inside a record.
+// Writes st.model to the output SelectFiles chose (header extents replaced by the current ones when
+// replace_extents), with the preview when it is on, and, outside a batch run, frees the model. The
+// output replaces the old file only when written whole (dos/output_file.h); a failed write is fatal and
+// leaves the old file as it was.
 void WriteOutput(RunState& st, bool replace_extents);
 
-// Closes and removes the output SelectFiles created when nothing was written to it (an abandoned dialog, a
-// refused point); frees the model. Returns 1, the status of an operation that wrote nothing.
+// Ends an operation that writes nothing after all (an abandoned dialog, a refused point): frees the
+// model; the output is left untouched. Returns 1, the status of an operation that wrote nothing.
 int AbandonOutput(RunState& st);
 
 // Message 4 on the status line and, outside a batch run, a key; returns 0.
@@ -145,7 +151,7 @@ void ReleasePlot(RunState& st);
 // Each returns 0 when it ran to its end (Statistics also when left with Esc) and 1 when it ended without
 // its result (abandoned, refused, nothing written); a batch run then ends with status 1.
 
-int Statistics(RunState& st);
+int Statistics(RunState& st);  // with a headless screen the table goes to standard output too
 int Reverse(RunState& st);
 int Move(RunState& st);
 int Scale(RunState& st);
@@ -154,8 +160,12 @@ int Add(RunState& st);
 
 // The statistics table (rows 5 to 24 cleared, the heading rows 6 and 7, pens 1 to 15 on rows 8 to 22).
 void ShowStatisticsTable(RunState& st);
-// The pen selection under the statistics table: the pen picked with Enter (1 to 15), 0 for Esc. With no
-// pen 1 to 15 holding records it beeps, shows a message and returns 0 without waiting.
-int PickPen(RunState& st);
+// The same rows on standard output, each as the screen shows it from its column 0.
+void PrintStatisticsTable(const plot::PlotModel& model);
+// The pen selection under the statistics table: the pen picked with Enter (1 to 15), 0 for Esc, and
+// kPickedKey for `key` when it is not 0 (every other key moves on to the next pen). With no pen 1 to 15
+// holding records it beeps, shows a message and, outside a batch run, waits for a key; it returns 0.
+inline constexpr int kPickedKey = -1;
+int PickPen(RunState& st, int key = 0);
 
 }  // namespace ktserv

@@ -1,5 +1,6 @@
 // The program as a script runs it: no terminal, keys (if any) from standard input, Esc at its end.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -55,6 +56,18 @@ TEST_F(Program, MovesAPlotGivenOnTheCommandLine) {
   EXPECT_EQ(log(), "");
 }
 
+TEST_F(Program, AbsolutePathsOfAnyLengthAreNames) {
+  const fs::path boards = dir_ / "home" / "me" / "boards";
+  fs::create_directories(boards);
+  plot(boards / "BOARD.PLT", board());
+  const std::string in = (boards / "BOARD.PLT").string(), out = (boards / "ROTATED.PLT").string();
+  ASSERT_GT(in.size(), 19u);
+  const frontend::RunResult r = ktserv({"-ro", "90", in, out});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(file("home/me/boards/ROTATED.PLT").substr(4, 8), str(Build().w({-800, 0, 0, 1000}).b));
+  EXPECT_EQ(log(), "");
+}
+
 TEST_F(Program, EveryTransformRunsFromTheCommandLine) {
   plot(dir_ / "IN.PLT", board());
   EXPECT_EQ(ktserv({"-sc", "0.5", "IN.PLT", "S.PLT"}).status, 0);
@@ -71,36 +84,80 @@ TEST_F(Program, EveryTransformRunsFromTheCommandLine) {
   EXPECT_EQ(log(), "");
 }
 
+// The log says why: the corner of the extents that would leave the field and where it would land, or
+// what the value may be; then that nothing was written.
+// Headless, the statistics table nobody sees on the screen goes to standard output, rows as on the screen.
+TEST_F(Program, StatisticsWithoutAScreenPrintsTheTable) {
+  plot(dir_ / "IN.PLT", board());
+  const frontend::RunResult r = ktserv({"-st", "IN.PLT"});
+  EXPECT_EQ(r.status, 0);
+  std::string table =
+      "  Pen  Ndot   Line   Flash  Arc    Arcp   Circ   Frec   Rect   Text   Poly\n"
+      "  ---  -----  -----  -----  -----  ----   -----  -----  -----  -----  -----\n"
+      "  1      0      0      0      0      0      0      0      0      0      0\n"
+      "  2      3      1      1      0      0      1      0      0      0      0\n";
+  for (int pen = 3; pen <= 9; ++pen)
+    table += "  " + std::to_string(pen) + "      0      0      0      0      0      0      0      0      0      0\n";
+  for (int pen = 10; pen <= 15; ++pen)
+    table += " " + std::to_string(pen) + "      0      0      0      0      0      0      0      0      0      0\n";
+  EXPECT_EQ(r.out, table);
+}
+
 TEST_F(Program, ARefusedValueWithNoKeysLeftEndsWithOneAndLeavesNoOutput) {
   plot(dir_ / "IN.PLT", board());
   struct Case {
     std::vector<std::string> args;
+    std::string reason;
   };
   const Case cases[] = {
-      {{"-mv", "29001", "0", "IN.PLT", "OUT.PLT"}},  // Xmax 30001
-      {{"-mv", "0", "-30001", "IN.PLT", "OUT.PLT"}},
-      {{"-sc", "0", "IN.PLT", "OUT.PLT"}},
-      {{"-sc", "-1", "IN.PLT", "OUT.PLT"}},
-      {{"-sc", "30.0001", "IN.PLT", "OUT.PLT"}},
-      {{"-ro", "45", "IN.PLT", "OUT.PLT"}},
+      {{"-mv", "29001", "0", "IN.PLT", "OUT.PLT"},  // Xmax 30001
+       "Сдвиг [29001, 0]: точка габарита (1000, 800) попадает в (30001, 800), за поле -30000 .. +30000."},
+      {{"-mv", "0", "-30001", "IN.PLT", "OUT.PLT"},
+       "Сдвиг [0, -30001]: точка габарита (0, 0) попадает в (0, -30001), за поле -30000 .. +30000."},
+      {{"-sc", "0", "IN.PLT", "OUT.PLT"}, "Масштаб [0]: коэффициент должен быть больше 0."},
+      {{"-sc", "-1", "IN.PLT", "OUT.PLT"}, "Масштаб [-1]: коэффициент должен быть больше 0."},
+      {{"-sc", "30.0001", "IN.PLT", "OUT.PLT"},  // 1000 x 30.0001, 800 x 30.0001
+       "Масштаб [30.0001]: точка габарита (1000, 800) попадает в (30000.1, 24000.08), за поле -30000 .. +30000."},
+      {{"-sc", "40", "IN.PLT", "OUT.PLT"},
+       "Масштаб [40]: точка габарита (1000, 800) попадает в (40000, 32000), за поле -30000 .. +30000."},
+      {{"-ro", "45", "IN.PLT", "OUT.PLT"}, "Угол поворота [45]: поворот только на 90, 180 или 270 градусов."},
   };
   for (const Case& c : cases) {
     const frontend::RunResult r = ktserv(c.args);
     EXPECT_EQ(r.status, 1) << c.args[1];
     EXPECT_FALSE(exists(dir_ / "OUT.PLT")) << c.args[1];
-    EXPECT_EQ(log(), "*** Error: Значение не принято, файл [OUT.PLT] не записан.\r\n") << c.args[1];
+    const std::string expected = "*** Error: " + c.reason + "\r\n*** Error: Значение не принято, файл [OUT.PLT] не записан.\r\n";
+    EXPECT_EQ(log(), expected) << c.args[1];
+    // The screen is gone at the end: the log is said on standard output.
+    EXPECT_NE(r.out.find(c.reason), std::string::npos) << r.out;
   }
   // The limit itself is inside the field.
   EXPECT_EQ(ktserv({"-mv", "29000", "0", "IN.PLT", "OUT.PLT"}).status, 0);
   EXPECT_EQ(file("OUT.PLT").substr(4, 8), str(Build().w({29000, 0, 30000, 800}).b));
 }
 
+// A record outside the extents that the transform would take out of the field: the log names the point
+// and where it would land.
 TEST_F(Program, APointOutsideTheExtentsThatWouldLeaveTheFieldStopsTheOperation) {
   plot(dir_ / "IN.PLT", Build().header(0, 0, 100, 100).pen(1).line(1, 0, 0, 29950, 50).b);
-  const frontend::RunResult r = ktserv({"-mv", "100", "0", "IN.PLT", "OUT.PLT"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_FALSE(exists(dir_ / "OUT.PLT"));
-  EXPECT_EQ(log(), "*** Error: Точка (29950, 50) выходит за поле -30000 .. +30000, файл [OUT.PLT] не записан.\r\n");
+  plot(dir_ / "TALL.PLT", Build().header(0, 0, 100, 100).pen(1).flash(1, 5, 30001).b);
+  plot(dir_ / "WIDE.PLT", Build().header(0, 0, 20000, 100).pen(1).flash(1, 10, 10).flash(1, -15000, 0).b);
+  struct Case {
+    std::vector<std::string> args;
+    std::string point;
+  };
+  const Case cases[] = {
+      {{"-mv", "100", "0", "IN.PLT", "OUT.PLT"}, "(29950, 50) попадает в (30050, 50)"},
+      {{"-rev", "Y", "WIDE.PLT", "OUT.PLT"}, "(-15000, 0) попадает в (35000, 0)"},  // 20000 + 15000
+      {{"-ro", "90", "TALL.PLT", "OUT.PLT"}, "(5, 30001) попадает в (-30001, 5)"},
+  };
+  for (const Case& c : cases) {
+    const frontend::RunResult r = ktserv(c.args);
+    EXPECT_EQ(r.status, 1) << c.args[0];
+    EXPECT_FALSE(exists(dir_ / "OUT.PLT")) << c.args[0];
+    EXPECT_EQ(log(), "*** Error: Точка " + c.point + ", за поле -30000 .. +30000, файл [OUT.PLT] не записан.\r\n")
+        << c.args[0];
+  }
 }
 
 TEST_F(Program, AnOutputThatIsTheInputUnderAnotherNameIsNeverOpened) {
@@ -161,13 +218,67 @@ TEST_F(Program, AFailedReadOrWriteLogsItsErrorLineOnce) {
   EXPECT_EQ(log(), "*** Error: Ошибка записи.\r\n");
 }
 
+TEST_F(Program, AnOldOutputSurvivesEveryRunThatDoesNotWriteItWhole) {
+  const std::string old = "an old plot";
+  plot(dir_ / "IN.PLT", board());
+  plot(dir_ / "L1.PLT", Build().header(0, 0, 1, 1, 1).layer("L", 1, 0).pen(1).line(1, 0, 0, 1, 1).b);
+  plot(dir_ / "CUT.PLT", Build().header(0, 0, 1, 1).pen(1).w({0x80A1, 1}).b);
+  write_file(dir_ / "OUT.PLT", old);
+  ASSERT_EQ(mkfifo((dir_ / "PIPE").c_str(), 0600), 0);
+  make_device((dir_ / "FULL").string());
+  struct Case {
+    std::vector<std::string> args;
+    std::string keys;
+    int status;
+    std::string log;
+  };
+  const Case cases[] = {
+      {{"-mv", "29001", "0", "IN.PLT", "OUT.PLT"}, "", 1,
+       "*** Error: Сдвиг [29001, 0]: точка габарита (1000, 800) попадает в (30001, 800), за поле -30000 .. +30000.\r\n"
+       "*** Error: Значение не принято, файл [OUT.PLT] не записан.\r\n"},
+      // The merge fails after its header was written.
+      {{"-add", "L1.PLT", "CUT.PLT", "OUT.PLT"}, "", 1,
+       "*** Error: Файл [CUT.PLT] кончается внутри записи [0x80a1], смещение 24.\r\n"},
+      {{"-add", "L1.PLT", "CUT.PLT", "/dev/null"}, "", 1,
+       "*** Error: Файл [CUT.PLT] кончается внутри записи [0x80a1], смещение 24.\r\n"},
+      // PLT Move chosen from the menu, its dialog abandoned with Esc, then the menu left.
+      {{"IN.PLT", "OUT.PLT"}, "    \r", 0, ""},
+      {{"-ro", "90", "IN.PLT", "PIPE"}, "", 1, "Ошибка открытия файлов [IN.PLT] или [PIPE]: no process reads it\r\n"},
+      {{"-add", "L1.PLT", "PIPE"}, "", 1, "Ошибка открытия файла [PIPE]: no process reads it.\r\n"},
+      {{"-ro", "90", "IN.PLT", "FULL"}, "", 1, "*** Error: Ошибка записи.\r\n"},
+  };
+  for (const Case& c : cases) {
+    const frontend::RunResult r = ktserv(c.args, c.keys);
+    EXPECT_EQ(r.status, c.status) << c.args.back();
+    EXPECT_EQ(log(), c.log) << c.args.back();
+    EXPECT_EQ(file("OUT.PLT"), old) << c.args.back();
+  }
+  // An input named like the log is not emptied as the log, nor is a plot written into the log.
+  plot(dir_ / "KTSERV.LOG", board());
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"-ro", "90", "KTSERV.LOG", "OUT.PLT"},
+                                               std::vector<std::string>{"-ro", "90", "IN.PLT", "ktserv.log"}}) {
+    const frontend::RunResult r = ktserv(args);
+    EXPECT_EQ(r.status, 1) << args[3];
+    EXPECT_EQ(r.out, "Can't open [KTSERV.LOG]: it is one of the files of this run\n") << args[3];
+    EXPECT_EQ(file("KTSERV.LOG"), str(board())) << args[3];
+    EXPECT_EQ(file("OUT.PLT"), old) << args[3];
+  }
+  EXPECT_TRUE(is_device((dir_ / "FULL").string()));
+  EXPECT_TRUE(is_device("/dev/null", 1, 3));
+  EXPECT_EQ(names_in(dir_), (std::vector<std::string>{"CUT.PLT", "FULL", "IN.PLT", "KTSERV.LOG", "L1.PLT", "OUT.PLT",
+                                                     "PIPE"}));
+}
+
 TEST_F(Program, CommandLineErrorsPrintTheUsageLineBeforeTheScreenStarts) {
   frontend::RunResult r = ktserv({"-st", "-ch", "a.plt", "b.plt"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "*** Error: Можно использовать только один режим.\n" + kUsageLine);
+  r = ktserv({"-sc", "abc", "a.plt", "b.plt"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "*** Error: Ключ -sc: значение Scale [abc] не принято: нужно число.\n" + kUsageLine);
   r = ktserv({"-mv", "10"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, kUsageLine);
+  EXPECT_EQ(r.out, "*** Error: Ключ -mv: нет значения Y_shift.\n" + kUsageLine);
   r = ktserv({"-h"});
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(r.out.ends_with(kUsageLine));

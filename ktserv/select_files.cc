@@ -1,10 +1,13 @@
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <utility>
 
 #include "dos/codepage.h"
 #include "dos/format.h"
 #include "dos/keyboard.h"
+#include "dos/output_file.h"
+#include "dos/path.h"
 #include "dos/samefile.h"
 #include "drvclient/loader.h"
 #include "ktserv/run_state.h"
@@ -28,25 +31,39 @@ void show_name(RunState& st, int field_column, const std::string& name) {
 }
 
 // One name prompt of row 23: the label in colour 11 (it stays so), the name in colour 7 edited in place
-// and shown again with its extension. False on Esc.
+// until it is a name, and shown again with its extension. False on Esc.
 bool ask_name(RunState& st, int label_column, int field_column, int label, std::string& name) {
   Screen& s = st.screen;
-  put_text(s, kHighlight, kFieldRow, label_column, message_label(label));
-  show_name(st, field_column, name);
-  put_text(s, -1, kFieldRow, field_column, "");
-  edit_line(s, name, kNameLength, LineMode::text);
-  if (s.last_key == dos::kKeyEsc) return false;
+  for (;;) {
+    put_text(s, kHighlight, kFieldRow, label_column, message_label(label));
+    show_name(st, field_column, name);
+    put_text(s, -1, kFieldRow, field_column, "");
+    edit_line(s, name, kNameLength, LineMode::text);
+    if (s.last_key == dos::kKeyEsc) return false;
+    if (is_a_name(name)) break;
+    bell(s);
+    name = kNamePlaceholder;
+  }
   if (name.find('.') == std::string::npos) name += ".PLT";
   show_name(st, field_column, name);
   return true;
 }
 
-// Removes the output file SelectFiles created (it holds nothing yet).
-void remove_output(RunState& st) {
-  if (!st.output) return;
-  st.output.close();
-  std::remove(st.output_path.c_str());
-  st.output_path.clear();
+// A typed input name that opens; otherwise the bell and the reason on the status line, for the name to be
+// asked again.
+bool opens(RunState& st) {
+  if (dos::open_file(st.input_name, "rb")) return true;
+  const bool missing = errno == ENOENT || errno == ENOTDIR;
+  bell(st.screen);
+  const std::string text = format(missing ? "      Файл [%s] не найден. Введите другое имя или <Esc>."_cp866
+                                          : "      Файл [%s] не открывается. Введите другое имя или <Esc>."_cp866,
+                                  st.input_name.c_str());
+  show_status(st.screen, format("%-80.80s", text.c_str()));
+  return false;
+}
+
+std::string open_error(const RunState& st) {
+  return format("Ошибка открытия файлов [%s] или [%s]"_cp866, st.input_name.c_str(), st.output_name.c_str());
 }
 
 // Esc at a name prompt; a batch run says in the log why its operation did nothing.
@@ -56,6 +73,8 @@ int abandoned(RunState& st) {
 }
 
 }  // namespace
+
+bool is_a_name(const std::string& name) { return !name.empty() && name != kNamePlaceholder; }
 
 void ReleasePlot(RunState& st) {
   if (!st.preview_on()) show_message(st.screen, kMsgReleasing);
@@ -93,7 +112,6 @@ std::string LoadErrorText(const plot::LoadStatus& s, const std::string& name) {
 
 
 void FatalError(RunState& st, std::string_view cp866) {
-  remove_output(st);
   st.log.write_line(cp866);
   st.log.flush();
   st.log.echo_to_console(kLogName);  // the last words, shown again when the screen is gone
@@ -104,9 +122,15 @@ int SelectFiles(RunState& st) {
   Screen& s = st.screen;
   const bool statistics = st.operation == kOpStatistics;
   clear_screen(s);
+  bool refused = false;  // a typed input name that does not open is said on the status line
   for (;;) {
     if (st.names_given() == 0) {
       if (!ask_name(st, kNameColumnIn, kNameFieldIn, kMsgInputName, st.input_name)) return abandoned(st);
+      if (!opens(st)) {
+        refused = true;
+        continue;
+      }
+      if (std::exchange(refused, false)) show_message(s, kMsgBlank);
     } else {
       show_name(st, kNameFieldIn, st.input_name);
     }
@@ -119,7 +143,7 @@ int SelectFiles(RunState& st) {
     } else {
       show_name(st, kNameFieldOut, st.output_name);
     }
-    // The same file under another spelling (case, ".\", a path, a link) would be truncated by the opening.
+    // The same file under another spelling (case, ".\", a path, a link) would be replaced by the plot.
     if (st.output_name == st.input_name || dos::same_file(st.input_name, st.output_name)) {
       bell(s);
       show_message(s, kMsgSameNames);
@@ -129,10 +153,8 @@ int SelectFiles(RunState& st) {
     break;
   }
 
-  const std::string open_error =
-      format("Ошибка открытия файлов [%s] или [%s]"_cp866, st.input_name.c_str(), st.output_name.c_str());
   dos::File in = dos::open_file(st.input_name, "rb");
-  if (!in) FatalError(st, open_error);
+  if (!in) FatalError(st, open_error(st));
   show_message(s, kMsgLogHint, 0);
   plot::ByteSource src(in.get());
   const plot::LoadStatus loaded = plot::LoadPlot(src, st.model);
@@ -140,25 +162,25 @@ int SelectFiles(RunState& st) {
   if (!loaded.ok()) FatalError(st, LoadErrorText(loaded, st.input_name));
   if (statistics) return 0;
 
-  const dos::HostPath path = dos::resolve_create(st.output_name);
-  st.output = path ? dos::open_file(st.output_name, "wb") : dos::File();
-  if (!st.output) FatalError(st, open_error);
-  st.output_path = path.path;
+  // Only the name is checked now; the file is made when the operation writes it.
+  if (!dos::resolve_create(st.output_name)) FatalError(st, open_error(st));
   return 0;
 }
 
 void WriteOutput(RunState& st, bool replace_extents) {
+  dos::OutputFile out = dos::OutputFile::open(st.output_name);
+  if (!out) FatalError(st, open_error(st) + out.own_refusal());
   PlotPreview* preview = st.preview_on() ? st.preview : nullptr;
   if (preview) preview->begin(st.model);
   bool ok = false;
   {
-    plot::ByteSink sink(st.output.get());
+    plot::ByteSink sink(out.get());
     ok = plot::WritePlot(st.model, sink, replace_extents, preview);
   }
-  ok = st.output.close() && ok;
-  if (!ok) std::remove(st.output_path.c_str());  // a plot cut off somewhere would read as a whole one
-  st.output_path.clear();
+  // A plot cut off somewhere would read as a whole one: the old file stays unless this one is whole.
+  ok = ok && out.commit();
   if (!ok) {
+    out.abandon();
     if (preview) preview->end();
     FatalError(st, "*** Error: Ошибка записи."_cp866);
   }
@@ -167,7 +189,6 @@ void WriteOutput(RunState& st, bool replace_extents) {
 }
 
 int AbandonOutput(RunState& st) {
-  remove_output(st);
   ReleasePlot(st);
   return 1;
 }

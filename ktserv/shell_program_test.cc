@@ -56,6 +56,16 @@ TEST_F(ShellProgram, WithoutAModeTheMenuRunsAndGraphOutputSwitches) {
   EXPECT_EQ(screen_line(4, 7).substr(60, 3), "Yes");
 }
 
+TEST_F(ShellProgram, AMistypedNameInTheMenuIsAskedAgainAndEscLeadsBackToTheMenu) {
+  // The title key, Statistics, a name that is no file (key waits 3 to 9), Esc at the prompt asked again
+  // (key wait 10), Esc in the menu (11).
+  const frontend::RunResult r = ktserv({}, " \rnofile\r\x1b\x1b");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(screen_line(10, 25), std::string(7, ' ') + "Файл [NOFILE.PLT] не найден. Введите другое имя или <Esc>." +
+                                      std::string(15, ' '));
+  EXPECT_EQ(screen_line(11, 9), std::string(30, ' ') + "Statistics" + std::string(40, ' '));
+}
+
 TEST_F(ShellProgram, TheBatchToolChangeWithPreviewLeavesTheBoardAsAPicture) {
   fs::copy_file(fs::path(ZAVR_DATA_DIR) / "SAMPLES" / "BOARD.PLT", "BOARD.PLT");
   // No keys: Esc in the pen selection writes the plot, drawn while it is written.

@@ -4,13 +4,18 @@
 #include <array>
 #include <cstdlib>
 
+#include "dos/codepage.h"
 #include "dos/format.h"
 #include "dos/keyboard.h"
 #include "drvclient/thunks.h"
 
 namespace ktserv {
 
+using namespace dos::literals;
+
 namespace {
+
+constexpr int kKeyUnchanged = dos::kKeyF10;
 
 constexpr std::array<int, kToolColumns> kCellColumns = {2, 7, 12, 17, 22, 27, 32, 37, 42, 47, 52, 57, 63, 69, 75};
 constexpr int kFrecColumn = 12;
@@ -71,6 +76,12 @@ void draw_page(Screen& s, const plot::Tools& tools, int page) {
   }
 }
 
+// The way out of Change Tools that changes nothing, said on row 23 under the table (the status line holds
+// the Part's own help text).
+void show_unchanged_hint(Screen& s) {
+  put_text(s, kStatusColour, kFieldRow, 1, "<F10> - выйти без изменений: правки отменяются, файл не записывается."_cp866);
+}
+
 int page_count(const plot::Tools& tools) {
   return static_cast<int>((table_rows(tools) + kPageRows - 1) / kPageRows);
 }
@@ -94,9 +105,10 @@ void draw_cell(Screen& s, const plot::Tools& tools, int page, int row, int colum
            cell_text(tools, page * kPageRows + row, column, row == 1));
 }
 
-// Edit mode on one page: 0 Esc, 1 the page left.
+// Edit mode on one page: 0 Esc, 1 the page left, kToolTableUnchanged F10.
 int edit_page(Screen& s, plot::Tools& tools, int page) {
   draw_page(s, tools, page);
+  show_unchanged_hint(s);
   show_message(s, kMsgToolsEdit);
   int row = 1, column = 0;
   for (;;) {
@@ -108,7 +120,8 @@ int edit_page(Screen& s, plot::Tools& tools, int page) {
       draw_cell(s, tools, page, row, column, kHighlight);
       put_text(s, -1, screen_row, cell_column(column), "");
       typed.clear();
-      count = edit_line(s, typed, 3, LineMode::number);
+      count = edit_line(s, typed, 3, LineMode::number, cell_width(column), kKeyUnchanged);
+      if (s.last_key == kKeyUnchanged) return kToolTableUnchanged;  // whatever was typed goes too
       if (count == 0) break;
       value = std::atoi(typed.c_str());
       const int message = refusal(tools, e, column, value);
@@ -225,7 +238,7 @@ int ToolTable(RunState& st, int pen, int mode) {
   if (mode == 0) return view_pages(st.screen, tools);
   const int pages = page_count(tools);
   for (int page = 0; page < pages; ++page)
-    if (edit_page(st.screen, tools, page) == 0) return 0;
+    if (const int left = edit_page(st.screen, tools, page); left != 1) return left;
   return 1;
 }
 
@@ -234,17 +247,23 @@ int ChangeTools(RunState& st) {
   if (SelectFiles(st) != 0) return 1;
   bool editable = false;
   for (int pen = 1; pen <= kPenRows; ++pen) editable = editable || st.model.pen(pen).ndot() != 0;
+  // F10, in the pen selection or in the table: the edits are dropped and nothing is written.
+  const auto unchanged = [&] {
+    if (st.batch())
+      st.log.printf("*** Error: Смена инструментов отменена (F10), файл [%s] не записан.\n"_cp866, st.output_name.c_str());
+    return AbandonOutput(st);
+  };
   for (;;) {
     ShowStatisticsTable(st);
-    const int pen = PickPen(st);
+    if (editable) show_unchanged_hint(st.screen);
+    const int pen = PickPen(st, kKeyUnchanged);
+    if (pen == kPickedKey) return unchanged();
     if (pen != 0) {
-      ToolTable(st, pen, 1);
+      if (ToolTable(st, pen, 1) == kToolTableUnchanged) return unchanged();
       continue;
     }
     if (editable) break;
-    // Nothing to change: the selection's message stays until a key, and nothing is written.
-    if (!st.batch()) read_key(st.screen);
-    return AbandonOutput(st);
+    return AbandonOutput(st);  // nothing to change (the selection said so): nothing is written
   }
   ApplyTools(st.model);
   WriteOutput(st, false);

@@ -40,12 +40,15 @@ void put_c_tabl(plot::Tools& tools, int column, int e, int v);
 void ApplyTools(plot::PlotModel& model);
 
 // The tool table of a pen (1 to 16) in view (mode 0) or edit (mode 1) mode, page after page; 0 when left
-// with Esc, 1 otherwise.
+// with Esc, kToolTableUnchanged when left with F10 in edit mode, 1 otherwise.
+inline constexpr int kToolTableUnchanged = 2;
 int ToolTable(RunState& st, int pen, int mode);
 
 // The Change Tools operation: the files, then pen by pen the tool table in edit mode until Esc in the pen
-// selection, which applies the edits and writes the plot with the header's extents kept. 1 when abandoned
-// at the file names, or when no pen 1 to 15 holds records (the selection says so; nothing is written).
+// selection, which applies the edits and writes the plot with the header's extents kept. F10 in the pen
+// selection or in the table leaves without changing anything (row 23 says so): the edits are dropped and
+// nothing is written. 1 when abandoned at the file names, with F10, or when no pen 1 to 15 holds records
+// (the selection says so; nothing is written).
 int ChangeTools(RunState& st);
 
 }  // namespace ktserv

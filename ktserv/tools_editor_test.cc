@@ -11,7 +11,7 @@
 namespace ktserv::test {
 namespace {
 
-using dos::kKeyDown, dos::kKeyEnd, dos::kKeyEnter, dos::kKeyEsc, dos::kKeyLeft, dos::kKeyPgDn, dos::kKeyPgUp,
+using dos::kKeyDown, dos::kKeyEnd, dos::kKeyEnter, dos::kKeyEsc, dos::kKeyF10, dos::kKeyLeft, dos::kKeyPgDn, dos::kKeyPgUp,
     dos::kKeyRight, dos::kKeyUp;
 
 // Pen 1: LINE width 10 twice and 20 once, FLASH aperture 3, one FREC.
@@ -317,6 +317,40 @@ TEST_F(ChangeToolsOperation, EditsOfSeveralPensAccumulateAndEscWritesThem) {
   EXPECT_EQ(pick2.line(10), row({{1, "  2      2      0      2      0      0      0      0      0      0      0"}}));
   EXPECT_EQ(pick2.attr(10), runs({{0x0B, 73}, {0x07, 7}}));
   EXPECT_EQ(keys.waits.back().line(25), row({{17, "Для продолжения нажмите любую клавишу."}}));
+}
+
+// F10 leaves without changing anything, from the table and from the pen selection; row 23 says so on
+// both screens. The edits are dropped and no output is left.
+TEST_F(ChangeToolsOperation, F10LeavesWithoutChangingAnything) {
+  Build p;
+  p.header(0, 0, 100, 100);
+  p.pen(1).line(10, 0, 0, 100, 0);
+  const std::string hint = row({{2, "<F10> - выйти без изменений: правки отменяются, файл не записывается."}});
+  const std::string hint_colours = runs({{0x07, 1}, {0x02, 69}, {0x07, 10}});
+  const struct {
+    const char* name;
+    std::vector<int> keys;
+    size_t table_wait, selection_wait;  // a key wait in the table and one in the pen selection
+  } cases[] = {
+      {"from the table, a width typed", {kKeyEnter, kKeyRight, '2', '5', kKeyF10}, 1, 0},
+      {"from the selection after an edit", {kKeyEnter, kKeyRight, '2', '5', kKeyEsc, kKeyF10}, 1, 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    given_files(p);
+    keys.waits.clear();
+    for (int k : c.keys) keys.type({k});
+    EXPECT_EQ(change_tools(), 1);
+    EXPECT_FALSE(std::filesystem::exists("OUT.PLT"));
+    EXPECT_EQ(st.model.pen(1).ndot(), 0u);  // released
+    ASSERT_EQ(keys.waits.size(), c.keys.size());
+    EXPECT_EQ(keys.waits[c.table_wait].line(6), kHeading1);
+    EXPECT_EQ(keys.waits[c.selection_wait].line(9).substr(0, 3), "  1");
+    for (size_t w : {c.table_wait, c.selection_wait}) {
+      EXPECT_EQ(keys.waits[w].line(24), hint) << w;
+      EXPECT_EQ(keys.waits[w].attr(24), hint_colours) << w;
+    }
+  }
 }
 
 TEST_F(ChangeToolsOperation, APlotWithoutPensToEditEndsWithoutOutput) {

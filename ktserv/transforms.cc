@@ -100,18 +100,18 @@ void for_each_point(PlotModel& m, F&& f, const Extras& extras = {}) {
 bool in_field(int v) { return v >= -kFieldLimit && v <= kFieldLimit; }
 bool in_field(double v) { return v >= -kFieldLimit && v <= kFieldLimit; }
 
-// Mapped points in whole DBU; every map of a 16-bit point stays far inside int.
+// Points in whole DBU; every quarter turn of a 16-bit point stays far inside int.
 struct Point {
   int x, y;
 };
 
-// A coordinate times s truncated toward zero; a real product outside the field (30000.5 is) gives a value
-// just outside it, so that the product, not its truncation, is what the field check sees.
-int scaled(int c, double s) {
-  const double v = c * s;
-  if (!in_field(v)) return v > 0 ? kFieldLimit + 1 : -kFieldLimit - 1;
-  return static_cast<int>(std::trunc(v));
-}
+// Where a map puts a point: exact for Move, Rotate and Reverse, the real product for Scale, so that the
+// product, not its truncation, is what the field check sees (30000.5 is outside). A point in the field is
+// stored truncated toward zero.
+struct Landing {
+  double x, y;
+};
+int16_t stored(double v) { return static_cast<int16_t>(static_cast<int>(v)); }
 
 // Maps every point (and with `extents` the corners of the extents) unless one would leave the field; then
 // nothing changes and the first such point is returned. Every map here is monotone in x and in y or
@@ -121,8 +121,8 @@ template <class Map, class Extras = NoExtras>
 std::optional<OutOfField> map_points(PlotModel& m, bool extents, Map&& map, const Extras& extras = {}) {
   std::optional<OutOfField> out;
   const auto check = [&](int16_t x, int16_t y) {
-    const Point p = map(x, y);
-    if (!in_field(p.x) || !in_field(p.y)) out = OutOfField{x, y, !in_field(p.x)};
+    const Landing p = map(x, y);
+    if (!in_field(p.x) || !in_field(p.y)) out = OutOfField{x, y, p.x, p.y, !in_field(p.x)};
   };
   if (extents) {
     check(m.xmin, m.ymin);
@@ -131,7 +131,7 @@ std::optional<OutOfField> map_points(PlotModel& m, bool extents, Map&& map, cons
   }
   const plot::PointBox box = m.points;
   if (box.empty()) return std::nullopt;
-  const Point a = map(box.xmin, box.ymin), b = map(box.xmax, box.ymax);
+  const Landing a = map(box.xmin, box.ymin), b = map(box.xmax, box.ymax);
   if (!in_field(a.x) || !in_field(a.y) || !in_field(b.x) || !in_field(b.y)) {
     for_each_point(m, [&](int16_t& x, int16_t& y) {
       if (!out) check(x, y);
@@ -141,15 +141,27 @@ std::optional<OutOfField> map_points(PlotModel& m, bool extents, Map&& map, cons
   for_each_point(
       m,
       [&](int16_t& x, int16_t& y) {
-        const Point p = map(x, y);
-        x = static_cast<int16_t>(p.x);
-        y = static_cast<int16_t>(p.y);
+        const Landing p = map(x, y);
+        x = stored(p.x);
+        y = stored(p.y);
       },
       extras);
   m.points = plot::PointBox{};
-  m.points.add(static_cast<int16_t>(a.x), static_cast<int16_t>(a.y));
-  m.points.add(static_cast<int16_t>(b.x), static_cast<int16_t>(b.y));
+  m.points.add(stored(a.x), stored(a.y));
+  m.points.add(stored(b.x), stored(b.y));
   return std::nullopt;
+}
+
+// The first corner of the extents the map takes out of the field, one leaving in X before one in Y.
+template <class Map>
+std::optional<OutOfField> corner_out(const PlotModel& m, Map&& map) {
+  std::optional<OutOfField> y_out;
+  for (const Point c : {Point{m.xmin, m.ymin}, Point{m.xmax, m.ymax}}) {
+    const Landing p = map(c.x, c.y);
+    if (!in_field(p.x)) return OutOfField{c.x, c.y, p.x, p.y, true};
+    if (!in_field(p.y) && !y_out) y_out = OutOfField{c.x, c.y, p.x, p.y, false};
+  }
+  return y_out;
 }
 
 Point rotated(int x, int y, int q) {
@@ -159,6 +171,14 @@ Point rotated(int x, int y, int q) {
     case 3: return {y, -x};
     default: return {x, y};
   }
+}
+Landing rotated_landing(int x, int y, int q) {
+  const Point p = rotated(x, y, q);
+  return {static_cast<double>(p.x), static_cast<double>(p.y)};
+}
+
+Landing moved(int x, int y, int dx, int dy) {
+  return {static_cast<double>(x) + dx, static_cast<double>(y) + dy};
 }
 
 // An angle word from a computed value; one that no longer fits a word is taken mod 360.
@@ -218,11 +238,9 @@ struct ReverseExtras : NoExtras {
 }  // namespace
 
 std::optional<OutOfField> move_plot(PlotModel& m, int dx, int dy) {
-  // A shift that moves the extents out is refused before any sum could pass an int.
-  if (!move_fits_x(m, dx) || !move_fits_y(m, dy)) {
-    return OutOfField{m.xmin, m.ymin, !move_fits_x(m, dx)};
-  }
-  if (auto out = map_points(m, true, [&](int x, int y) { return Point{x + dx, y + dy}; })) return out;
+  // A shift that moves the extents out is refused before any point is looked at.
+  if (!move_fits_x(m, dx) || !move_fits_y(m, dy)) return move_corner_out(m, dx, dy);
+  if (auto out = map_points(m, true, [&](int x, int y) { return moved(x, y, dx, dy); })) return out;
   m.xmin = static_cast<int16_t>(m.xmin + dx);
   m.xmax = static_cast<int16_t>(m.xmax + dx);
   m.ymin = static_cast<int16_t>(m.ymin + dy);
@@ -231,8 +249,7 @@ std::optional<OutOfField> move_plot(PlotModel& m, int dx, int dy) {
 }
 
 std::optional<OutOfField> scale_plot(PlotModel& m, double s) {
-  if (auto out = map_points(m, true, [&](int x, int y) { return Point{scaled(x, s), scaled(y, s)}; }))
-    return out;
+  if (auto out = map_points(m, true, [&](int x, int y) { return Landing{x * s, y * s}; })) return out;
   for (int16_t* e : {&m.xmin, &m.ymin, &m.xmax, &m.ymax}) *e = static_cast<int16_t>(std::trunc(*e * s));
   return std::nullopt;
 }
@@ -242,7 +259,7 @@ std::optional<OutOfField> rotate_plot(PlotModel& m, int q) {
   extras.q = q & 3;
   // The turn a constant in each map, so that the pass over the points chooses nothing per point.
   const auto turn = [&]<int Q>() {
-    return map_points(m, true, [](int x, int y) { return rotated(x, y, Q); }, extras);
+    return map_points(m, true, [](int x, int y) { return rotated_landing(x, y, Q); }, extras);
   };
   std::optional<OutOfField> out;
   switch (q & 3) {
@@ -266,7 +283,12 @@ std::optional<OutOfField> reverse_plot(PlotModel& m, char axis) {
   extras.about_x = axis == 'X';
   const int sx = m.xmin + m.xmax, sy = m.ymin + m.ymax;
   return map_points(
-      m, false, [&](int x, int y) { return extras.about_x ? Point{x, sy - y} : Point{sx - x, y}; }, extras);
+      m, false,
+      [&](int x, int y) {
+        return extras.about_x ? Landing{static_cast<double>(x), static_cast<double>(sy - y)}
+                              : Landing{static_cast<double>(sx - x), static_cast<double>(y)};
+      },
+      extras);
 }
 
 // Shifts in double: a typed shift may be anything an int holds.
@@ -286,6 +308,18 @@ bool scale_fits(const PlotModel& m, double s) {
 bool rotate_fits(const PlotModel& m, int q) {
   const Point a = rotated(m.xmin, m.ymin, q), b = rotated(m.xmax, m.ymax, q);
   return in_field(a.x) && in_field(a.y) && in_field(b.x) && in_field(b.y);
+}
+
+std::optional<OutOfField> move_corner_out(const PlotModel& m, int dx, int dy) {
+  return corner_out(m, [&](int x, int y) { return moved(x, y, dx, dy); });
+}
+
+std::optional<OutOfField> scale_corner_out(const PlotModel& m, double s) {
+  return corner_out(m, [&](int x, int y) { return Landing{x * s, y * s}; });
+}
+
+std::optional<OutOfField> rotate_corner_out(const PlotModel& m, int q) {
+  return corner_out(m, [&](int x, int y) { return rotated_landing(x, y, q); });
 }
 
 }  // namespace ktserv

@@ -24,9 +24,11 @@ namespace ktserv {
 
 inline constexpr int kFieldLimit = 30000;
 
-// The first point (as stored) whose result leaves the field; x_out: its X does.
+// The first point (as stored) whose result leaves the field, and that result (a scaled point before it
+// is truncated); x_out: its X leaves.
 struct OutOfField {
   int x = 0, y = 0;
+  double to_x = 0, to_y = 0;
   bool x_out = false;
 };
 
@@ -43,5 +45,12 @@ bool move_fits_y(const plot::PlotModel& m, int dy);
 // False also for a factor of 0 or below (or not a number).
 bool scale_fits(const plot::PlotModel& m, double s);
 bool rotate_fits(const plot::PlotModel& m, int quarter_turns);
+
+// What the checks refuse, for the messages: the corner of the extents, (Xmin, Ymin) or else (Xmax, Ymax),
+// that the transform takes out of the field, first one whose X leaves, else one whose Y does; nullopt
+// when both stay.
+std::optional<OutOfField> move_corner_out(const plot::PlotModel& m, int dx, int dy);
+std::optional<OutOfField> scale_corner_out(const plot::PlotModel& m, double s);
+std::optional<OutOfField> rotate_corner_out(const plot::PlotModel& m, int quarter_turns);
 
 }  // namespace ktserv

@@ -212,5 +212,42 @@ TEST(Reverse, RewritesTheJustificationAsEightHPlusV) {
   }
 }
 
+// A refusal names the point as stored and where the transform would put it: the records' first point
+// that leaves, or the corner of the extents that the dialogs refuse.
+TEST(Refusals, NameThePointAndWhereItWouldLand) {
+  PlotModel board;
+  load(Build().header(0, 0, 16000, 12000).pen(1).line(1, 0, 0, 16000, 12000).b, board);
+  PlotModel tall;
+  load(Build().header(0, 0, 100, 30001).b, tall);
+  PlotModel outside;  // extents 0..20000 in X, a flash at -15000 outside them
+  load(Build().header(0, 0, 20000, 100).pen(1).flash(1, 100, 0).flash(1, -15000, 0).b, outside);
+  const struct {
+    const char* name;
+    std::optional<OutOfField> out;
+    int x, y;
+    double to_x, to_y;
+    bool x_out;
+  } cases[] = {
+      {"reverse about Y of a point outside the extents", reverse_plot(outside, 'Y'), -15000, 0, 35000, 0, true},
+      {"a move of the records", move_plot(outside, -15001, 0), -15000, 0, -30001, 0, true},
+      {"a move of the extents in X", move_corner_out(board, 14001, 5), 16000, 12000, 30001, 12005, true},
+      {"a move of the extents down", move_corner_out(board, 0, -30001), 0, 0, 0, -30001, false},
+      {"a scale of the extents", scale_corner_out(board, 2), 16000, 12000, 32000, 24000, true},
+      {"the real product of a scale", scale_corner_out(board, 2.5), 16000, 12000, 40000, 30000, true},
+      {"extents already beyond the field in Y", scale_corner_out(tall, 1), 100, 30001, 100, 30001, false},
+      {"a rotation of the extents", rotate_corner_out(tall, 1), 100, 30001, -30001, 100, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(c.out);
+    EXPECT_EQ(c.out->x, c.x);
+    EXPECT_EQ(c.out->y, c.y);
+    EXPECT_DOUBLE_EQ(c.out->to_x, c.to_x);
+    EXPECT_DOUBLE_EQ(c.out->to_y, c.to_y);
+    EXPECT_EQ(c.out->x_out, c.x_out);
+  }
+  EXPECT_FALSE(move_corner_out(board, 14000, 18000));
+}
+
 }  // namespace
 }  // namespace ktserv

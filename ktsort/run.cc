@@ -10,6 +10,7 @@
 #include "dos/console.h"
 #include "dos/format.h"
 #include "dos/keyboard.h"
+#include "dos/output_file.h"
 #include "dos/path.h"
 #include "dos/report_log.h"
 #include "dos/samefile.h"
@@ -45,7 +46,8 @@ class Session {
     drvclient::ui_title_box(kit_, "KT-SORT", "4.504", "Pen-travel optimiser for plot files",
                             "Every pen's records in the order of the shortest idle travel", "1992");
     if (!ask_file_names(s_, st_.names)) return fatal("До свидания!"_cp866);
-    if (!log_.open(kLogName)) return fatal(format("Can't open [%s]\n", kLogName));
+    if (!log_.open(kLogName, {st_.names.input}))
+      return fatal(format("Can't open [%s]%s\n", kLogName, log_.own_refusal().c_str()));
     if (Error e = open_files()) return fatal(*e);
     st_.algorithm = choose_algorithm(s_, st_.algorithm, st_.algorithm_given);
     log_time();
@@ -56,7 +58,7 @@ class Session {
     }
     const bool written = out_sink_->flush();
     out_sink_.reset();
-    if (!out_.close() || !written) return fatal(format("Can't write [%s]\n", output_shown().c_str()));
+    if (!written || !out_.commit()) return fatal(format("Can't write [%s]\n", output_shown().c_str()));
     log_time();
     if (!log_.close()) return fatal(format("Can't write [%s]\n", kLogName));
     show_status(s_, kStatusPressKey, false);
@@ -69,8 +71,8 @@ class Session {
   std::string input_shown() const { return shown_name(st_.names, false); }
   std::string output_shown() const { return shown_name(st_.names, true); }
 
-  // The input, the output (refused when it is the input itself, which opening it would truncate, or the
-  // log, which would be written into the plot), and the header and layer table copied across.
+  // The input, the output (refused when it is the input itself, which the plot would replace, or the log,
+  // which would be written into the plot), and the header and layer table copied across.
   Error open_files() {
     in_ = dos::open_file(st_.names.input, "rb");
     if (!in_) return format("Can't open [%s]\n", input_shown().c_str());
@@ -80,8 +82,8 @@ class Session {
       if (out_id == dos::file_id(kLogName))
         return format("Output and log are the same file [%s]\n", output_shown().c_str());
     }
-    out_ = dos::open_file(st_.names.output, "wb");
-    if (!out_) return format("Can't open [%s]\n", output_shown().c_str());
+    out_ = dos::OutputFile::open(st_.names.output);
+    if (!out_) return format("Can't open [%s]%s\n", output_shown().c_str(), out_.own_refusal().c_str());
     out_sink_ = std::make_unique<plot::ByteSink>(out_.get());
     in_source_ = std::make_unique<plot::ByteSource>(in_.get());
     if (Error e = read_head(*in_source_, head_, out_sink_.get())) return e;
@@ -159,7 +161,7 @@ class Session {
   }
 
   // The fatal stop: the message to the log while there is one, the bell, the screen restored, and the
-  // message on the console; the output stays as far as it was written.
+  // message on the console. The output is not replaced: the old file stays as it was.
   int fatal(const std::string& message) {
     const bool logged = log_.is_open();
     if (logged) {
@@ -176,7 +178,8 @@ class Session {
   RunState st_;
   dos::ReportLog log_;
   Screen s_{kit_, log_};
-  dos::File in_, out_;
+  dos::File in_;
+  dos::OutputFile out_;
   std::unique_ptr<plot::ByteSource> in_source_;
   std::unique_ptr<plot::ByteSink> out_sink_;
   PlotHead head_;

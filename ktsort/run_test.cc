@@ -1,6 +1,10 @@
 #include "ktsort/run.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -177,6 +181,16 @@ TEST_F(Program, AsksForTheNamesTheCommandLineDidNotGive) {
   EXPECT_FALSE(exists("OUTFILE.PLT"));
 }
 
+TEST_F(Program, AbsolutePathsOfAnyLengthNameTheFiles) {
+  const std::filesystem::path dir = std::filesystem::current_path() / "home" / "me" / "boards";
+  std::filesystem::create_directories(dir);
+  write_file("home/me/boards/MAIN-BOARD.PLT", kPlot);
+  const std::string in = (dir / "MAIN-BOARD.PLT").string(), out = (dir / "MAIN-BOARD-SORTED.PLT").string();
+  const frontend::RunResult r = ktsort({"-s", "SORT-C", in, out});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(read_file("home/me/boards/MAIN-BOARD-SORTED.PLT").substr(0, kHead.size()), kHead);
+}
+
 TEST_F(Program, FatalStops) {
   write_file("A.PLT", kPlot);
   write_file("CUT.PLT", kHead + pen(1) + flash(1, 1).substr(0, 5));
@@ -207,7 +221,59 @@ TEST_F(Program, FatalStops) {
     EXPECT_EQ(r.out, shown) << c.log_tail;
   }
   EXPECT_EQ(read_file("A.PLT"), kPlot);  // never truncated as its own output
-  EXPECT_EQ(read_file("F.PLT"), foreign);  // the header as read, checked after its tenth word
+  EXPECT_FALSE(exists("F.PLT"));          // no output but a whole one
+}
+
+TEST_F(Program, AnOldOutputSurvivesEveryRunThatDoesNotWriteItWhole) {
+  const std::string old = "an old plot";
+  write_file("A.PLT", kPlot);
+  write_file("OUT.PLT", old);
+  write_file("FOREIGN.PLT", words({0x804F, 4, 0, 0, 100, 100, 7, 8, 1, 9}) + layer("A", 1, 0));
+  write_file("MANY.PLT", kHead + pen(2) + flash(1, 1) + flash(2, 2) + flash(3, 3));
+  write_file("KTSORT.LOG", kPlot);  // an input named like the log
+  ASSERT_EQ(mkfifo("PIPE", 0600), 0);
+  make_device("FULL");
+  const struct {
+    std::vector<std::string> args;
+    std::string keys, said;  // said: the console after the two bells, when it matters
+  } cases[] = {
+      {{"-s", "SORT", "KTSORT.LOG", "OUT.PLT"}, "", "Can't open [KTSORT.LOG]: it is one of the files of this run\n"},
+      {{"-s", "SORT", "FOREIGN.PLT", "OUT.PLT"}, "", "Input file is not PLT-file\n"},
+      {{"-s", "SORT", "-n", "2", "MANY.PLT", "OUT.PLT"}, "", ""},
+      {{"-s", "SORT"}, " A\rOUT", "До свидания!\n"},  // OUT typed, then Esc (the keys' end) twice
+      {{"-s", "SORT", "A.PLT", "PIPE"}, "", "Can't open [PIPE]: no process reads it\n"},
+      {{"-s", "SORT", "A.PLT", "FULL"}, "", "Can't write [FULL]\n"},
+      {{"-s", "SORT", "-n", "2", "MANY.PLT", "/dev/null"}, "", ""},
+  };
+  for (const auto& c : cases) {
+    const frontend::RunResult r = ktsort(c.args, c.keys);
+    EXPECT_EQ(r.status, 1) << c.args.back();
+    if (!c.said.empty()) {
+      EXPECT_EQ(r.out, c.said) << c.args.back();
+    }
+    EXPECT_EQ(read_file("OUT.PLT"), old) << c.args.back();
+    if (c.args.back() == "OUT.PLT" && c.args[2] == "KTSORT.LOG") {
+      EXPECT_EQ(read_file("KTSORT.LOG"), kPlot);  // the input not emptied as the log
+    }
+  }
+  EXPECT_EQ(read_file("A.PLT"), kPlot);
+  EXPECT_TRUE(is_device("FULL"));
+  EXPECT_TRUE(is_device("/dev/null", 1, 3));
+  EXPECT_EQ(names_in(dir_), (std::vector<std::string>{"A.PLT", "FOREIGN.PLT", "FULL", "KTSORT.LOG", "MANY.PLT",
+                                                     "OUT.PLT", "PIPE"}));
+}
+
+TEST_F(Program, ALogInUseByAnotherRunEndsTheRunUntouched) {
+  write_file("A.PLT", kPlot);
+  write_file("KTSORT.LOG", "the other run's log");
+  const int held = ::open("KTSORT.LOG", O_RDONLY);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  const frontend::RunResult r = ktsort({"-s", "SORT", "A.PLT", "OUT.PLT"});
+  ::close(held);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "Can't open [KTSORT.LOG]: another run is using it\n");
+  EXPECT_EQ(read_file("KTSORT.LOG"), "the other run's log");
+  EXPECT_FALSE(exists("OUT.PLT"));
 }
 
 TEST_F(Program, TheTitlePageTakesTheFirstKeyOfTheInput) {

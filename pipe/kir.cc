@@ -1,14 +1,14 @@
 #include "pipe/kir.h"
 
-#include <sys/stat.h>
-
 #include <array>
 #include <cstdio>
 
 #include "dos/codepage.h"
 #include "dos/console.h"
 #include "dos/format.h"
+#include "dos/output_file.h"
 #include "dos/path.h"
+#include "dos/samefile.h"
 
 namespace kir {
 
@@ -217,12 +217,6 @@ class Converter {
   int stroke_width_ = 0;
 };
 
-bool same_file(std::FILE* in, const std::string& host_path) {
-  struct stat a {}, b {};
-  return fstat(fileno(in), &a) == 0 && stat(host_path.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
-         a.st_ino == b.st_ino;
-}
-
 void say_console(std::string_view cp866) { dos::con_write(cp866); }
 
 }  // namespace
@@ -268,13 +262,13 @@ int run(int argc, char** argv) {
     return 1;
   }
   // BOARD.KIR as the argument would name the input as its own output and truncate it.
-  const dos::HostPath out_path = dos::resolve_create(names->output);
-  if (out_path && same_file(in.get(), out_path.path)) {
+  if (dos::file_id(names->output) == dos::file_id(in.get())) {
     dos::con_printf("Input and output are the same file [%s]\n",
                     dos::utf8_to_cp866(names->input).c_str());
     return 1;
   }
-  dos::File out = dos::open_file(names->output, "wb");
+  // Replaced only by a whole KIR file: a run that stops keeps the old one.
+  dos::OutputFile out = dos::OutputFile::open(names->output);
   if (!out) {
     dos::con_printf("Can't open NEW-File.KIR [%s]\n", dos::utf8_to_cp866(names->output).c_str());
     return 1;
@@ -290,7 +284,7 @@ int run(int argc, char** argv) {
     dos::con_printf("Can't read PLT-File [%s]\n", dos::utf8_to_cp866(names->input).c_str());
     status = 1;
   }
-  if (!out.close() && status == 0) {
+  if (status == 0 && !out.commit()) {
     dos::con_write("ERROR !!!\n");
     status = 1;
   }

@@ -1,6 +1,10 @@
 // Runs the pipe program itself in a scratch directory: names, messages on stdout (UTF-8), exit
 // statuses and the width table found through ZAVRDRV.SYS.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -128,13 +132,73 @@ TEST_F(PipeProgram, LargeFileIsCopiedAcrossBufferBoundaries) {
   EXPECT_TRUE(got == kir);
 }
 
+// pipe killed at several moments of a large conversion: BIG.KIR is the old file or the whole new
+// one, never a mix, and a later run removes what the killed ones left.
+TEST_F(PipeProgram, AKilledRunLeavesTheOldOrTheWholeNewKirFile) {
+  Bytes plt = kPlot;
+  const Bytes line = {0xA8, 0x80, 0x00, 0x0A, 0x64, 0x00, 0x9C, 0xFF, 0x30, 0x75, 0xD0, 0x8A};
+  while (plt.size() < 8'000'000) plt.insert(plt.end(), line.begin(), line.end());
+  put(work_ / "BIG.PLT", plt);  // no texts and no zero words: the KIR file is the same bytes
+  const std::string old = "the old KIR file";
+  for (const int delay_ms : {0, 5, 30, 100, 300}) {
+    write_file(work_ / "BIG.KIR", old);
+    const pid_t child = fork();
+    if (child == 0) {
+      const int null = ::open("/dev/null", O_WRONLY);
+      dup2(null, 1);
+      setenv("ZAVR_ROOT", root_.c_str(), 1);
+      execl(PIPE_PROGRAM, PIPE_PROGRAM, "BIG", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    usleep(static_cast<useconds_t>(delay_ms) * 1000);
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    const Bytes now = get(work_ / "BIG.KIR");
+    EXPECT_TRUE(now == Bytes(old.begin(), old.end()) || now == plt) << delay_ms << " ms: " << now.size() << " bytes";
+  }
+  EXPECT_EQ(pipe({"BIG"}), 0);
+  EXPECT_TRUE(get(work_ / "BIG.KIR") == plt);
+  EXPECT_EQ(names_in(work_), (std::vector<std::string>{"BIG.KIR", "BIG.PLT"}));
+}
+
 TEST_F(PipeProgram, UnknownTypeWordStopsWithStatusOne) {
   Bytes plt = kPlot;
   plt.insert(plt.end(), {0x34, 0x12, 0x00, 0x00});
   put(work_ / "BAD.PLT", plt);
   EXPECT_EQ(pipe({"BAD"}), 1);
   EXPECT_EQ(stdout_, kListing + "Данный тип примитива в программе неопределен TIP[X1234]\n");
-  EXPECT_EQ(get(work_ / "BAD.KIR"), kPlot);
+  EXPECT_FALSE(fs::exists(work_ / "BAD.KIR"));  // no KIR file but a whole one
+}
+
+TEST_F(PipeProgram, AnOldKirFileOrDeviceSurvivesARunThatDoesNotEndWell) {
+  Bytes bad = kPlot;
+  bad.insert(bad.end(), {0x34, 0x12, 0x00, 0x00});
+  const std::string old = "an old KIR file";
+  put(work_ / "BAD.PLT", bad);
+  write_file(work_ / "BAD.KIR", old);
+  EXPECT_EQ(pipe({"BAD"}), 1);  // failed
+  EXPECT_EQ(read_file(work_ / "BAD.KIR"), old);
+  put(work_ / "T.PLT", kPlot);
+  write_file(work_ / "T.KIR", old);
+  write_file(root_ / "ZAVRDRV.SYS", "EXE4 \\EXE4\\\r\n");
+  fs::create_directories(root_ / "EXE4" / "VFONT.FTN");
+  EXPECT_EQ(pipe({"T"}), 1);  // refused
+  EXPECT_EQ(read_file(work_ / "T.KIR"), old);
+  fs::remove(root_ / "ZAVRDRV.SYS");
+  // A device that refuses every write, and /dev/null through a link, stay what they are.
+  put(work_ / "FULL.PLT", kPlot);
+  make_device((work_ / "FULL.KIR").string());
+  EXPECT_EQ(pipe({"FULL"}), 1);
+  EXPECT_TRUE(stdout_.ends_with("ERROR !!!\n")) << stdout_;
+  EXPECT_TRUE(is_device((work_ / "FULL.KIR").string()));
+  fs::copy_file(work_ / "BAD.PLT", work_ / "NULL.PLT");
+  fs::create_symlink("/dev/null", work_ / "NULL.KIR");
+  EXPECT_EQ(pipe({"NULL"}), 1);
+  EXPECT_TRUE(fs::is_symlink(work_ / "NULL.KIR"));
+  EXPECT_TRUE(is_device("/dev/null", 1, 3));
+  EXPECT_EQ(names_in(work_), (std::vector<std::string>{"BAD.KIR", "BAD.PLT", "FULL.KIR", "FULL.PLT", "NULL.KIR",
+                                                       "NULL.PLT", "T.KIR", "T.PLT"}));
 }
 
 TEST_F(PipeProgram, StrokeWidthComesFromHWTblOnly) {

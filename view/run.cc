@@ -138,7 +138,7 @@ int run_zavr_view(const std::vector<std::string>& args) {
   const std::optional<std::string> bytes =
       ext == ".SVG" ? svg_file(*board, layers, &error) : png_file(*board, layers, o.dpi, &error);
   if (!bytes) return fail(error);
-  if (!artwork::write_whole_file(o.output, *bytes, &error)) return fail(error);
+  if (!artwork::write_whole_files({{o.output, *bytes}}, &error)) return fail(error);
   return 0;
 }
 

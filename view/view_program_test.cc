@@ -1,6 +1,7 @@
 // Runs zavr-view itself in a scratch directory (the default configuration and slide): its usage, the
 // pictures it writes and what it refuses.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <regex>
@@ -138,6 +139,36 @@ TEST_F(ViewProgram, APictureNamedLikeThePlotIsRefused) {
   EXPECT_EQ(view({"SAME.PNG", "-o", "same.png"}), 1);
   EXPECT_EQ(err_, "zavr-view: same.png: that is the plot itself\n");
   EXPECT_EQ(read_file("SAME.PNG"), two_layer_plot());
+}
+
+TEST_F(ViewProgram, AnOldPictureOrADeviceSurvivesARunThatDoesNotEndWell) {
+  write_file("OLD.PNG", "an old picture");
+  make_device("FULL.PNG");
+  ASSERT_EQ(mkfifo("PIPE.PNG", 0600), 0);
+  fs::create_symlink("/dev/null", "NULL.PNG");
+  fs::create_symlink("VICTIM", "OLD.PNG.part");  // the name of a temporary once; no longer followed
+  const std::string no_layer = "zavr-view: the plot has no layer BOT (its layers: TOP, МАСКА)\n";
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"BOARD.PLT", "-o", "OLD.PNG", "--layer", "BOT"}, no_layer},
+      {{"BOARD.PLT", "-o", "NULL.PNG", "--layer", "BOT"}, no_layer},
+      {{"BOARD.PLT", "-o", "FULL.PNG"}, "zavr-view: FULL.PNG: No space left on device\n"},
+      {{"BOARD.PLT", "-o", "PIPE.PNG"}, "zavr-view: PIPE.PNG: no process reads it\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(view(c.args), 1) << c.args[2];
+    if (err_.starts_with(kNote)) err_.erase(0, std::strlen(kNote));
+    EXPECT_EQ(err_, c.message) << c.args[2];
+  }
+  EXPECT_EQ(read_file("OLD.PNG"), "an old picture");
+  EXPECT_TRUE(is_device("FULL.PNG"));
+  EXPECT_TRUE(is_device("NULL.PNG", 1, 3));
+  EXPECT_EQ(view({"BOARD.PLT", "-o", "OLD.PNG"}), 0);
+  EXPECT_TRUE(read_file("OLD.PNG").starts_with("\x89PNG"));
+  EXPECT_FALSE(fs::exists("VICTIM"));
+  EXPECT_EQ(written(), (std::vector<std::string>{"FULL.PNG", "NULL.PNG", "OLD.PNG", "OLD.PNG.part", "PIPE.PNG"}));
 }
 
 TEST_F(ViewProgram, EveryLayerOrOnlyTheNamedOneAtTheGivenResolution) {

@@ -59,7 +59,7 @@ void AdmapWriter::put_odd_text() {
   text_.clear();
 }
 
-TapeWriter::UnitAdvice AdmapWriter::unit_advice() const { return {2500.0, "*** Значение большего шага = 2500.00, маленького 250.0\n"_cp866}; }
+TapeWriter::UnitAdvice AdmapWriter::unit_advice() const { return {*ktphoto::model_output_unit(ktphoto::kAdmap), "*** Значение большего шага = 2500.00, маленького 250.0\n"_cp866}; }
 
 ktphoto::Error AdmapWriter::open() {
   if (ktphoto::Error e = create_tape("Out_File")) return e;

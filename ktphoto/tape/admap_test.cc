@@ -97,7 +97,8 @@ TEST_F(AdmapTape, NumbersUpTo32Bits) {
   conversion.scale = 300000000;  // 1,000,000 large steps per DBU at 25 / 2500: the window is 3e9
   config.setting(ktphoto::Setting::plotter_type) = ktphoto::kAdmap;
   EXPECT_EQ(Output(config, slide, log).check_range(conversion),
-            "Plot does not fit the tape: [3e+09] units, at most [2.14748e+09]\n");
+            "Plot does not fit the tape: [3e+09] units, at most [2.14748e+09]\n"
+            "Give a smaller scale: -s Scale, or at the Scale prompt\n");
   conversion.scale = 100000000;
   EXPECT_EQ(Output(config, slide, log).check_range(conversion), std::nullopt);
   open_admap().flash(1, 17, 1000, 3);

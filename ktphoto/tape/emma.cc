@@ -157,7 +157,7 @@ void EmmaWriter::blank_tape(int count) {
   blank(count);
 }
 
-TapeWriter::UnitAdvice EmmaWriter::unit_advice() const { return {1000.0, "*** Рекомендуется Out_unit = 1000.00 т.к. отсчет в мм.\n"_cp866}; }
+TapeWriter::UnitAdvice EmmaWriter::unit_advice() const { return {*ktphoto::model_output_unit(ktphoto::kEmma2), "*** Рекомендуется Out_unit = 1000.00 т.к. отсчет в мм.\n"_cp866}; }
 
 ktphoto::Error EmmaWriter::open() {
   if (ktphoto::Error e = create_tape("PLO-File")) return e;
@@ -165,7 +165,7 @@ ktphoto::Error EmmaWriter::open() {
   st_.cur_x = st_.cur_y = 0;
   check_output_unit();
 
-  const std::string base = st_.output_name.substr(0, st_.output_name.find('.'));
+  const std::string base = st_.output_name.substr(0, std::min(st_.output_name.find('.'), kHeaderNameWidth));
   const int16_t shift_x = param(Param::field_shift_x), shift_y = param(Param::field_shift_y);
   if (model_ == EmmaModel::e2) {
     // The field size is taken from the shifted window plus the shift again: it grows by twice the shift.

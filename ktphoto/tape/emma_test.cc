@@ -79,7 +79,9 @@ TEST_F(EmmaTape, E2HeaderNamesTheTapeAndTheShiftedField) {
   const Case cases[] = {{"BOARD.PLO", "BOARD"},
                         {"C:\\TAPES.V1\\BOARD.PLO", "C:\\TAPES"},
                         {"TAPE", "TAPE"},
-                        {std::string(300, 'N') + ".PLO", std::string(300, 'N')}};  // longer than any command
+                        // a longer name is cut at the 19 characters of the header's field
+                        {"/home/me/boards/BOARD.PLO", "/home/me/boards/BOA"},
+                        {std::string(300, 'N') + ".PLO", std::string(19, 'N')}};
   config.param(Param::field_shift_x) = 10;
   config.param(Param::field_shift_y) = -5;
   conversion.window = {100, 200, 600, 500};

@@ -80,7 +80,7 @@ void KpaWriter::log_message(const std::string& message) {
   st_.log.write(message);
 }
 
-TapeWriter::UnitAdvice KpaWriter::unit_advice() const { return {10.0, "*** Рекомендуется Out_unit = 10.00 т.к. это шаг станка.\n"_cp866}; }
+TapeWriter::UnitAdvice KpaWriter::unit_advice() const { return {*ktphoto::model_output_unit(ktphoto::kKpa1200), "*** Рекомендуется Out_unit = 10.00 т.к. это шаг станка.\n"_cp866}; }
 
 ktphoto::Error KpaWriter::open() {
   if (ktphoto::Error e = create_tape("PLO-File")) return e;

@@ -303,7 +303,8 @@ TEST_F(KpaTape, NumbersUpTo32Bits) {
   conversion.scale = 3000000;  // the 1000-DBU window is 3,000,000,000 steps
   config.setting(ktphoto::Setting::plotter_type) = ktphoto::kKpa1200;
   EXPECT_EQ(Output(config, slide, log).check_range(conversion),
-            "Plot does not fit the tape: [3e+09] units, at most [2.14748e+09]\n");
+            "Plot does not fit the tape: [3e+09] units, at most [2.14748e+09]\n"
+            "Give a smaller scale: -s Scale, or at the Scale prompt\n");
   conversion.scale = 2000000;
   EXPECT_EQ(Output(config, slide, log).check_range(conversion), std::nullopt);
   open_kpa().draw_line(1, 14, 0, 0, 1000, 0);

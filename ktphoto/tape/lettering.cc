@@ -201,7 +201,7 @@ std::string punch_header(const TapeState& state, std::string_view title, const d
       if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     return s;
   };
-  line(upper(state.output_name));
+  line(upper(state.output_name.substr(0, kHeaderNameWidth)));
   std::string date = dos::ctime_text(now);  // "Mon Dec 21 11:24:16 1992\n"
   date.pop_back();
   line(std::string(title) + upper(date));

@@ -123,6 +123,14 @@ TEST_F(Header, DaysOfTheMonthArePaddedWithABlank) {
                 punched("YSHIFT<-12.340>"));
 }
 
+TEST_F(Header, ALongNameIsCutAtTheNineteenColumnsOfItsField) {
+  state.output_name = "/home/me/boards/BOA";
+  const std::string cut = punch_header(state, "МИНСК"_cp866, now);
+  EXPECT_EQ(cut.substr(0, punched("/HOME/ME/BOARDS/BOA").size()), punched("/HOME/ME/BOARDS/BOA"));
+  state.output_name = "/home/me/boards/board.plo";
+  EXPECT_EQ(punch_header(state, "МИНСК"_cp866, now), cut);
+}
+
 TEST_F(Header, SmallCyrillicLettersOfTheNameAreReported) {
   state.output_name = "плата.plo"_cp866;
   punch_header(state, "МИНСК"_cp866, now);

@@ -192,7 +192,7 @@ void MinskWriter::select_aperture(int16_t n) {
 
 double MinskWriter::coordinate_limit(bool) const { return std::numeric_limits<int32_t>::max() / 1000.0; }
 
-TapeWriter::UnitAdvice MinskWriter::unit_advice() const { return {1000.0, "*** Рекомендуется Out_unit = 1000.00 т.к. значения отсчитываются в mm.\n"_cp866}; }
+TapeWriter::UnitAdvice MinskWriter::unit_advice() const { return {*ktphoto::model_output_unit(ktphoto::kMinsk), "*** Рекомендуется Out_unit = 1000.00 т.к. значения отсчитываются в mm.\n"_cp866}; }
 
 ktphoto::Error MinskWriter::open() {
   if (ktphoto::Error e = create_tape("PLO-File")) return e;

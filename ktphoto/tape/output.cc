@@ -94,7 +94,7 @@ bool Output::have_writer() {
 
 ktphoto::Error Output::open_output(const Conversion& conversion) {
   const ktphoto::PhotoConfig& config = state_.config;
-  state_.out.close();
+  state_.out.abandon();
   state_.output_name = conversion.output_name;
   state_.tape_path = conversion.tape_path;
   state_.window = conversion.window;
@@ -125,10 +125,16 @@ ktphoto::Error Output::check_range(const Conversion& conversion) {
     const double units = v * scale;
     const double limit = writer->coordinate_limit(units < 0);
     if (std::abs(units) <= limit) continue;
-    // A new user's first run meets this with the default output unit: say which one the tape counts in.
+    // Say what mends it: the unit the tape counts in, where it is set; or, in that unit, a smaller scale.
     const TapeWriter::UnitAdvice advice = writer->unit_advice();
-    return dos::format("Plot does not fit the tape: [%g] units, at most [%g]\n%s", units, limit,
-                       config.output_unit != advice.unit ? advice.message : "");
+    if (config.output_unit != advice.unit)
+      return dos::format(
+          "Plot does not fit the tape: [%g] units, at most [%g]\n%s"
+          "Set Output unit to %g (Configure KT-PHOTO, row \"Output unit\"), or -u %g\n",
+          units, limit, advice.message, advice.unit, advice.unit);
+    return dos::format(
+        "Plot does not fit the tape: [%g] units, at most [%g]\nGive a smaller scale: -s Scale, or at the Scale prompt\n",
+        units, limit);
   }
   return std::nullopt;
 }

@@ -55,8 +55,9 @@ class Output {
   // The error is the fatal message ("Can't open PLO-File [...]").
   ktphoto::Error open_output(const Conversion& conversion);
   // The message when the window at the conversion's scale reaches beyond the numbers of the configured
-  // machine's tape (they would be cut or clamped there), followed by the machine's unit advice when the
-  // output unit is not the one it counts in; else none. Nothing is written.
+  // machine's tape (they would be cut or clamped there), followed by what mends it: the machine's unit
+  // advice and where that unit is set when the output unit is not the one it counts in, else a smaller
+  // scale; none when it fits. Nothing is written.
   ktphoto::Error check_range(const Conversion& conversion);
   void begin_layer(int16_t layer);
   void draw_line(int16_t colour, int16_t width, int16_t x1, int16_t y1, int16_t x2, int16_t y2);

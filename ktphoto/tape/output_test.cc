@@ -102,26 +102,28 @@ TEST_F(OutputLayer, AWindowBeyondTheTapesNumbersIsRefused) {
   // Units of 1000 µm both: the plot scale is the run's. EMMA-2 and E-2 hold five digits of hundredths
   // (EMMA-2's minus sign takes one of them), E-30 six of thousandths; the window is 1000 DBU square.
   // E-2's header also writes the field size, the window plus twice the shift, and the shift.
+  // In the unit the machine counts in, a smaller scale is what mends it.
+  const std::string smaller = "Give a smaller scale: -s Scale, or at the Scale prompt\n";
   const struct {
     int16_t type;
     double scale;
     int16_t shift_x;
     ktphoto::Error message;
   } cases[] = {
-      {ktphoto::kEmma2, 1.0, 0, "Plot does not fit the tape: [1000] units, at most [999.99]\n"},
+      {ktphoto::kEmma2, 1.0, 0, "Plot does not fit the tape: [1000] units, at most [999.99]\n" + smaller},
       {ktphoto::kEmma2, 0.99999, 0, std::nullopt},
-      {ktphoto::kE2, 1.0, 0, "Plot does not fit the tape: [1000] units, at most [999.99]\n"},
+      {ktphoto::kE2, 1.0, 0, "Plot does not fit the tape: [1000] units, at most [999.99]\n" + smaller},
       {ktphoto::kE30, 0.999, 0, std::nullopt},
-      {ktphoto::kE30, 1.0, 0, "Plot does not fit the tape: [1000] units, at most [999.999]\n"},
+      {ktphoto::kE30, 1.0, 0, "Plot does not fit the tape: [1000] units, at most [999.999]\n" + smaller},
       {ktphoto::kNoDevice, 1e9, 0, std::nullopt},  // no tape, nothing to hold
       // 1020 × 0.98 = 999.6 fits; 1030 × 0.98 = 1009.4 does not.
       {ktphoto::kE2, 0.98, 10, std::nullopt},
-      {ktphoto::kE2, 0.98, 15, "Plot does not fit the tape: [1009.4] units, at most [999.99]\n"},
+      {ktphoto::kE2, 0.98, 15, "Plot does not fit the tape: [1009.4] units, at most [999.99]\n" + smaller},
       {ktphoto::kE2, 0.98, -15, std::nullopt},  // 970 × 0.98, and the shift -14.7
       {ktphoto::kEmma2, 0.98, 15, std::nullopt},  // EMMA-2 writes no field size
       // Mirrored: -1000 × 0.0999 = -99.9 in four digits; × 0.5 it is -500.
       {ktphoto::kEmma2, -0.0999, 0, std::nullopt},
-      {ktphoto::kEmma2, -0.5, 0, "Plot does not fit the tape: [-500] units, at most [99.99]\n"},
+      {ktphoto::kEmma2, -0.5, 0, "Plot does not fit the tape: [-500] units, at most [99.99]\n" + smaller},
       {ktphoto::kE2, -0.99, 0, std::nullopt},
   };
   for (const auto& c : cases) {
@@ -137,8 +139,10 @@ TEST_F(OutputLayer, AWindowBeyondTheTapesNumbersIsRefused) {
   config.setting(Setting::plotter_type) = ktphoto::kEmma2;
   Output out(config, slide, log, nullptr, [](const std::vector<std::string>&) { return 0; });
   conversion.scale = 1.0;
+  // In another unit, the advice and where the unit is set.
   EXPECT_EQ(out.check_range(conversion), "Plot does not fit the tape: [inf] units, at most [999.99]\n"
-                                         "*** Рекомендуется Out_unit = 1000.00 т.к. отсчет в мм.\n"_cp866);
+                                         "*** Рекомендуется Out_unit = 1000.00 т.к. отсчет в мм.\n"
+                                         "Set Output unit to 1000 (Configure KT-PHOTO, row \"Output unit\"), or -u 1000\n"_cp866);
   EXPECT_FALSE(std::filesystem::exists(conversion.tape_path));
   EXPECT_EQ(log.text, "");
 }

@@ -56,6 +56,7 @@ class Terminal : public FrontEnd {
 
   int get_key() override;
   bool key_ready() override;
+  bool keys_ended() override { return false; }  // a terminal never ends
   void show() override;
   void progress() override;
 

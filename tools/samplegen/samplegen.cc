@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "dos/codepage.h"
+#include "dos/output_file.h"
 #include "plot/plot.h"
 
 namespace {
@@ -40,21 +41,21 @@ struct Plot {
   void add(Record r) { records.push_back(std::move(r)); }
 };
 
-// Creates `path` and has `fill` write the plot into it; false, with a message, when the file cannot
-// be created or written or `fill` could not write a record.
+// Has `fill` write the plot into `path`, which it replaces only when whole; false, with a message, when
+// the file cannot be created or written or `fill` could not write a record.
 bool write_file(const std::string& path, const std::function<bool(plot::ByteSink&)>& fill) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) {
-    std::fprintf(stderr, "zavr-samples: cannot create %s: %s\n", path.c_str(), std::strerror(errno));
+  dos::OutputFile f = dos::OutputFile::open_host(path);
+  if (!f) {
+    std::fprintf(stderr, "zavr-samples: cannot create %s: %s\n", path.c_str(), f.why().c_str());
     return false;
   }
   bool ok;
   {
-    plot::ByteSink sink(f);
+    plot::ByteSink sink(f.get());
     ok = fill(sink);
     ok = sink.flush() && ok;
   }
-  ok = std::fclose(f) == 0 && ok;
+  ok = ok && f.commit();
   if (!ok) std::fprintf(stderr, "zavr-samples: cannot write %s\n", path.c_str());
   return ok;
 }
