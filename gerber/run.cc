@@ -10,13 +10,16 @@
 
 #include "artwork/artwork.h"
 #include "dos/codepage.h"
+#include "dos/output_file.h"
 #include "gerber/gerber.h"
+#include "ktphoto/tape/exposure.h"
 
 namespace gerber {
 
 namespace {
 
-constexpr const char* kUsage = "usage: zavr-gerber BOARD.PLT [-o DIR] [-s SCALE]\n";
+constexpr const char* kUsage =
+    "usage: zavr-gerber BOARD.PLT|TAPE.PLO [-o DIR] [-s SCALE] [--tape MODEL] [--slide SLD] [--unit UM]\n";
 constexpr const char* kVersion = "1.0.0";
 
 int usage() {
@@ -30,13 +33,42 @@ std::string plot_base(const std::string& name) {
   return base.substr(0, base.find('.'));
 }
 
+// DIR/TAPE.gbr of a tape, written while the tape is read; replaced only when whole.
+int tape_gerber(const std::string& tape_name, const std::string& dir, const tape::TapeSwitches& switches) {
+  std::string error;
+  std::optional<tape::OpenTape> t = tape::open_tape(tape_name, switches, &error);
+  if (!t) {
+    std::fprintf(stderr, "zavr-gerber: %s\n", error.c_str());
+    return 1;
+  }
+  dos::OutputFile out = dos::OutputFile::open_host(dir + "/" + layer_file_name(plot_base(tape_name), 1) + ".gbr");
+  if (!out) {
+    std::fprintf(stderr, "zavr-gerber: %s: %s\n", out.path().c_str(), out.why().c_str());
+    return 1;
+  }
+  tape::GerberSink gerber(t->settings.slide, t->units, out.get(), kVersion);
+  tape::ReadResult read;
+  if (!tape::read_open_tape(*t, tape_name, gerber, &read, &error)) {
+    std::fprintf(stderr, "zavr-gerber: %s\n", error.c_str());
+    return 1;  // the output is abandoned
+  }
+  if (!gerber.finish() || !out.commit()) {
+    std::fprintf(stderr, "zavr-gerber: %s: %s\n", out.path().c_str(), out.why().c_str());
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int run_zavr_gerber(const std::vector<std::string>& args) {
   std::string plot_name, dir = ".";
   double scale = 1.0;
+  tape::TapeSwitches switches;
   for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "-o" || args[i] == "-s") {
+    if (tape::parse_tape_switch(args, i, switches)) {
+      if (i == args.size()) return usage();
+    } else if (args[i] == "-o" || args[i] == "-s") {
       if (i + 1 == args.size()) return usage();
       if (args[i] == "-o") {
         dir = args[++i];
@@ -52,6 +84,15 @@ int run_zavr_gerber(const std::vector<std::string>& args) {
     }
   }
   if (plot_name.empty()) return usage();
+  if (tape::is_tape_file(plot_name, switches)) {
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (!std::filesystem::is_directory(dir)) {
+      std::fprintf(stderr, "zavr-gerber: cannot make the folder %s\n", dir.c_str());
+      return 1;
+    }
+    return tape_gerber(plot_name, dir, switches);
+  }
 
   std::string error;
   const std::optional<artwork::Board> board = artwork::load_board(plot_name, scale, &error);

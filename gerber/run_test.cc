@@ -73,9 +73,9 @@ TEST_F(ZavrGerber, BadInputIsAClearErrorAndWritesNothing) {
     std::vector<std::string> args;
     const char* message;
   } cases[] = {
-      {{}, "usage: zavr-gerber BOARD.PLT [-o DIR] [-s SCALE]\n"},
-      {{"JUNK.PLT", "-s", "0"}, "usage: zavr-gerber BOARD.PLT [-o DIR] [-s SCALE]\n"},
-      {{"JUNK.PLT", "-o"}, "usage: zavr-gerber BOARD.PLT [-o DIR] [-s SCALE]\n"},
+      {{}, "usage: zavr-gerber BOARD.PLT|TAPE.PLO [-o DIR] [-s SCALE] [--tape MODEL] [--slide SLD] [--unit UM]\n"},
+      {{"JUNK.PLT", "-s", "0"}, "usage: zavr-gerber BOARD.PLT|TAPE.PLO [-o DIR] [-s SCALE] [--tape MODEL] [--slide SLD] [--unit UM]\n"},
+      {{"JUNK.PLT", "-o"}, "usage: zavr-gerber BOARD.PLT|TAPE.PLO [-o DIR] [-s SCALE] [--tape MODEL] [--slide SLD] [--unit UM]\n"},
       {{"NONE.PLT", "-o", "out"}, "zavr-gerber: NONE.PLT: No such file or directory\n"},
       {{"JUNK.PLT", "-o", "out"}, "zavr-gerber: JUNK.PLT: not a plot file, or its header is cut short\n"},
       // 20 header bytes, 3 layers of 8, a 12-byte LINE and a 4-byte PEN: the FLASH starts at byte 60

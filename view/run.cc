@@ -12,6 +12,7 @@
 #include "artwork/artwork.h"
 #include "dos/codepage.h"
 #include "dos/samefile.h"
+#include "ktphoto/tape/exposure.h"
 #include "view/view.h"
 
 extern char** environ;
@@ -20,12 +21,16 @@ namespace view {
 
 namespace {
 
-constexpr const char* kUsage = "usage: zavr-view BOARD.PLT [-o BOARD.PNG|BOARD.SVG] [--layer NAME] [--dpi N]\n";
+constexpr const char* kUsage =
+    "usage: zavr-view BOARD.PLT|TAPE.PLO [-o BOARD.PNG|BOARD.SVG] [--layer NAME] [--dpi N] [--tape MODEL]\n"
+    "       [--slide SLD] [--unit UM] [--travel]\n";
 
 struct Options {
   std::string plot_name, output, layer;
   bool layer_given = false;
   double dpi = 300;
+  tape::TapeSwitches tape;
+  bool travel = false;
 };
 
 int usage() {
@@ -50,7 +55,11 @@ std::string extension(const std::string& name) {
 bool parse(const std::vector<std::string>& args, Options& o) {
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a == "-o" || a == "--layer" || a == "--dpi") {
+    if (a == "--travel") {
+      o.travel = true;
+    } else if (tape::parse_tape_switch(args, i, o.tape)) {
+      if (i == args.size()) return false;
+    } else if (a == "-o" || a == "--layer" || a == "--dpi") {
       if (i + 1 == args.size()) return false;
       const std::string& value = args[++i];
       if (a == "-o") {
@@ -128,7 +137,22 @@ int run_zavr_view(const std::vector<std::string>& args) {
     return fail(o.output + ": that is the plot itself");
 
   std::string error;
-  const std::optional<artwork::Board> board = artwork::load_board(o.plot_name, 1.0, &error);
+  std::optional<artwork::Board> board;
+  if (tape::is_tape_file(o.plot_name, o.tape)) {
+    // A tape: what the machine exposes, and a line of statistics.
+    std::optional<tape::OpenTape> t = tape::open_tape(o.plot_name, o.tape, &error);
+    if (!t) return fail(error);
+    tape::BoardSink drawing(t->settings.slide, t->units, o.travel);
+    tape::TapeStatistics stats;
+    tape::BothSinks both(drawing, stats);
+    tape::ReadResult read;
+    if (!tape::read_open_tape(*t, o.plot_name, both, &read, &error)) return fail(error);
+    board = drawing.finish();
+    std::printf("%s: %s\n", tape::model_name(t->model), stats.line(t->units.unit_mm * 1000).c_str());
+    std::fflush(stdout);
+  } else {
+    board = artwork::load_board(o.plot_name, 1.0, &error);
+  }
   if (!board) return fail(error);
   for (const std::string& note : board->notes) std::fprintf(stderr, "zavr-view: %s", note.c_str());
   const std::vector<size_t> layers = chosen_layers(*board, o, &error);

@@ -20,7 +20,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace dos::literals;
 
-constexpr const char* kUsage = "usage: zavr-view BOARD.PLT [-o BOARD.PNG|BOARD.SVG] [--layer NAME] [--dpi N]\n";
+constexpr const char* kUsage =
+    "usage: zavr-view BOARD.PLT|TAPE.PLO [-o BOARD.PNG|BOARD.SVG] [--layer NAME] [--dpi N] [--tape MODEL]\n"
+    "       [--slide SLD] [--unit UM] [--travel]\n";
 
 // A 100 x 75 mm window (4000 x 3000 DBU of 25 micrometres): a filled rectangle on TOP (pen 1) over
 // x 10..30 mm, y 10..20 mm, and one on МАСКА (pen 2) over x 50..70 mm, y 40..60 mm.

@@ -61,6 +61,18 @@ const char* model_name(TapeModel model) {
   return "";
 }
 
+int units_per_output(TapeModel model) {
+  switch (model) {
+    case TapeModel::emma2:
+    case TapeModel::e2: return 100;
+    case TapeModel::e30:
+    case TapeModel::minsk: return 1000;
+    case TapeModel::kpa1200: return 1;
+    case TapeModel::admap: return 10;
+  }
+  return 1;
+}
+
 ReadOptions ReadOptions::from_config(const ktphoto::PhotoConfig& config) {
   ReadOptions o;
   o.second_lens_first_mask = config.param(ktphoto::Param::second_lens_first_mask);

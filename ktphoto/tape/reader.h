@@ -26,6 +26,8 @@ enum class TapeModel { emma2, kpa1200, minsk, e2, e30, admap };
 // Admap; any case, UTF-8 or cp866); none for another name.
 std::optional<TapeModel> model_from_name(std::string_view name);
 const char* model_name(TapeModel model);  // "EMMA-2", "KPA-1200", "MINSK", "E-2", "E-30", "Admap"
+// Tape units per output unit: the writer's multiplier (100, 1000 or 1), 10 for Admap, which counts tenths.
+int units_per_output(TapeModel model);
 
 struct TapeEvent {
   enum Kind : uint8_t { select, move, stroke, flash, arc };
@@ -43,6 +45,19 @@ class TapeSink {
  public:
   virtual ~TapeSink() = default;
   virtual void event(const TapeEvent& e) = 0;
+};
+
+// Hands every event to two sinks.
+class BothSinks : public TapeSink {
+ public:
+  BothSinks(TapeSink& a, TapeSink& b) : a_(a), b_(b) {}
+  void event(const TapeEvent& e) override {
+    a_.event(e);
+    b_.event(e);
+  }
+
+ private:
+  TapeSink &a_, &b_;
 };
 
 // What a tape exposes and how far the head travels: strokes (arcs among them), flashes, aperture

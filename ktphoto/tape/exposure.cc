@@ -1,0 +1,326 @@
+#include "ktphoto/tape/exposure.h"
+
+#include <algorithm>
+#include <charconv>
+#include <fstream>
+#include <sstream>
+#include <cmath>
+#include <numbers>
+
+#include "dos/codepage.h"
+#include "dos/format.h"
+#include "dos/path.h"
+#include "plot/plot.h"
+
+namespace tape {
+
+namespace {
+
+// The output unit (µm) each model's tapes count in.
+double model_unit(TapeModel model) {
+  switch (model) {
+    case TapeModel::kpa1200: return 10;
+    case TapeModel::admap: return 2500;
+    default: return 1000;
+  }
+}
+
+int16_t plotter_type(TapeModel model) {
+  switch (model) {
+    case TapeModel::emma2: return ktphoto::kEmma2;
+    case TapeModel::kpa1200: return ktphoto::kKpa1200;
+    case TapeModel::minsk: return ktphoto::kMinsk;
+    case TapeModel::e2: return ktphoto::kE2;
+    case TapeModel::e30: return ktphoto::kE30;
+    case TapeModel::admap: return ktphoto::kAdmap;
+  }
+  return ktphoto::kNoDevice;
+}
+
+double degrees(double dy, double dx) {
+  double a = std::atan2(dy, dx) * 180 / std::numbers::pi;
+  if (a < 0) a += 360;
+  return a >= 360 ? 0 : a;
+}
+
+}  // namespace
+
+ExposureUnits exposure_units(TapeModel model, const ktphoto::PhotoConfig& config, std::optional<double> output_unit_um) {
+  double unit = model_unit(model);
+  if (output_unit_um) unit = *output_unit_um;
+  else if (config.setting(ktphoto::Setting::plotter_type) == plotter_type(model) && config.output_unit > 0)
+    unit = config.output_unit;
+  return {unit / units_per_output(model) / 1000, config.input_unit / 1000};
+}
+
+bool parse_tape_switch(const std::vector<std::string>& args, size_t& i, TapeSwitches& switches) {
+  const std::string& a = args[i];
+  if (a != "--tape" && a != "--slide" && a != "--unit") return false;
+  if (++i == args.size()) return true;
+  const std::string& value = args[i];
+  if (a == "--tape") {
+    switches.model = model_from_name(value);
+    if (!switches.model) i = args.size();
+  } else if (a == "--slide") {
+    switches.slide = value;
+  } else {
+    char* end = nullptr;
+    const double unit = std::strtod(value.c_str(), &end);
+    if (value.empty() || *end != '\0' || !(unit > 0) || !std::isfinite(unit)) i = args.size();
+    else switches.output_unit_um = unit;
+  }
+  return true;
+}
+
+bool is_tape_file(const std::string& dos_name, const TapeSwitches& switches) {
+  if (switches.model) return true;
+  dos::File f = dos::open_file(dos_name, "rb");
+  if (!f) return false;  // the plot reader says why
+  unsigned char magic[2] = {};
+  const size_t n = std::fread(magic, 1, 2, f.get());
+  if (n == 2 && (magic[0] | magic[1] << 8) == plot::kMagic) return false;
+  std::rewind(f.get());
+  TapeBytes bytes(f.get());
+  return detect_model(bytes).model.has_value();
+}
+
+std::optional<OpenTape> open_tape(const std::string& dos_name, const TapeSwitches& switches, std::string* error) {
+  std::optional<artwork::Settings> settings = artwork::find_settings(error);
+  if (!settings) return std::nullopt;
+  if (!switches.slide.empty()) {
+    std::ifstream in(switches.slide, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (!in) {
+      *error = switches.slide + ": the slide cannot be read";
+      return std::nullopt;
+    }
+    ktphoto::Slide slide;
+    for (const std::string& line : ktphoto::parse_slide(text.str(), slide))
+      std::fprintf(stderr, "%s: %s", switches.slide.c_str(), dos::cp866_to_utf8(line).c_str());
+    ktphoto::sort_slide(slide);
+    settings->slide = slide;
+  }
+  OpenTape t;
+  t.settings = std::move(*settings);
+  t.file.reset(dos::fopen_dos(dos_name, "rb"), [](std::FILE* f) {
+    if (f) std::fclose(f);
+  });
+  if (!t.file) {
+    *error = dos_name + ": " + dos::describe_error(dos_name, errno);
+    return std::nullopt;
+  }
+  t.bytes = std::make_unique<TapeBytes>(t.file.get());
+  if (switches.model) {
+    t.model = *switches.model;
+  } else {
+    const Detected d = detect_model(*t.bytes);
+    if (!d.model) {
+      *error = dos_name + ": not a tape: " + d.reason;
+      return std::nullopt;
+    }
+    t.model = *d.model;
+  }
+  t.options = ReadOptions::from_config(t.settings.config);
+  t.options.model = t.model;
+  t.units = exposure_units(t.model, t.settings.config, switches.output_unit_um);
+  return t;
+}
+
+bool read_open_tape(OpenTape& tape, const std::string& dos_name, TapeSink& sink, ReadResult* result,
+                    std::string* error) {
+  *result = read_tape(*tape.bytes, tape.options, sink);
+  if (!result->error) return true;
+  *error = dos_name + ": " + *result->error;
+  return false;
+}
+
+const ktphoto::ApertureEntry* machine_aperture(const ktphoto::Slide& slide, int16_t number) {
+  for (int i = 0; i < ktphoto::kSlideEntries; ++i) {
+    const ktphoto::ApertureEntry& e = slide[i];
+    if (e.number == number && !e.empty() && e.kind != ktphoto::kDrill) return &e;
+  }
+  return nullptr;
+}
+
+BoardSink::BoardSink(const ktphoto::Slide& slide, const ExposureUnits& units, bool travel)
+    : slide_(slide), units_(units), travel_(travel) {
+  board_.layers.push_back({});
+  board_.layers[0].name = "TAPE";
+  if (travel_) {
+    board_.layers.push_back({});
+    board_.layers[1].name = "TRAVEL";
+    board_.layers[1].pen = 2;
+  }
+}
+
+double BoardSink::width_mm(int16_t aperture) {
+  const ktphoto::ApertureEntry* e = machine_aperture(slide_, aperture);
+  if (e) return e->size_x * units_.dbu_mm;
+  if (std::find(missing_.begin(), missing_.end(), aperture) == missing_.end()) missing_.push_back(aperture);
+  return 0;
+}
+
+void BoardSink::extend(double x, double y, double margin) {
+  minx_ = std::min(minx_, x - margin);
+  miny_ = std::min(miny_, y - margin);
+  maxx_ = std::max(maxx_, x + margin);
+  maxy_ = std::max(maxy_, y + margin);
+}
+
+void BoardSink::event(const TapeEvent& e) {
+  const double k = units_.unit_mm;
+  const artwork::Point from{e.x0 * k, e.y0 * k}, to{e.x * k, e.y * k};
+  artwork::Layer& exposure = board_.layers[0];
+  switch (e.kind) {
+    case TapeEvent::select: break;
+    case TapeEvent::move:
+      if (travel_) board_.layers[1].strokes.push_back({from, to, 0});
+      extend(to.x, to.y, 0);
+      break;
+    case TapeEvent::stroke: {
+      const double w = width_mm(e.aperture);
+      exposure.strokes.push_back({from, to, w});
+      extend(from.x, from.y, w / 2);
+      extend(to.x, to.y, w / 2);
+      break;
+    }
+    case TapeEvent::arc: {
+      artwork::Arc a;
+      a.centre = {e.cx * k, e.cy * k};
+      a.radius = std::hypot(from.x - a.centre.x, from.y - a.centre.y);
+      a.start = degrees(from.y - a.centre.y, from.x - a.centre.x);
+      if (e.x == e.x0 && e.y == e.y0) {
+        a.end = a.start + 360;
+      } else {
+        a.end = degrees(to.y - a.centre.y, to.x - a.centre.x);
+        if (a.end <= a.start) a.end += 360;
+      }
+      a.width = width_mm(e.aperture);
+      extend(a.centre.x, a.centre.y, a.radius + a.width / 2);
+      exposure.arcs.push_back(a);
+      break;
+    }
+    case TapeEvent::flash: {
+      artwork::Flash f;
+      f.at = from;
+      f.aperture = e.aperture;
+      if (const ktphoto::ApertureEntry* s = machine_aperture(slide_, e.aperture)) {
+        f.shape = s->shape == ktphoto::kSquare ? artwork::Shape::square : artwork::Shape::round;
+        f.size_x = s->size_x * units_.dbu_mm;
+        f.size_y = (s->size_y ? s->size_y : s->size_x) * units_.dbu_mm;
+        f.kind = static_cast<ktphoto::ApertureKind>(s->kind);
+      } else {
+        width_mm(e.aperture);  // noted
+      }
+      extend(f.at.x, f.at.y, std::max(f.size_x, f.size_y) / 2);
+      exposure.flashes.push_back(f);
+      break;
+    }
+  }
+}
+
+artwork::Board BoardSink::finish() {
+  const auto move = [this](artwork::Point& p) {
+    p.x -= minx_;
+    p.y -= miny_;
+  };
+  for (artwork::Layer& l : board_.layers) {
+    for (artwork::Stroke& s : l.strokes) {
+      move(s.a);
+      move(s.b);
+    }
+    for (artwork::Arc& a : l.arcs) move(a.centre);
+    for (artwork::Flash& f : l.flashes) move(f.at);
+  }
+  board_.width = std::max(maxx_ - minx_, 0.001);
+  board_.height = std::max(maxy_ - miny_, 0.001);
+  for (int16_t a : missing_)
+    board_.notes.push_back(dos::format("aperture %d is not on the slide: drawn as a hairline or a point\n", a));
+  return std::move(board_);
+}
+
+// D10 is a hairline for apertures the slide lacks; entry i of the slide is D11 + i.
+GerberSink::GerberSink(const ktphoto::Slide& slide, const ExposureUnits& units, std::FILE* out,
+                       const std::string& version)
+    : slide_(slide), unit_nm_(units.unit_mm * 1e6), out_(out) {
+  put("%TF.GenerationSoftware,ZAVR,zavr-gerber," + version + "*%\n");
+  put("%TF.FileFunction,Other,Film*%\n%TF.FilePolarity,Positive*%\n%FSLAX46Y46*%\n%MOMM*%\n%LPD*%\nG75*\n");
+  put("%ADD10C,0.000000*%\n");
+  for (int i = 0; i < ktphoto::kSlideEntries; ++i) {
+    const ktphoto::ApertureEntry& e = slide[i];
+    if (e.empty() || e.kind == ktphoto::kDrill) continue;
+    const double x = e.size_x * units.dbu_mm, y = (e.size_y ? e.size_y : e.size_x) * units.dbu_mm;
+    put(e.shape == ktphoto::kSquare ? dos::format("%%ADD%dR,%.6fX%.6f*%%\n", 11 + i, x, y)
+                                    : dos::format("%%ADD%dC,%.6f*%%\n", 11 + i, x));
+  }
+  put("G01*\n");
+}
+
+void GerberSink::coordinate(char letter, int64_t nm) {
+  char buffer[24];
+  buffer[0] = letter;
+  const auto end = std::to_chars(buffer + 1, buffer + sizeof buffer, nm).ptr;
+  text_.append(buffer, end);
+}
+
+void GerberSink::xy(int32_t x, int32_t y) {
+  coordinate('X', std::llround(x * unit_nm_));
+  coordinate('Y', std::llround(y * unit_nm_));
+}
+
+void GerberSink::select(int16_t aperture) {
+  const ktphoto::ApertureEntry* e = machine_aperture(slide_, aperture);
+  const int code = e ? 11 + static_cast<int>(e - &slide_[0]) : 10;
+  if (code == current_code_) return;
+  current_code_ = code;
+  put("D");
+  char buffer[8];
+  text_.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, code).ptr);
+  put("*\n");
+}
+
+void GerberSink::event(const TapeEvent& e) {
+  switch (e.kind) {
+    case TapeEvent::select:
+    case TapeEvent::move: return;
+    case TapeEvent::flash:
+      select(e.aperture);
+      xy(e.x, e.y);
+      put("D03*\n");
+      break;
+    case TapeEvent::stroke:
+    case TapeEvent::arc:
+      select(e.aperture);
+      if (!at_known_ || at_x_ != e.x0 || at_y_ != e.y0) {
+        xy(e.x0, e.y0);
+        put("D02*\n");
+      }
+      if (e.kind == TapeEvent::arc) put("G03*\n");
+      xy(e.x, e.y);
+      if (e.kind == TapeEvent::arc) {
+        coordinate('I', std::llround((double(e.cx) - e.x0) * unit_nm_));
+        coordinate('J', std::llround((double(e.cy) - e.y0) * unit_nm_));
+      }
+      put("D01*\n");
+      if (e.kind == TapeEvent::arc) put("G01*\n");
+      break;
+  }
+  at_x_ = e.x;
+  at_y_ = e.y;
+  at_known_ = true;
+  if (text_.size() >= 1 << 16) flush();
+}
+
+void GerberSink::flush() {
+  if (!text_.empty() && std::fwrite(text_.data(), 1, text_.size(), out_) != text_.size()) failed_ = true;
+  text_.clear();
+}
+
+bool GerberSink::finish() {
+  put("M02*\n");
+  flush();
+  return !failed_ && std::fflush(out_) == 0;
+}
+
+}  // namespace tape

@@ -1,0 +1,115 @@
+// What a tape exposes, in millimetres, with the apertures of the slide as the machine's wheel or masks
+// hold them: an artwork board for the picture (one layer of strokes, arcs and flashes, and a layer of
+// the light-off travel when asked), or a Gerber X2 file of the exposure written as the tape is read,
+// in memory that does not grow with the tape.
+//
+//   ExposureUnits units = exposure_units(result, settings.config, unit_switch);
+//   BoardSink board(settings.slide, units, /*travel=*/true);   read_tape(bytes, options, board);
+//   GerberSink gerber(settings.slide, units, file, "1.0.0");   read_tape(...); gerber.finish();
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "artwork/artwork.h"
+#include "ktphoto/tape/reader.h"
+
+namespace tape {
+
+struct ExposureUnits {
+  double unit_mm = 0;  // one tape unit
+  double dbu_mm = 0;   // one DBU of the slide's sizes (the configuration's input unit)
+};
+
+// The tape's unit: the output unit given by the caller (µm), else the configuration's when it is set
+// for this model, else the unit the model's tapes count in; divided by the tape units per output unit.
+ExposureUnits exposure_units(TapeModel model, const ktphoto::PhotoConfig& config, std::optional<double> output_unit_um);
+
+// What the programs take from their command lines for a tape.
+struct TapeSwitches {
+  std::optional<TapeModel> model;        // --tape MODEL
+  std::string slide;                     // --slide FILE (a host path), else KTPHOTO.SLD as KTPHOTO finds it
+  std::optional<double> output_unit_um;  // --unit UM
+};
+
+// Takes --tape MODEL, --slide FILE or --unit UM at args[i] into `switches` and moves i onto its value;
+// false for another argument. i is args.size() when the value is missing or the model or unit is
+// not one.
+bool parse_tape_switch(const std::vector<std::string>& args, size_t& i, TapeSwitches& switches);
+
+// Whether a file is read as a tape: the model was given, or the file is no plot and begins as a tape
+// does (anything else is left to the plot reader and its message).
+bool is_tape_file(const std::string& dos_name, const TapeSwitches& switches);
+
+// An open tape file, its model found, with the settings KTPHOTO would find and the slide to use.
+struct OpenTape {
+  artwork::Settings settings;
+  TapeModel model = TapeModel::emma2;
+  ExposureUnits units;
+  ReadOptions options;
+  std::shared_ptr<std::FILE> file;
+  std::unique_ptr<TapeBytes> bytes;
+};
+// nullopt with "NAME: reason" when the file cannot be opened, the settings or slide cannot be read, or
+// the file is no tape.
+std::optional<OpenTape> open_tape(const std::string& dos_name, const TapeSwitches& switches, std::string* error);
+// Reads it into the sink; the error is "NAME: byte N: ...".
+bool read_open_tape(OpenTape& tape, const std::string& dos_name, TapeSink& sink, ReadResult* result,
+                    std::string* error);
+
+// The slide entry of the machine's aperture with this number: the first entry with that number that is
+// not empty and not a drill; none when the slide lacks it.
+const ktphoto::ApertureEntry* machine_aperture(const ktphoto::Slide& slide, int16_t number);
+
+// The board of a tape: layer "TAPE" with the exposure, and with `travel` a layer "TRAVEL" of hairlines
+// where the head moves with the light off. The board's origin is the lowest point reached (or the tape's
+// origin), so that nothing the tape exposes lies outside it.
+class BoardSink : public TapeSink {
+ public:
+  BoardSink(const ktphoto::Slide& slide, const ExposureUnits& units, bool travel);
+  void event(const TapeEvent& e) override;
+  // The board, moved to its origin; notes name apertures the slide lacks.
+  artwork::Board finish();
+
+ private:
+  double width_mm(int16_t aperture);
+  void extend(double x, double y, double margin);
+
+  const ktphoto::Slide& slide_;
+  ExposureUnits units_;
+  bool travel_;
+  artwork::Board board_;
+  double minx_ = 0, miny_ = 0, maxx_ = 0, maxy_ = 0;
+  std::vector<int16_t> missing_;
+};
+
+// The Gerber X2 file of a tape's exposure ("%TF.FileFunction,Other,Film*%"), every aperture of the slide
+// defined up front, written to `out` while the tape is read.
+class GerberSink : public TapeSink {
+ public:
+  GerberSink(const ktphoto::Slide& slide, const ExposureUnits& units, std::FILE* out, const std::string& version);
+  void event(const TapeEvent& e) override;
+  // Writes the end of the file; false when a write failed.
+  bool finish();
+
+ private:
+  void put(std::string_view s) { text_ += s; }
+  void xy(int32_t x, int32_t y);
+  void coordinate(char letter, int64_t nm);
+  void select(int16_t aperture);
+  void flush();
+
+  const ktphoto::Slide& slide_;
+  double unit_nm_;
+  std::FILE* out_;
+  std::string text_;
+  int current_code_ = -1;
+  int32_t at_x_ = 0, at_y_ = 0;
+  bool at_known_ = false;
+  bool failed_ = false;
+};
+
+}  // namespace tape
