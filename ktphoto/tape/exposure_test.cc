@@ -1,0 +1,135 @@
+#include "ktphoto/tape/exposure.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+namespace tape {
+namespace {
+
+using ktphoto::PhotoConfig;
+
+TEST(TapeExposure, TheTapeUnitComesFromTheSwitchTheConfigurationOrTheMachine) {
+  PhotoConfig emma;
+  emma.setting(ktphoto::Setting::plotter_type) = ktphoto::kEmma2;
+  emma.output_unit = 25;
+  emma.input_unit = 10;
+  PhotoConfig kpa = emma;
+  kpa.setting(ktphoto::Setting::plotter_type) = ktphoto::kKpa1200;
+  struct Case {
+    TapeModel model;
+    const PhotoConfig& config;
+    std::optional<double> unit;
+    double unit_mm;
+  } cases[] = {
+      {TapeModel::emma2, emma, {}, 0.00025},      // the configuration is for this machine: 25 µm / 100
+      {TapeModel::emma2, kpa, {}, 0.01},          // another machine's: EMMA-2 counts 1000 µm / 100
+      {TapeModel::emma2, emma, 500.0, 0.005},     // the switch
+      {TapeModel::e30, kpa, {}, 0.001},
+      {TapeModel::kpa1200, emma, {}, 0.01},
+      {TapeModel::minsk, emma, {}, 0.001},
+      {TapeModel::admap, emma, {}, 0.25},         // tenths of 2.5 mm
+  };
+  for (const Case& c : cases) {
+    const ExposureUnits u = exposure_units(c.model, c.config, c.unit);
+    EXPECT_DOUBLE_EQ(u.unit_mm, c.unit_mm) << model_name(c.model);
+    EXPECT_DOUBLE_EQ(u.dbu_mm, 0.01);
+  }
+}
+
+// A slide of two apertures: 1 round 10 DBU, 2 a square pad of 20 DBU; 25 µm per DBU, 10 µm per tape unit.
+class Exposure : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    slide[0].number = 1;
+    slide[0].size_x = slide[0].size_y = 10;
+    slide[0].shape = ktphoto::kRound;
+    slide[1].number = 2;
+    slide[1].size_x = slide[1].size_y = 20;
+    slide[1].shape = ktphoto::kSquare;
+    slide[1].kind = ktphoto::kPad;
+  }
+  // A stroke on from the end of another, a flash, a half circle about (400, 200), a flash of an
+  // aperture the slide lacks at the origin and a move below and left of it.
+  void play(TapeSink& sink) {
+    const auto e = [&](TapeEvent::Kind k, int16_t a, int32_t x0, int32_t y0, int32_t x, int32_t y, int32_t cx = 0,
+                       int32_t cy = 0) {
+      TapeEvent ev;
+      ev.kind = k;
+      ev.aperture = a;
+      ev.x0 = x0, ev.y0 = y0, ev.x = x, ev.y = y, ev.cx = cx, ev.cy = cy;
+      sink.event(ev);
+    };
+    e(TapeEvent::select, 1, 0, 0, 0, 0);
+    e(TapeEvent::move, 1, 0, 0, 100, 200);
+    e(TapeEvent::stroke, 1, 100, 200, 300, 200);
+    e(TapeEvent::stroke, 1, 300, 200, 300, 400);
+    e(TapeEvent::select, 2, 300, 400, 300, 400);
+    e(TapeEvent::move, 2, 300, 400, 1000, 200);
+    e(TapeEvent::flash, 2, 1000, 200, 1000, 200);
+    e(TapeEvent::move, 1, 1000, 200, 500, 200);
+    e(TapeEvent::arc, 1, 500, 200, 300, 200, 400, 200);
+    e(TapeEvent::move, 7, 300, 200, 0, 0);
+    e(TapeEvent::flash, 7, 0, 0, 0, 0);
+    e(TapeEvent::move, 7, 0, 0, -100, -50);
+  }
+  ktphoto::Slide slide;
+  ExposureUnits units{0.01, 0.025};
+};
+
+TEST_F(Exposure, GerberFilmOfTheExposure) {
+  std::FILE* f = std::tmpfile();
+  ASSERT_NE(f, nullptr);
+  GerberSink gerber(slide, units, f, "9.9");
+  play(gerber);
+  ASSERT_TRUE(gerber.finish());
+  std::rewind(f);
+  std::string text;
+  for (int c = std::fgetc(f); c != EOF; c = std::fgetc(f)) text += static_cast<char>(c);
+  std::fclose(f);
+  EXPECT_EQ(text,
+            "%TF.GenerationSoftware,ZAVR,zavr-gerber,9.9*%\n"
+            "%TF.FileFunction,Other,Film*%\n"
+            "%TF.FilePolarity,Positive*%\n"
+            "%FSLAX46Y46*%\n%MOMM*%\n%LPD*%\nG75*\n"
+            "%ADD10C,0.000000*%\n"
+            "%ADD11C,0.250000*%\n"
+            "%ADD12R,0.500000X0.500000*%\n"
+            "G01*\n"
+            "D11*\nX1000000Y2000000D02*\nX3000000Y2000000D01*\nX3000000Y4000000D01*\n"
+            "D12*\nX10000000Y2000000D03*\n"
+            "D11*\nX5000000Y2000000D02*\nG03*\nX3000000Y2000000I-1000000J0D01*\nG01*\n"
+            "D10*\nX0Y0D03*\n"
+            "M02*\n");
+}
+
+TEST_F(Exposure, BoardOfTheExposureAndItsTravel) {
+  BoardSink sink(slide, units, true);
+  play(sink);
+  const artwork::Board b = sink.finish();
+  ASSERT_EQ(b.layers.size(), 2u);
+  // Everything moves by (1, 0.5) mm: the last move reaches (-1, -0.5).
+  const artwork::Layer& t = b.layers[0];
+  ASSERT_EQ(t.strokes.size(), 2u);
+  EXPECT_EQ(t.strokes[0].a, (artwork::Point{2, 2.5}));
+  EXPECT_EQ(t.strokes[0].b, (artwork::Point{4, 2.5}));
+  EXPECT_DOUBLE_EQ(t.strokes[0].width, 0.25);
+  ASSERT_EQ(t.arcs.size(), 1u);
+  EXPECT_EQ(t.arcs[0].centre, (artwork::Point{5, 2.5}));
+  EXPECT_DOUBLE_EQ(t.arcs[0].radius, 1);
+  EXPECT_DOUBLE_EQ(t.arcs[0].start, 0);
+  EXPECT_DOUBLE_EQ(t.arcs[0].end, 180);
+  ASSERT_EQ(t.flashes.size(), 2u);
+  EXPECT_EQ(t.flashes[0].at, (artwork::Point{11, 2.5}));
+  EXPECT_EQ(t.flashes[0].shape, artwork::Shape::square);
+  EXPECT_DOUBLE_EQ(t.flashes[0].size_x, 0.5);
+  EXPECT_DOUBLE_EQ(t.flashes[1].size_x, 0);
+  EXPECT_EQ(b.layers[1].name, "TRAVEL");
+  EXPECT_EQ(b.layers[1].strokes.size(), 5u);
+  EXPECT_DOUBLE_EQ(b.width, 11.25);   // from -1 to the flash's far side at 10.25
+  EXPECT_DOUBLE_EQ(b.height, 4.625);  // from -0.5 to the stroke's edge at 4.125
+  EXPECT_EQ(b.notes, (std::vector<std::string>{"aperture 7 is not on the slide: drawn as a hairline or a point\n"}));
+}
+
+}  // namespace
+}  // namespace tape
