@@ -136,6 +136,43 @@ TEST_F(ViewProgram, BadInputGetsAClearMessageAndNoPicture) {
   EXPECT_EQ(written(), inputs);
 }
 
+// An EMMA-2 tape (hundredths of a millimetre with an output unit of 1000 µm): a stroke of aperture 16
+// (152 DBU of 25 µm, 3.8 mm) from (1, 2) to (21, 2) mm and a flash of it at (5, 15) mm.
+constexpr const char* kTape = "R0000M15L05X00100Y00200S22\r\nL07X02100S12\r\nL03S22\r\nX00500Y01500S22\r\nR6000\r\n";
+
+TEST_F(ViewProgram, ATapeIsDrawnAsTheMachineExposesIt) {
+  write_file("T.PLO", kTape);
+  ASSERT_EQ(view({"T.PLO", "-o", "T.PNG", "--dpi", "25.4", "--unit", "1000"}), 0);
+  EXPECT_EQ(out_, "EMMA-2: strokes 1 (arcs 0), flashes 1, aperture changes 1, exposed 20.000 mm, idle 22.852 mm\n");
+  EXPECT_EQ(err_, "");
+  const picture::Image img = view::testing::decode_png(read_file("T.PNG"));
+  ASSERT_EQ(img.width, 24);  // the stroke's round ends reach from -0.9 to 22.9 mm
+  ASSERT_EQ(img.height, 17);  // to the top of the flash at 16.9 mm
+  const auto pixel = [&img](const picture::Image& i, int x_mm, int y_mm) {
+    const size_t at = (size_t(img.height - 1 - y_mm) * i.width + x_mm) * 3;
+    return uint32_t{i.rgb[at]} << 16 | uint32_t{i.rgb[at + 1]} << 8 | i.rgb[at + 2];
+  };
+  EXPECT_EQ(pixel(img, 11, 2), view::layer_colour(0));
+  EXPECT_EQ(pixel(img, 5, 15), view::layer_colour(0));
+  EXPECT_EQ(pixel(img, 15, 12), view::kBackground);
+  // With the travel, the light-off moves are hairlines over the background, the exposure as it was.
+  ASSERT_EQ(view({"T.PLO", "-o", "TRAVEL.PNG", "--dpi", "25.4", "--unit", "1000", "--travel"}), 0);
+  const picture::Image travel = view::testing::decode_png(read_file("TRAVEL.PNG"));
+  ASSERT_EQ(travel.rgb.size(), img.rgb.size());
+  int moved = 0;
+  for (int y = 0; y < img.height; ++y)
+    for (int x = 0; x < img.width; ++x) moved += pixel(travel, x, y) != pixel(img, x, y);
+  EXPECT_GT(moved, 10);
+  EXPECT_EQ(pixel(travel, 11, 2), view::layer_colour(0));
+  // A tape that is none of the machine's, or cut short: the reason with the byte, no picture.
+  write_file("CUT.PLO", std::string(kTape).substr(0, 15));
+  EXPECT_EQ(view({"CUT.PLO", "-o", "C.PNG"}), 1);
+  EXPECT_EQ(err_, "zavr-view: CUT.PLO: byte 15: the tape is cut short\n");
+  EXPECT_EQ(view({"T.PLO", "-o", "C.PNG", "--tape", "e-30"}), 1);
+  EXPECT_EQ(err_, "zavr-view: T.PLO: byte 0: parity error (0x52)\n");
+  EXPECT_FALSE(fs::exists(dir_ / "C.PNG"));
+}
+
 TEST_F(ViewProgram, APictureNamedLikeThePlotIsRefused) {
   write_file("SAME.PNG", two_layer_plot());
   EXPECT_EQ(view({"SAME.PNG", "-o", "same.png"}), 1);
