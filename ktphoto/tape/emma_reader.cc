@@ -222,12 +222,10 @@ void read_e30(Chars& in, Head& head) {
           read_number(in, 9, false);
           mode = 0;  // every block writes its motion code again
           break;
-        case 'I': {
-          const uint64_t at = in.offset();
+        case 'I':  // every event of a record is named by the record's first byte
           in.get();
-          head.select(static_cast<int16_t>(small(in, 4) + 1), at);
+          head.select(static_cast<int16_t>(small(in, 4) + 1), start);
           break;
-        }
         case 'S': {
           in.get();
           const uint64_t at = in.offset();
