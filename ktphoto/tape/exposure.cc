@@ -143,6 +143,31 @@ const ktphoto::ApertureEntry* machine_aperture(const ktphoto::Slide& slide, int1
   return nullptr;
 }
 
+std::vector<artwork::Point> square_stroke(artwork::Point a, artwork::Point b, double side) {
+  const double h = side / 2;
+  std::vector<artwork::Point> p;
+  for (const artwork::Point& c : {a, b})
+    for (const auto& [dx, dy] : {std::pair{-h, -h}, {h, -h}, {h, h}, {-h, h}}) p.push_back({c.x + dx, c.y + dy});
+  std::sort(p.begin(), p.end(), [](const artwork::Point& u, const artwork::Point& v) {
+    return u.x < v.x || (u.x == v.x && u.y < v.y);
+  });
+  // Andrew's monotone chain, leaving out points on the outline's straight runs.
+  const auto turn = [](const artwork::Point& o, const artwork::Point& u, const artwork::Point& v) {
+    return (u.x - o.x) * (v.y - o.y) - (u.y - o.y) * (v.x - o.x);
+  };
+  std::vector<artwork::Point> hull;
+  for (int pass = 0; pass < 2; ++pass) {
+    const size_t base = hull.size();
+    for (const artwork::Point& q : p) {
+      while (hull.size() >= base + 2 && turn(hull[hull.size() - 2], hull.back(), q) <= 0) hull.pop_back();
+      hull.push_back(q);
+    }
+    hull.pop_back();  // the last point starts the other half
+    std::reverse(p.begin(), p.end());
+  }
+  return hull;
+}
+
 BoardSink::BoardSink(const ktphoto::Slide& slide, const ExposureUnits& units, bool travel)
     : slide_(slide), units_(units), travel_(travel) {
   board_.layers.push_back({});
@@ -180,7 +205,9 @@ void BoardSink::event(const TapeEvent& e) {
       break;
     case TapeEvent::stroke: {
       const double w = width_mm(e.aperture);
-      exposure.strokes.push_back({from, to, w});
+      const ktphoto::ApertureEntry* s = machine_aperture(slide_, e.aperture);
+      if (s && s->shape == ktphoto::kSquare) exposure.regions.push_back({{square_stroke(from, to, w)}, {}});
+      else exposure.strokes.push_back({from, to, w});
       extend(from.x, from.y, w / 2);
       extend(to.x, to.y, w / 2);
       break;
@@ -230,6 +257,9 @@ artwork::Board BoardSink::finish() {
       move(s.a);
       move(s.b);
     }
+    for (artwork::Region& r : l.regions)
+      for (auto& contour : r.contours)
+        for (artwork::Point& p : contour) move(p);
     for (artwork::Arc& a : l.arcs) move(a.centre);
     for (artwork::Flash& f : l.flashes) move(f.at);
   }
@@ -243,7 +273,7 @@ artwork::Board BoardSink::finish() {
 // D10 is a hairline for apertures the slide lacks; entry i of the slide is D11 + i.
 GerberSink::GerberSink(const ktphoto::Slide& slide, const ExposureUnits& units, std::FILE* out,
                        const std::string& version)
-    : slide_(slide), unit_nm_(units.unit_mm * 1e6), out_(out) {
+    : slide_(slide), unit_nm_(units.unit_mm * 1e6), dbu_mm_(units.dbu_mm), out_(out) {
   put("%TF.GenerationSoftware,ZAVR,zavr-gerber," + version + "*%\n");
   put("%TF.FileFunction,Other,Film*%\n%TF.FilePolarity,Positive*%\n%FSLAX46Y46*%\n%MOMM*%\n%LPD*%\nG75*\n");
   put("%ADD10C,0.000000*%\n");
@@ -253,6 +283,12 @@ GerberSink::GerberSink(const ktphoto::Slide& slide, const ExposureUnits& units, 
     const double x = e.size_x * units.dbu_mm, y = (e.size_y ? e.size_y : e.size_x) * units.dbu_mm;
     put(e.shape == ktphoto::kSquare ? dos::format("%%ADD%dR,%.6fX%.6f*%%\n", 11 + i, x, y)
                                     : dos::format("%%ADD%dC,%.6f*%%\n", 11 + i, x));
+  }
+  // A round aperture of the side of every square one, for arcs.
+  for (int i = 0; i < ktphoto::kSlideEntries; ++i) {
+    const ktphoto::ApertureEntry& e = slide[i];
+    if (!e.empty() && e.kind != ktphoto::kDrill && e.shape == ktphoto::kSquare)
+      put(dos::format("%%ADD%dC,%.6f*%%\n", 11 + ktphoto::kSlideEntries + i, e.size_x * units.dbu_mm));
   }
   put("G01*\n");
 }
@@ -269,9 +305,15 @@ void GerberSink::xy(int32_t x, int32_t y) {
   coordinate('Y', std::llround(y * unit_nm_));
 }
 
-void GerberSink::select(int16_t aperture) {
+void GerberSink::nm_xy(double x_mm, double y_mm) {
+  coordinate('X', std::llround(x_mm * 1e6));
+  coordinate('Y', std::llround(y_mm * 1e6));
+}
+
+void GerberSink::select(int16_t aperture, bool round) {
   const ktphoto::ApertureEntry* e = machine_aperture(slide_, aperture);
-  const int code = e ? 11 + static_cast<int>(e - &slide_[0]) : 10;
+  int code = e ? 11 + static_cast<int>(e - &slide_[0]) : 10;
+  if (e && round && e->shape == ktphoto::kSquare) code += ktphoto::kSlideEntries;
   if (code == current_code_) return;
   current_code_ = code;
   put("D");
@@ -290,8 +332,23 @@ void GerberSink::event(const TapeEvent& e) {
       put("D03*\n");
       break;
     case TapeEvent::stroke:
-    case TapeEvent::arc:
-      select(e.aperture);
+    case TapeEvent::arc: {
+      const ktphoto::ApertureEntry* s = machine_aperture(slide_, e.aperture);
+      if (e.kind == TapeEvent::stroke && s && s->shape == ktphoto::kSquare) {
+        const double k = unit_nm_ / 1e6;
+        const std::vector<artwork::Point> outline =
+            square_stroke({e.x0 * k, e.y0 * k}, {e.x * k, e.y * k}, s->size_x * dbu_mm_);
+        put("G36*\n");
+        for (size_t i = 0; i <= outline.size(); ++i) {
+          nm_xy(outline[i % outline.size()].x, outline[i % outline.size()].y);
+          put(i == 0 ? "D02*\n" : "D01*\n");
+        }
+        put("G37*\n");
+        at_known_ = false;
+        if (text_.size() >= 1 << 16) flush();
+        return;
+      }
+      select(e.aperture, true);
       if (!at_known_ || at_x_ != e.x0 || at_y_ != e.y0) {
         xy(e.x0, e.y0);
         put("D02*\n");
@@ -305,6 +362,7 @@ void GerberSink::event(const TapeEvent& e) {
       put("D01*\n");
       if (e.kind == TapeEvent::arc) put("G01*\n");
       break;
+    }
   }
   at_x_ = e.x;
   at_y_ = e.y;

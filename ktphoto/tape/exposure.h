@@ -64,7 +64,12 @@ bool read_open_tape(OpenTape& tape, const std::string& dos_name, TapeSink& sink,
 // not empty and not a drill; none when the slide lacks it.
 const ktphoto::ApertureEntry* machine_aperture(const ktphoto::Slide& slide, int16_t number);
 
-// The board of a tape: layer "TAPE" with the exposure, and with `travel` a layer "TRAVEL" of hairlines
+// What a square aperture exposes moving from a to b (mm): the convex outline of the square at both ends,
+// counter-clockwise from its lowest left corner.
+std::vector<artwork::Point> square_stroke(artwork::Point a, artwork::Point b, double side);
+
+// The board of a tape: layer "TAPE" with the exposure (a stroke of a square aperture as the area it
+// sweeps), and with `travel` a layer "TRAVEL" of hairlines
 // where the head moves with the light off. The board's origin is the lowest point reached (or the tape's
 // origin), so that nothing the tape exposes lies outside it.
 class BoardSink : public TapeSink {
@@ -87,7 +92,8 @@ class BoardSink : public TapeSink {
 };
 
 // The Gerber X2 file of a tape's exposure ("%TF.FileFunction,Other,Film*%"), every aperture of the slide
-// defined up front, written to `out` while the tape is read.
+// defined up front, written to `out` while the tape is read. Strokes of square apertures are the regions
+// they sweep; arcs are drawn with a round aperture of the side.
 class GerberSink : public TapeSink {
  public:
   GerberSink(const ktphoto::Slide& slide, const ExposureUnits& units, std::FILE* out, const std::string& version);
@@ -99,11 +105,13 @@ class GerberSink : public TapeSink {
   void put(std::string_view s) { text_ += s; }
   void xy(int32_t x, int32_t y);
   void coordinate(char letter, int64_t nm);
-  void select(int16_t aperture);
+  void select(int16_t aperture, bool round = false);
+  void nm_xy(double x_mm, double y_mm);
   void flush();
 
   const ktphoto::Slide& slide_;
   double unit_nm_;
+  double dbu_mm_;
   std::FILE* out_;
   std::string text_;
   int current_code_ = -1;

@@ -37,6 +37,16 @@ TEST(TapeExposure, TheTapeUnitComesFromTheSwitchTheConfigurationOrTheMachine) {
   }
 }
 
+TEST(TapeExposure, ASquareApertureSweepsTheOutlineOfItsTwoEnds) {
+  using P = artwork::Point;
+  // Along an axis a rectangle; on a diagonal a hexagon; in place the square itself.
+  EXPECT_EQ(square_stroke({0, 0}, {4, 0}, 2), (std::vector<P>{{-1, -1}, {5, -1}, {5, 1}, {-1, 1}}));
+  EXPECT_EQ(square_stroke({0, 0}, {2, 2}, 2), (std::vector<P>{{-1, -1}, {1, -1}, {3, 1}, {3, 3}, {1, 3}, {-1, 1}}));
+  EXPECT_EQ(square_stroke({2, 2}, {0, 0}, 2), (std::vector<P>{{-1, -1}, {1, -1}, {3, 1}, {3, 3}, {1, 3}, {-1, 1}}));
+  EXPECT_EQ(square_stroke({0, 4}, {2, 2}, 2), (std::vector<P>{{-1, 3}, {1, 1}, {3, 1}, {3, 3}, {1, 5}, {-1, 5}}));
+  EXPECT_EQ(square_stroke({1, 1}, {1, 1}, 2), (std::vector<P>{{0, 0}, {2, 0}, {2, 2}, {0, 2}}));
+}
+
 // A slide of two apertures: 1 round 10 DBU, 2 a square pad of 20 DBU; 25 µm per DBU, 10 µm per tape unit.
 class Exposure : public ::testing::Test {
  protected:
@@ -49,8 +59,8 @@ class Exposure : public ::testing::Test {
     slide[1].shape = ktphoto::kSquare;
     slide[1].kind = ktphoto::kPad;
   }
-  // A stroke on from the end of another, a flash, a half circle about (400, 200), a flash of an
-  // aperture the slide lacks at the origin and a move below and left of it.
+  // A stroke on from the end of another, a flash and a stroke of the square pad, a half circle about
+  // (400, 200), a flash of an aperture the slide lacks at the origin and a move below and left of it.
   void play(TapeSink& sink) {
     const auto e = [&](TapeEvent::Kind k, int16_t a, int32_t x0, int32_t y0, int32_t x, int32_t y, int32_t cx = 0,
                        int32_t cy = 0) {
@@ -67,7 +77,8 @@ class Exposure : public ::testing::Test {
     e(TapeEvent::select, 2, 300, 400, 300, 400);
     e(TapeEvent::move, 2, 300, 400, 1000, 200);
     e(TapeEvent::flash, 2, 1000, 200, 1000, 200);
-    e(TapeEvent::move, 1, 1000, 200, 500, 200);
+    e(TapeEvent::stroke, 2, 1000, 200, 1000, 300);
+    e(TapeEvent::move, 1, 1000, 300, 500, 200);
     e(TapeEvent::arc, 1, 500, 200, 300, 200, 400, 200);
     e(TapeEvent::move, 7, 300, 200, 0, 0);
     e(TapeEvent::flash, 7, 0, 0, 0, 0);
@@ -95,9 +106,13 @@ TEST_F(Exposure, GerberFilmOfTheExposure) {
             "%ADD10C,0.000000*%\n"
             "%ADD11C,0.250000*%\n"
             "%ADD12R,0.500000X0.500000*%\n"
+            "%ADD84C,0.500000*%\n"  // entry 1's side, round, for arcs
             "G01*\n"
             "D11*\nX1000000Y2000000D02*\nX3000000Y2000000D01*\nX3000000Y4000000D01*\n"
             "D12*\nX10000000Y2000000D03*\n"
+            // the square swept from (10, 2) to (10, 3) mm
+            "G36*\nX9750000Y1750000D02*\nX10250000Y1750000D01*\nX10250000Y3250000D01*\nX9750000Y3250000D01*\n"
+            "X9750000Y1750000D01*\nG37*\n"
             "D11*\nX5000000Y2000000D02*\nG03*\nX3000000Y2000000I-1000000J0D01*\nG01*\n"
             "D10*\nX0Y0D03*\n"
             "M02*\n");
@@ -114,6 +129,9 @@ TEST_F(Exposure, BoardOfTheExposureAndItsTravel) {
   EXPECT_EQ(t.strokes[0].a, (artwork::Point{2, 2.5}));
   EXPECT_EQ(t.strokes[0].b, (artwork::Point{4, 2.5}));
   EXPECT_DOUBLE_EQ(t.strokes[0].width, 0.25);
+  ASSERT_EQ(t.regions.size(), 1u);
+  EXPECT_EQ(t.regions[0].contours, (std::vector<std::vector<artwork::Point>>{
+                                       {{10.75, 2.25}, {11.25, 2.25}, {11.25, 3.75}, {10.75, 3.75}}}));
   ASSERT_EQ(t.arcs.size(), 1u);
   EXPECT_EQ(t.arcs[0].centre, (artwork::Point{5, 2.5}));
   EXPECT_DOUBLE_EQ(t.arcs[0].radius, 1);
