@@ -17,7 +17,8 @@ class Chars {
         in_.skip(1);
         continue;
       }
-      if (__builtin_parity(static_cast<unsigned>(b)) == 0) fail(in_.offset(), "parity error (0x%02X)", static_cast<unsigned>(b));
+      if (__builtin_parity(static_cast<unsigned>(b)) == 0)
+        fail(in_.offset(), "parity error (0x%02X)", static_cast<unsigned>(b));
       return b & 0x7F;
     }
   }

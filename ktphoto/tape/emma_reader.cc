@@ -24,7 +24,8 @@ class Chars {
         in_.skip(1);
         continue;
       }
-      if (__builtin_parity(static_cast<unsigned>(b)) != 0) fail(in_.offset(), "parity error (0x%02X)", static_cast<unsigned>(b));
+      if (__builtin_parity(static_cast<unsigned>(b)) != 0)
+        fail(in_.offset(), "parity error (0x%02X)", static_cast<unsigned>(b));
       return b & 0x7F;
     }
   }
@@ -72,7 +73,7 @@ class Chars {
 };
 
 struct Format {
-  int digits;      // of X and Y
+  int digits;          // of X and Y
   bool sign_in_width;  // EMMA-2 counts a minus sign into the field
 };
 
@@ -139,8 +140,8 @@ Record next_record(Chars& in, const Format& f) {
         return r;
       }
       default:
-        if (in.peek() < 0) fail(in.offset(), r.offset == in.offset() ? "the tape ends without its end record"
-                                                                        : "the tape is cut short");
+        if (in.peek() < 0)
+          fail(in.offset(), r.offset == in.offset() ? "the tape ends without its end record" : "the tape is cut short");
         in.unexpected();
     }
   }
@@ -230,13 +231,19 @@ void read_e30(Chars& in, Head& head) {
           in.get();
           const uint64_t at = in.offset();
           const int m = in.get();
-          if (m != '1' && m != '5' && m != '7') fail(at, "S%s is a motion code the format does not have",
-                                                     Chars::printable(static_cast<char>(m)).c_str());
+          if (m != '1' && m != '5' && m != '7')
+            fail(at, "S%s is a motion code the format does not have", Chars::printable(static_cast<char>(m)).c_str());
           mode = m - '0';
           break;
         }
-        case 'X': in.get(); x = coordinate(in, 'X', f); break;
-        case 'Y': in.get(); y = coordinate(in, 'Y', f); break;
+        case 'X':
+          in.get();
+          x = coordinate(in, 'X', f);
+          break;
+        case 'Y':
+          in.get();
+          y = coordinate(in, 'Y', f);
+          break;
         default: in.unexpected();
       }
     } else if (c == '\r') {
@@ -258,7 +265,8 @@ void read_e30(Chars& in, Head& head) {
       in.expect("$\r\n");
       return;
     } else {
-      if (c < 0) fail(in.offset(), start == in.offset() ? "the tape ends without its end record" : "the tape is cut short");
+      if (c < 0)
+        fail(in.offset(), start == in.offset() ? "the tape ends without its end record" : "the tape is cut short");
       in.unexpected();
     }
   }

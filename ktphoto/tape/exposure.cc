@@ -45,7 +45,8 @@ double degrees(double dy, double dx) {
 
 }  // namespace
 
-ExposureUnits exposure_units(TapeModel model, const ktphoto::PhotoConfig& config, std::optional<double> output_unit_um) {
+ExposureUnits exposure_units(TapeModel model, const ktphoto::PhotoConfig& config,
+                             std::optional<double> output_unit_um) {
   double unit = model_unit(model);
   if (output_unit_um) unit = *output_unit_um;
   else if (config.setting(ktphoto::Setting::plotter_type) == plotter_type(model) && config.output_unit > 0)
@@ -148,9 +149,8 @@ std::vector<artwork::Point> square_stroke(artwork::Point a, artwork::Point b, do
   std::vector<artwork::Point> p;
   for (const artwork::Point& c : {a, b})
     for (const auto& [dx, dy] : {std::pair{-h, -h}, {h, -h}, {h, h}, {-h, h}}) p.push_back({c.x + dx, c.y + dy});
-  std::sort(p.begin(), p.end(), [](const artwork::Point& u, const artwork::Point& v) {
-    return u.x < v.x || (u.x == v.x && u.y < v.y);
-  });
+  std::sort(p.begin(), p.end(),
+            [](const artwork::Point& u, const artwork::Point& v) { return u.x < v.x || (u.x == v.x && u.y < v.y); });
   // Andrew's monotone chain, leaving out points on the outline's straight runs.
   const auto turn = [](const artwork::Point& o, const artwork::Point& u, const artwork::Point& v) {
     return (u.x - o.x) * (v.y - o.y) - (u.y - o.y) * (v.x - o.x);

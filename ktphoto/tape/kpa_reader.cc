@@ -24,9 +24,9 @@ constexpr std::array<char, 32> kChar = [] {
   constexpr struct {
     uint8_t code;
     char c;
-  } kTable[] = {{0x0D, '0'}, {0x1D, '1'}, {0x19, '2'}, {0x10, '3'}, {0x0A, '4'}, {0x01, '5'}, {0x15, '6'},
-                {0x1C, '7'}, {0x0C, '8'}, {0x03, '9'}, {0x02, '\r'}, {0x05, kSha},  {0x0B, '\x98'}, {0x13, '?'},
-                {0x09, ')'}, {0x11, '+'}, {0x0E, ':'}, {0x16, kE},   {0x08, '\n'}, {0x14, ','},  {0x18, '-'}};
+  } kTable[] = {{0x0D, '0'}, {0x1D, '1'}, {0x19, '2'}, {0x10, '3'},  {0x0A, '4'},  {0x01, '5'},    {0x15, '6'},
+                {0x1C, '7'}, {0x0C, '8'}, {0x03, '9'}, {0x02, '\r'}, {0x05, kSha}, {0x0B, '\x98'}, {0x13, '?'},
+                {0x09, ')'}, {0x11, '+'}, {0x0E, ':'}, {0x16, kE},   {0x08, '\n'}, {0x14, ','},    {0x18, '-'}};
   for (const auto& e : kTable) t[e.code] = e.c;
   return t;
 }();
@@ -66,7 +66,8 @@ class Chars {
   }
   [[noreturn]] static void unexpected(uint64_t at, int c) {
     if (c < 0) fail(at, "the tape is cut short");
-    fail(at, "%s is a command the format does not have", dos::cp866_to_utf8(std::string(1, static_cast<char>(c))).c_str());
+    fail(at, "%s is a command the format does not have",
+         dos::cp866_to_utf8(std::string(1, static_cast<char>(c))).c_str());
   }
 
  private:
@@ -90,7 +91,10 @@ bool incremental_from_end(TapeBytes& in) {
   }
   const size_t end = text.rfind("\r,\n");
   if (end == std::string::npos) return false;
-  const size_t ret = text.rfind("\r\x99" "20", end);
+  const size_t ret = text.rfind(
+      "\r\x99"
+      "20",
+      end);
   if (ret != std::string::npos && ret + 4 < end && (text[ret + 4] == ':' || text[ret + 4] == kE)) {
     for (size_t i = ret + 4; i < end; ++i)
       if (text[i] >= '1' && text[i] <= '9') return true;
@@ -100,7 +104,9 @@ bool incremental_from_end(TapeBytes& in) {
   if (line == std::string::npos) return false;
   const size_t colon = text.find_first_of(":\x9D", line);
   if (colon == std::string::npos || colon > end) return false;
-  return text.substr(colon, end - colon) != ":0\x9D" "0\n";
+  return text.substr(colon, end - colon) !=
+         ":0\x9D"
+         "0\n";
 }
 
 struct Line {

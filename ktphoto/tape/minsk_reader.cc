@@ -244,7 +244,8 @@ bool incremental_from_end(TapeBytes& in, bool binary) {
   const size_t r = text.rfind('R', end);
   if (r == std::string::npos) return false;
   const size_t from = text.find_last_not_of("0123456789", r - 1);
-  const std::string value = text.substr(from == std::string::npos ? 0 : from + 1, r - (from == std::string::npos ? 0 : from + 1));
+  const std::string value =
+      text.substr(from == std::string::npos ? 0 : from + 1, r - (from == std::string::npos ? 0 : from + 1));
   return value.find_first_not_of('0') != std::string::npos;
 }
 

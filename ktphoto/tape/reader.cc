@@ -240,7 +240,7 @@ void read_letters(std::string_view columns, TapeHeader& header) {
   std::vector<const TapeLetter*> choice(n + 1, nullptr);
   cost[n] = 0;
   for (size_t i = n; i-- > 0;) {
-    if (columns[i] != 0) continue;  // a character starts with its gap column
+    if (columns[i] != 0) continue;                        // a character starts with its gap column
     if (cost[i + 1] != kNone) cost[i] = cost[i + 1] + 1;  // a character without a letter
     for (const TapeLetter& l : tape_font()) {
       const auto w = static_cast<size_t>(l.columns);
@@ -307,10 +307,12 @@ ReadResult read_tape(TapeBytes& in, const ReadOptions& options, TapeSink& sink) 
       case TapeModel::minsk: reading::read_minsk(in, options, r, sink); break;
       case TapeModel::admap: reading::read_admap(in, r, sink); break;
     }
-    if (in.read_failed()) r.error = dos::format("byte %llu: the file cannot be read on", static_cast<unsigned long long>(in.offset()));
+    if (in.read_failed())
+      r.error = dos::format("byte %llu: the file cannot be read on", static_cast<unsigned long long>(in.offset()));
   } catch (const reading::TapeError& e) {
     r.error = dos::format("byte %llu: %s", static_cast<unsigned long long>(e.offset), e.what.c_str());
-    if (in.read_failed()) r.error = dos::format("byte %llu: the file cannot be read on", static_cast<unsigned long long>(in.offset()));
+    if (in.read_failed())
+      r.error = dos::format("byte %llu: the file cannot be read on", static_cast<unsigned long long>(in.offset()));
   }
   return r;
 }

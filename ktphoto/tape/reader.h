@@ -77,8 +77,8 @@ double arc_length(const TapeEvent& e);
 
 // What a tape says about itself.
 struct TapeHeader {
-  std::string name;                  // the tape's name (cp866), where the tape carries it
-  std::vector<std::string> letters;  // a lettered header's lines as read off the tape (cp866)
+  std::string name;                         // the tape's name (cp866), where the tape carries it
+  std::vector<std::string> letters;         // a lettered header's lines as read off the tape (cp866)
   std::optional<int32_t> field_x, field_y;  // the film field (tape units)
   std::optional<double> shift_x, shift_y;   // the field shift: tape units, or millimetres when lettered
 };
@@ -95,8 +95,8 @@ struct ReadResult {
   std::optional<std::string> error;  // "byte N: ..." or why the file is no tape
   TapeModel model = TapeModel::emma2;
   bool incremental = false;
-  bool binary = false;     // Минск: the binary records of the 2010 controller
-  double unit_um = 0;      // micrometres per tape unit at the output unit the tape expects
+  bool binary = false;       // Минск: the binary records of the 2010 controller
+  double unit_um = 0;        // micrometres per tape unit at the output unit the tape expects
   int units_per_output = 1;  // tape units per output unit (the writer's multiplier; Admap counts tenths)
   TapeHeader header;
 };

@@ -121,9 +121,6 @@ void BM_TapeToGerber(benchmark::State& state) {
   std::fclose(out);
   std::fclose(f);
 }
-BENCHMARK(BM_TapeToGerber)
-    ->DenseRange(0, 5)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(2);
+BENCHMARK(BM_TapeToGerber)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
