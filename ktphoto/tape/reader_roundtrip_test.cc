@@ -152,6 +152,7 @@ struct Case {
   const char* input_unit;  // with its output unit: whole tape units per DBU
   const char* output_unit;
   int16_t coordinate_mode = 0, command_set = 0, tape_header = 0;
+  int16_t flash_rotation = 0, slot_line_extension = 0;  // КПА-1200: aperture 3 is then a 14 x 40 slot
 };
 
 class TapeRoundTrip : public test::TapeTest {
@@ -166,13 +167,17 @@ class TapeRoundTrip : public test::TapeTest {
     config.param(Param::coordinate_mode) = c.coordinate_mode;
     config.param(Param::command_set) = c.command_set;
     config.param(Param::tape_header) = c.tape_header;
+    config.param(Param::flash_rotation) = c.flash_rotation;
+    config.param(Param::slot_line_extension) = c.slot_line_extension;
     config.param(Param::field_shift_x) = 40;
     conversion.window = plot.window;
+    slide = ktphoto::builtin_slide();
     for (int i = 0; i < ktphoto::kSlideEntries; ++i) {
       slide[i].light_pad = static_cast<int16_t>(i % 7 + 1);
       slide[i].light_track = static_cast<int16_t>(i % 5 + 2);
       slide[i].light_end = static_cast<int16_t>(i % 3);
     }
+    if (c.slot_line_extension) slide[2].size_y = 40;
     ktphoto::sort_slide(slide);
 
     config.setting(ktphoto::Setting::plotter_type) = c.plotter_type;
@@ -277,6 +282,8 @@ const Case kCases[] = {
     {"E-30", ktphoto::kE30, "10", "1000"},
     {"KPA-1200 absolute", ktphoto::kKpa1200, "10", "10"},
     {"KPA-1200 incremental, lettered", ktphoto::kKpa1200, "10", "10", 1, 0, 1},
+    {"KPA-1200 absolute, flash rotation and slots", ktphoto::kKpa1200, "10", "10", 0, 0, 0, 1, 1},
+    {"KPA-1200 incremental, flash rotation and slots", ktphoto::kKpa1200, "10", "10", 1, 0, 0, 1, 1},
     {"MINSK text absolute", ktphoto::kMinsk, "1000", "1000"},
     {"MINSK text incremental, lettered", ktphoto::kMinsk, "1000", "1000", 1, 0, 1},
     {"MINSK binary absolute, lettered", ktphoto::kMinsk, "1000", "1000", 0, 1, 1},
