@@ -62,6 +62,10 @@ int tape_gerber(const std::string& tape_name, const std::string& dir, const tape
 }  // namespace
 
 int run_zavr_gerber(const std::vector<std::string>& args) {
+  if (args.size() == 1 && (args[0] == "-h" || args[0] == "--help")) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   std::string plot_name, dir = ".";
   double scale = 1.0;
   tape::TapeSwitches switches;

@@ -77,9 +77,9 @@ TEST_F(ZavrGerber, BadInputIsAClearErrorAndWritesNothing) {
       {{"JUNK.PLT", "-s", "0"}, "usage: zavr-gerber BOARD.PLT|TAPE.PLO [-o DIR] [-s SCALE] [--tape MODEL] [--slide SLD] [--unit UM]\n"},
       {{"JUNK.PLT", "-o"}, "usage: zavr-gerber BOARD.PLT|TAPE.PLO [-o DIR] [-s SCALE] [--tape MODEL] [--slide SLD] [--unit UM]\n"},
       {{"NONE.PLT", "-o", "out"}, "zavr-gerber: NONE.PLT: No such file or directory\n"},
-      {{"JUNK.PLT", "-o", "out"}, "zavr-gerber: JUNK.PLT: not a plot file, or its header is cut short\n"},
+      {{"JUNK.PLT", "-o", "out"}, "zavr-gerber: JUNK.PLT: not a plot file\n"},
       // 20 header bytes, 3 layers of 8, a 12-byte LINE and a 4-byte PEN: the FLASH starts at byte 60
-      {{"CUT.PLT", "-o", "out"}, "zavr-gerber: CUT.PLT: the plot ends inside the record at byte 60\n"},
+      {{"CUT.PLT", "-o", "out"}, "zavr-gerber: CUT.PLT: the plot ends inside the record TIP[X80a1] at byte 60\n"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(run(c.args), 1) << c.message;

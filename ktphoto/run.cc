@@ -73,6 +73,7 @@ class LogFlushingKeys : public dos::Keyboard {
   }
   bool key_ready() override { return keys_->key_ready(); }
   bool keys_ended() override { return keys_->keys_ended(); }
+  bool input_ended() const override { return keys_->input_ended(); }
 
  private:
   ReportFile& log_;
@@ -269,30 +270,37 @@ class Program {
     dos::File f = dos::open_file(st_.input_name, "rb");
     if (!f) fatal(format("Can't open PLT-File [%s]\n", st_.input_name.c_str()));
     plot::ByteSource in(f.get());
-    int words[10];
-    for (int& w : words) w = in.get_word();
-    if (words[0] != plot::kMagic) fatal("Input File is not PLT-file\n");
-    if (!plot::is_known_version(static_cast<uint16_t>(words[1])))
-      fatal("Illegal vers. ZAVR not 1.31, 2.0, 3.0 or not 4.50\n");
-    if (words[9] < 0) fatal("Input File is not PLT-file\n");  // cut off inside its header
-    st_.window = {static_cast<int16_t>(words[2]), static_cast<int16_t>(words[3]), static_cast<int16_t>(words[4]),
-                  static_cast<int16_t>(words[5])};
-    const int n = words[8];
-    for (int k = 0; k < n; ++k) {
-      uint8_t entry[plot::kLayerSize];
-      if (in.read(entry, sizeof entry) != sizeof entry) fatal("Input File is not PLT-file\n");  // short layer table
-      const std::string name(reinterpret_cast<const char*>(entry),
-                             std::find(entry, entry + plot::kLayerNameSize, 0) - entry);
-      const uint8_t colour = entry[6];
+    plot::PltHeader h;
+    std::vector<plot::PltLayer> layers;
+    const plot::ReadStatus head = plot::Reader(in).read_header(h, layers);
+    if (head.code == plot::ReadCode::BadMagic) fatal("Input File is not PLT-file\n");
+    if (head.code == plot::ReadCode::BadVersion) fatal("Illegal vers. ZAVR not 1.31, 2.0, 3.0 or not 4.50\n");
+    if (!head.ok()) refuse_plot(head);
+    st_.window = {h.xmin, h.ymin, h.xmax, h.ymax};
+    for (std::size_t k = 0; k < layers.size(); ++k) {
+      const plot::PltLayer& l = layers[k];
+      const std::string name = l.name_string();
+      const uint8_t colour = l.pen;
       if (name.starts_with("DRILL")) st_.drill_layer = colour;
       if (colour >= 1 && colour <= 15) st_.layer_enabled[colour] = true;
-      const int place = k % 24, line = 9 + place % 12;
+      const int place = static_cast<int>(k % 24), line = 9 + place % 12;
       const bool right = place >= 12;
       put_text(s_, 7, line, right ? 49 : 12, format("%3d", colour));
-      put_text(s_, 7, line, right ? 56 : 19, format("%2x", entry[7]));
+      put_text(s_, 7, line, right ? 56 : 19, format("%2x", l.layer));
       put_text(s_, 7, line, right ? 64 : 27, name);
     }
     st_.records_start = in.offset();
+    // Every layer reads the records again from here: a plot cut short is refused before a tape is begun,
+    // not converted as far as each pass goes.
+    if (const plot::ReadStatus records = plot::check_records(in); records.cut_short() ||
+                                                                  records.code == plot::ReadCode::IoError)
+      refuse_plot(records);
+  }
+
+  // A plot that ends inside its header, layer table or a record, or cannot be read.
+  [[noreturn]] void refuse_plot(const plot::ReadStatus& s) {
+    if (!s.cut_short()) fatal(format("Can't read PLT-File [%s]\n", st_.input_name.c_str()));
+    fatal(format("Input File [%s] %s\n", st_.input_name.c_str(), plot::describe_cut(s).c_str()));
   }
 
   void propose_scale() {

@@ -311,6 +311,22 @@ TEST_F(Program, ARunWithoutMenuNeedsBothNamesAndSaysThatThePlotIsMissing) {
   EXPECT_EQ(file("KTPHOTO.LOG"), "Can't open PLT-File [NOFILE.PLT]\r\n");
 }
 
+TEST_F(Program, APlotCutShortIsRefusedWithWhereItEndsBeforeTheTapeIsTouched) {
+  write_file(dir_ / "KTPHOTO.CFP", cfp(0, "10", "1000"));
+  const std::string kinds = read_file(fs::path(ZAVR_DATA_DIR) / "SAMPLES" / "KINDS.PLT");
+  const std::string old_tape = "R0000M the tape of an earlier run";
+  for (const plot::testing::Cut& c : plot::testing::cuts_inside(kinds)) {
+    write_file(dir_ / "CUT.PLT", kinds.substr(0, c.length));
+    write_file(dir_ / "O.PLO", old_tape);
+    const frontend::RunResult r = ktphoto({"-r", "-s", "1", "CUT.PLT", "O.PLO"});
+    const std::string message = "Input File [CUT.PLT] " + plot::testing::cut_text(c);
+    EXPECT_EQ(r.status, 1) << c.length;
+    EXPECT_EQ(r.out, message + "\n") << c.length;
+    EXPECT_TRUE(file("KTPHOTO.LOG").starts_with(message + "\r\n")) << c.length;
+    EXPECT_EQ(file("O.PLO"), old_tape) << c.length;
+  }
+}
+
 TEST_F(Program, AnOwnFileThatIsThereButCannotBeUsedIsAFatalStopNotTheDefaults) {
   write_file(dir_ / "ONE.PLT", one_layer_plot({}));
   struct Case {

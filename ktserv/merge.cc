@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "dos/codepage.h"
 #include "dos/format.h"
@@ -27,6 +28,50 @@ MergeStatus failed(std::string log, bool bell = true) { return {MergeStatus::fai
 
 MergeStatus refused(const plot::LoadStatus& s, const std::string& name) {
   return failed(LoadErrorText(s, name) + "\n");
+}
+
+// The records of one input after its header, each handed to `take`; the refusal of a record the merge
+// cannot take (one cut short, an unknown type word, a PEN outside 1..16), if any.
+template <class Take>
+std::optional<MergeStatus> read_records(plot::ByteSource& src, plot::Reader& reader, const std::string& name,
+                                        Take&& take) {
+  plot::Record r;
+  for (;;) {
+    const uint64_t at = src.offset();
+    const plot::ReadStatus s = reader.next(r);
+    if (s.code == plot::ReadCode::End) return std::nullopt;
+    if (!s.ok()) return refused(plot::load_status(s), name);
+    if (r.kind == plot::Kind::Pen && (r.byte3 < 1 || r.byte3 > plot::kPenCount)) {
+      plot::LoadStatus bad{plot::LoadCode::BadPen, at, r.type};
+      bad.pen = r.byte3;
+      return refused(bad, name);
+    }
+    take(r);
+  }
+}
+
+// The records of every input, one after another, each input after the first starting on pen 1 unless it
+// starts with a PEN record. The refusal that stopped the copy, if any.
+std::optional<MergeStatus> copy_records(const std::vector<std::string>& inputs, plot::ByteSink& sink) {
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    const std::string& name = inputs[i];
+    dos::File in = dos::open_file(name, "rb");
+    if (!in) return failed(format("Can't open Input file [%s]\n", name.c_str()));
+    plot::ByteSource src(in.get());
+    plot::Reader reader(src);
+    plot::PltHeader h;
+    std::vector<plot::PltLayer> own;
+    if (!reader.read_header(h, own).ok())  // it changed since the first pass
+      return failed(format("Can't open Input file [%s]\n", name.c_str()));
+    bool first = true;
+    const auto copy = [&](const plot::Record& r) {
+      if (first && i > 0 && r.kind != plot::Kind::Pen) plot::write_record(sink, plot::make_pen(1));
+      plot::write_record(sink, r);
+      first = false;
+    };
+    if (std::optional<MergeStatus> e = read_records(src, reader, name, copy)) return e;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -59,6 +104,8 @@ MergeStatus merge_files(const std::vector<std::string>& inputs, const std::strin
         return refused(l, name);
       }
     }
+    // Every record the copy would refuse is refused now, before the output is made.
+    if (std::optional<MergeStatus> e = read_records(src, reader, name, [](const plot::Record&) {})) return *e;
     merged.xmin = std::min(merged.xmin, h.xmin);
     merged.ymin = std::min(merged.ymin, h.ymin);
     merged.xmax = std::max(merged.xmax, h.xmax);
@@ -81,37 +128,15 @@ MergeStatus merge_files(const std::vector<std::string>& inputs, const std::strin
     out.abandon();
     return s;
   };
+  std::optional<MergeStatus> refusal;
   bool ok = true;
-  {
+  {  // the sink is done with the file before the file is closed, refusal or not
     plot::ByteSink sink(out.get());
     plot::write_header(sink, merged, layers);
-    plot::Record r;
-    for (std::size_t i = 0; i < inputs.size(); ++i) {
-      const std::string& name = inputs[i];
-      dos::File in = dos::open_file(name, "rb");
-      if (!in) return give_up(failed(format("Can't open Input file [%s]\n", name.c_str())));
-      plot::ByteSource src(in.get());
-      plot::Reader reader(src);
-      plot::PltHeader h;
-      std::vector<plot::PltLayer> own;
-      if (!reader.read_header(h, own).ok())  // it changed since the first pass
-        return give_up(failed(format("Can't open Input file [%s]\n", name.c_str())));
-      for (bool first = true;; first = false) {
-        const uint64_t at = src.offset();
-        const plot::ReadStatus s = reader.next(r);
-        if (s.code == plot::ReadCode::End) break;
-        if (!s.ok()) return give_up(refused(plot::load_status(s), name));
-        if (r.kind == plot::Kind::Pen && (r.byte3 < 1 || r.byte3 > plot::kPenCount)) {
-          plot::LoadStatus bad{plot::LoadCode::BadPen, at, r.type};
-          bad.pen = r.byte3;
-          return give_up(refused(bad, name));
-        }
-        if (first && i > 0 && r.kind != plot::Kind::Pen) plot::write_record(sink, plot::make_pen(1));
-        plot::write_record(sink, r);
-      }
-    }
+    refusal = copy_records(inputs, sink);
     ok = sink.flush();
   }
+  if (refusal) return give_up(*refusal);
   ok = ok && out.commit();
   if (!ok)
     return give_up(failed(format("*** Error: Ошибка записи. Файл [%s] не записан.\n"_cp866, output.c_str())));
@@ -128,12 +153,13 @@ std::string with_extension(std::string name) {
   return name;
 }
 
-bool is_an_input(const RunState& st, int count) {
+// The input that the output name names (by name or by file identity), or nullptr.
+const std::string* input_named_as_output(const RunState& st, int count) {
   for (int i = 0; i < count; ++i) {
     const std::string& in = st.merge_inputs[static_cast<std::size_t>(i)];
-    if (in == st.output_name || dos::same_file(in, st.output_name)) return true;
+    if (in == st.output_name || dos::same_file(in, st.output_name)) return &in;
   }
-  return false;
+  return nullptr;
 }
 
 // Edits a name at (row, column) after its label; false on Esc. `typed` tells whether anything was typed.
@@ -159,9 +185,9 @@ bool ask_output(RunState& st, int count) {
     }
     st.output_name = with_extension(st.output_name);
     put_text(st.screen, kNormal, kFieldRow, 62, format("%-12.12s", st.output_name.c_str()));
-    if (!is_an_input(st, count)) return true;
-    bell(st.screen);
-    show_message(st.screen, kMsgSameNames);
+    const std::string* input = input_named_as_output(st, count);
+    if (!input) return true;
+    RefuseSameFile(st, *input, st.output_name);
   }
 }
 
@@ -170,10 +196,10 @@ int name_dialog(RunState& st) {
   if (st.merge_count() > 0) {
     const int count = st.merge_count();
     if (!st.merge_output.empty()) st.output_name = st.merge_output;
-    if (!is_an_input(st, count)) return count;
+    const std::string* input = input_named_as_output(st, count);
+    if (!input) return count;
     // An output that is one of the inputs would truncate it: ask for another one.
-    bell(st.screen);
-    show_message(st.screen, kMsgSameNames);
+    RefuseSameFile(st, *input, st.output_name);
     return ask_output(st, count) ? count : 0;
   }
   for (;;) {

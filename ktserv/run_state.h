@@ -118,6 +118,10 @@ struct RunState : Settings {
 // client's exit, which tests take over).
 [[noreturn]] void FatalError(RunState& st, std::string_view cp866);
 
+// The bell and message 8: the output named is an input. A batch run says it in the log as well, with both
+// names, as the status line is gone when the run ends.
+void RefuseSameFile(RunState& st, const std::string& input, const std::string& output);
+
 // The log text of a plot that cannot be loaded (cp866), naming the file and the offset concerned.
 std::string LoadErrorText(const plot::LoadStatus& s, const std::string& name);
 

@@ -168,7 +168,11 @@ TEST_F(Program, AnOutputThatIsTheInputUnderAnotherNameIsNeverOpened) {
     const frontend::RunResult r = ktserv({"-mv", "1", "1", "IN.PLT", out});
     EXPECT_EQ(r.status, 1) << out;
     EXPECT_EQ(file("IN.PLT"), str(board())) << out;
-    EXPECT_EQ(log(), "*** Error: Имя файла не задано, операция не выполнена.\r\n") << out;
+    // Why the name was asked for again, then that none came (the end of standard input).
+    const std::string why = "*** Error: Входной и выходной файлы должны быть разными: [IN.PLT] и [" + out +
+                            "] - один и тот же файл.\r\n";
+    EXPECT_EQ(log(), why + "*** Error: Имя файла не задано, операция не выполнена.\r\n") << out;
+    EXPECT_NE(r.out.find(why.substr(0, why.size() - 2) + "\n"), std::string::npos) << out << r.out;
   }
 }
 
@@ -179,7 +183,8 @@ TEST_F(Program, PlotsThatCannotBeLoadedAreRefusedWithTheirOffset) {
     std::string log;
   };
   const Case cases[] = {
-      {"SHORT.PLT", Build().w({0x804E, 4, 0}).b, "*** Error: Файл [SHORT.PLT] короче заголовка PLT-файла (20 байт).\r\n"},
+      {"SHORT.PLT", Build().w({0x804E, 4, 0}).b,
+       "*** Error: Файл [SHORT.PLT] кончается внутри заголовка PLT-файла, после 6 байт из 20.\r\n"},
       {"CUT.PLT", Build().header(0, 0, 1, 1).pen(1).w({0x80A8, 0, 1}).b,
        "*** Error: Файл [CUT.PLT] кончается внутри записи [0x80a8], смещение 24.\r\n"},
       {"PEN17.PLT", Build().header(0, 0, 1, 1).pen(17).b,
@@ -202,6 +207,34 @@ TEST_F(Program, PlotsThatCannotBeLoadedAreRefusedWithTheirOffset) {
     std::erase(shown, '\r');
     EXPECT_EQ(r.out, shown) << c.name;
     EXPECT_FALSE(exists(dir_ / "OUT.PLT")) << c.name;
+  }
+}
+
+TEST_F(Program, APlotCutShortIsRefusedWithWhereItEndsBeforeTheOutputIsTouched) {
+  const std::string kinds = read_file(fs::path(ZAVR_DATA_DIR) / "SAMPLES" / "KINDS.PLT");
+  const std::string old_output = "the output of an earlier run";
+  for (const plot::testing::Cut& c : plot::testing::cuts_inside(kinds)) {
+    char text[128];
+    if (c.code == plot::ReadCode::ShortHeader)
+      std::snprintf(text, sizeof text, "Файл [CUT.PLT] кончается внутри заголовка PLT-файла, после %zu байт из 20.",
+                    c.length);
+    else if (c.code == plot::ReadCode::ShortLayerTable)
+      std::snprintf(text, sizeof text, "Файл [CUT.PLT] кончается в таблице слоев, смещение %llu.",
+                    static_cast<unsigned long long>(c.offset));
+    else
+      std::snprintf(text, sizeof text, "Файл [CUT.PLT] кончается внутри записи [0x%4.4x], смещение %llu.",
+                    unsigned{c.type}, static_cast<unsigned long long>(c.offset));
+    const std::string message = "*** Error: " + std::string(text) + "\r\n";
+    write_file(dir_ / "CUT.PLT", kinds.substr(0, c.length));
+    // A transform loads the whole plot; the merge looks at every input before it makes its output.
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"-ro", "90", "CUT.PLT", "O.PLT"},
+                                                 std::vector<std::string>{"-add", "CUT.PLT", "O.PLT"}}) {
+      write_file(dir_ / "O.PLT", old_output);
+      const frontend::RunResult r = ktserv(args);
+      EXPECT_EQ(r.status, 1) << args[0] << " " << c.length;
+      EXPECT_TRUE(log().starts_with(message)) << args[0] << " " << c.length << log();
+      EXPECT_EQ(file("O.PLT"), old_output) << args[0] << " " << c.length;
+    }
   }
 }
 
@@ -395,6 +428,7 @@ TEST_F(Program, AMergeThatCannotFinishLeavesNoOutput) {
   plot(dir_ / "L101.PLT", layers(101, 0));
   plot(dir_ / "L1.PLT", layers(1, 200));
   plot(dir_ / "CUT.PLT", Build().header(0, 0, 1, 1).pen(1).w({0x80A1, 1}).b);
+  plot(dir_ / "PEN0.PLT", Build().header(0, 0, 1, 1).pen(1).line(1, 0, 0, 1, 1).pen(0).line(1, 0, 0, 1, 1).b);
 
   EXPECT_EQ(ktserv({"-add", "L100.PLT", "OUT.PLT"}).status, 0);  // exactly 100 is allowed
   fs::remove(dir_ / "OUT.PLT");
@@ -409,6 +443,8 @@ TEST_F(Program, AMergeThatCannotFinishLeavesNoOutput) {
       {{"-add", "L1.PLT", "CUT.PLT", "OUT.PLT"},
        "*** Error: Файл [CUT.PLT] кончается внутри записи [0x80a1], смещение 24.\r\n"},
       {{"-add", "L1.PLT", "NONE.PLT", "OUT.PLT"}, "Can't open Input file [NONE.PLT]\r\n"},
+      // A PEN 0 in the second input: refused before the output is made, no write meets a closed file.
+      {{"-add", "L1.PLT", "PEN0.PLT", "OUT.PLT"}, "*** Error: Недопустимый номер пера [0] в файле [PEN0.PLT], смещение 36.\r\n"},
   };
   for (const Case& c : cases) {
     const frontend::RunResult r = ktserv(c.args);
@@ -430,8 +466,22 @@ TEST_F(Program, AMergeInputThatIsNoPlotStopsTheProgramAsTheLoaderDoes) {
 TEST_F(Program, AMergeOutputThatIsAnInputIsRefused) {
   plot(dir_ / "A.PLT", board());
   plot(dir_ / "B.PLT", board());
-  const frontend::RunResult r = ktserv({"-add", "A.PLT", "B.PLT", "b.plt"});
-  EXPECT_EQ(r.status, 1);
+  const struct {
+    std::vector<std::string> args;
+    std::string input;
+  } cases[] = {
+      {{"-add", "A.PLT", "B.PLT", "b.plt"}, "B.PLT"},
+      {{"-add", "A.PLT", "./a.plt"}, "A.PLT"},
+  };
+  for (const auto& c : cases) {
+    const frontend::RunResult r = ktserv(c.args);
+    EXPECT_EQ(r.status, 1) << c.args.back();
+    const std::string why = "*** Error: Входной и выходной файлы должны быть разными: [" + c.input + "] и [" +
+                            c.args.back() + "] - один и тот же файл.";
+    EXPECT_EQ(log(), why + "\r\n") << c.args.back();
+    EXPECT_NE(r.out.find(why + "\n"), std::string::npos) << c.args.back() << r.out;
+  }
+  EXPECT_EQ(file("A.PLT"), str(board()));
   EXPECT_EQ(file("B.PLT"), str(board()));
 }
 

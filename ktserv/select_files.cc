@@ -76,6 +76,14 @@ int abandoned(RunState& st) {
 
 bool is_a_name(const std::string& name) { return !name.empty() && name != kNamePlaceholder; }
 
+void RefuseSameFile(RunState& st, const std::string& input, const std::string& output) {
+  bell(st.screen);
+  show_message(st.screen, kMsgSameNames);
+  if (st.batch())
+    st.log.printf("*** Error: Входной и выходной файлы должны быть разными: [%s] и [%s] - один и тот же файл.\n"_cp866,
+                  input.c_str(), output.c_str());
+}
+
 void ReleasePlot(RunState& st) {
   if (!st.preview_on()) show_message(st.screen, kMsgReleasing);
   plot::FreePlot(st.model);
@@ -90,7 +98,8 @@ std::string LoadErrorText(const plot::LoadStatus& s, const std::string& name) {
     case plot::LoadCode::BadVersion: return "Illegal vers. ZAVR not 1.31, 2.0, 3.0 or not 4.50\n";
     case plot::LoadCode::UnknownType: return format("Illegal Tip [0x%4.4x]\n", s.type);
     case plot::LoadCode::ShortHeader:
-      return format("*** Error: Файл [%s] короче заголовка PLT-файла (20 байт)."_cp866, name.c_str());
+      return format("*** Error: Файл [%s] кончается внутри заголовка PLT-файла, после %zu байт из 20."_cp866,
+                    name.c_str(), s.length);
     case plot::LoadCode::ShortLayerTable:
       return format("*** Error: Файл [%s] кончается в таблице слоев, смещение %llu."_cp866, name.c_str(), at);
     case plot::LoadCode::TruncatedRecord:
@@ -145,8 +154,7 @@ int SelectFiles(RunState& st) {
     }
     // The same file under another spelling (case, ".\", a path, a link) would be replaced by the plot.
     if (st.output_name == st.input_name || dos::same_file(st.input_name, st.output_name)) {
-      bell(s);
-      show_message(s, kMsgSameNames);
+      RefuseSameFile(st, st.input_name, st.output_name);
       st.set_names_given(0);
       continue;
     }

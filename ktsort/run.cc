@@ -45,7 +45,13 @@ class Session {
   int run() {
     drvclient::ui_title_box(kit_, "KT-SORT", "4.504", "Pen-travel optimiser for plot files",
                             "Every pen's records in the order of the shortest idle travel", "1992");
-    if (!ask_file_names(s_, st_.names)) return fatal("До свидания!"_cp866);
+    switch (ask_file_names(s_, st_.names)) {
+      case NamesAnswer::given: break;
+      case NamesAnswer::escaped: return fatal("До свидания!"_cp866);
+      case NamesAnswer::input_ended:
+        return fatal("End of standard input at the file-name prompt; nothing written (give the names on the "
+                     "command line)\n");
+    }
     if (!log_.open(kLogName, {st_.names.input}))
       return fatal(format("Can't open [%s]%s\n", kLogName, log_.own_refusal().c_str()));
     if (Error e = open_files()) return fatal(*e);
@@ -64,6 +70,9 @@ class Session {
     show_status(s_, kStatusPressKey, false);
     dos::get_key();
     drvclient::ui_graph_mode(kit_, -1);
+    // Records not in the output are no secret of the log: KTSERV and KTPHOTO draw those before the first
+    // PEN with pen 1, this output has none of them.
+    dos::con_write(left_out_);
     return 0;
   }
 
@@ -82,6 +91,14 @@ class Session {
       if (out_id == dos::file_id(kLogName))
         return format("Output and log are the same file [%s]\n", output_shown().c_str());
     }
+    // The passes read the records once more per pen: a plot cut short is refused before the output is opened.
+    {
+      plot::ByteSource whole(in_.get());
+      const plot::ReadStatus s = plot::check_plot(whole);
+      if (s.cut_short()) return cut_short(s);
+      if (s.code == plot::ReadCode::IoError) return std::string("Read error in the input file\n");
+    }
+    std::rewind(in_.get());
     out_ = dos::OutputFile::open(st_.names.output);
     if (!out_) return format("Can't open [%s]%s\n", output_shown().c_str(), out_.own_refusal().c_str());
     out_sink_ = std::make_unique<plot::ByteSink>(out_.get());
@@ -103,7 +120,10 @@ class Session {
     show_report(s_, true, counting_.stats, head_.pen_used[16]);
     const LeftOut& l = counting_.left_out;
     const auto left = [&](uint64_t n, const char* why) {
-      if (n > 0) log_.printf("Пропущено записей: %llu (%s).\n"_cp866, static_cast<unsigned long long>(n), why);
+      if (n == 0) return;
+      const std::string line = format("Пропущено записей: %llu (%s).\n"_cp866, static_cast<unsigned long long>(n), why);
+      log_.write(line);
+      left_out_ += line;
     };
     left(l.outside_window, "вне окна чертежа"_cp866);
     left(l.no_pen, "до первой записи PEN или на карандаше 0"_cp866);
@@ -185,6 +205,7 @@ class Session {
   PlotHead head_;
   uint64_t data_start_ = 0;
   Counting counting_;
+  std::string left_out_;  // the lines of the records left out, for standard output at the end
 };
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Runs the pipe program itself in a scratch directory: names, messages on stdout (UTF-8), exit
-// statuses and the width table found through ZAVRDRV.SYS.
+// statuses and the width table found through ZAVRDRV.SYS; and the installed samples cut short.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -7,11 +7,15 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "dos/testing_tempdir.h"
 #include "machine/frontend/test_run.h"
+#include "pipe/kir.h"
+#include "plot/plot_testing.h"
 
 namespace {
 
@@ -105,6 +109,51 @@ TEST_F(PipeProgram, RefusalsAndTheirMessages) {
   }
   EXPECT_EQ(get(work_ / "SAME.KIR"), kPlot);  // never truncated
   EXPECT_EQ(std::distance(fs::directory_iterator(work_), fs::directory_iterator()), 1);
+}
+
+TEST_F(PipeProgram, APlotCutShortIsRefusedWithWhereItEnds) {
+  // KINDS.PLT: a 20-byte header, then the layers ONE, TWO and THREE on pens 1, 2 and 3.
+  const std::string kinds = read_file(fs::path(ZAVR_DATA_DIR) / "SAMPLES" / "KINDS.PLT");
+  const std::string lines[] = {"\tONE       \t1\n", "\tTWO       \t2\n", "\tTHREE     \t3\n"};
+  const std::string old_kir = "the KIR of an earlier run";
+  for (const plot::testing::Cut& c : plot::testing::cuts_inside(kinds)) {
+    write_file(work_ / "CUT.PLT", kinds.substr(0, c.length));
+    write_file(work_ / "CUT.KIR", old_kir);
+    // The layer listing as far as the file holds whole entries, then where it ends.
+    std::string said;
+    if (c.length >= 20) said = "\tИмя слоя        Номер карандаша для рисования\n";
+    for (std::size_t i = 0; i < 3; ++i)
+      if (c.length >= 28 + 8 * i) said += lines[i];
+    EXPECT_EQ(pipe({"CUT"}), 1) << c.length;
+    EXPECT_EQ(stdout_, said + "Input File " + plot::testing::cut_text(c) + "\n") << c.length;
+    EXPECT_EQ(read_file(work_ / "CUT.KIR"), old_kir) << c.length;  // replaced only by a whole KIR
+  }
+}
+
+// Every cut of every sample, converted in the process: refused, with where it ends as the last words.
+TEST(KirCuts, EveryCutOfEverySampleIsRefusedWhereItEnds) {
+  const strokefont::GlyphTable glyphs = strokefont::builtin_glyphs();
+  const strokefont::WidthTable widths{};
+  std::size_t cuts = 0;
+  for (const char* name : {"BOARD.PLT", "KINDS.PLT", "TEXTS.PLT", "POLYGONS.PLT"}) {
+    std::ifstream file(fs::path(ZAVR_DATA_DIR) / "SAMPLES" / name, std::ios::binary);
+    const std::string sample{std::istreambuf_iterator<char>(file), {}};
+    for (const plot::testing::Cut& c : plot::testing::cuts_inside(sample)) {
+      const auto* bytes = reinterpret_cast<const uint8_t*>(sample.data());
+      plot::ByteSource in(std::span<const uint8_t>(bytes, c.length));
+      std::vector<uint8_t> kir;
+      std::string last;
+      int status = 0;
+      {
+        plot::ByteSink out(kir);
+        status = kir::convert(in, out, kir::Fonts{glyphs, widths}, [&](std::string_view s) { last = s; });
+      }
+      EXPECT_EQ(status, 1) << name << " " << c.length;
+      EXPECT_EQ(last, "Input File " + plot::testing::cut_text(c) + "\n") << name << " " << c.length;
+      ++cuts;
+    }
+  }
+  EXPECT_GT(cuts, 5000u);  // the samples were there: they are cut at more than 5,000 places inside
 }
 
 TEST_F(PipeProgram, LargeFileIsCopiedAcrossBufferBoundaries) {

@@ -201,7 +201,11 @@ template <std::size_t Size, std::size_t Points>
 
 }  // namespace
 
-LoadStatus load_status(const ReadStatus& r) { return LoadStatus{from_read(r.code), r.offset, r.type}; }
+LoadStatus load_status(const ReadStatus& r) {
+  LoadStatus s{from_read(r.code), r.offset, r.type};
+  if (r.code == ReadCode::ShortHeader) s.length = r.length;
+  return s;
+}
 
 LoadStatus LoadPlot(ByteSource& src, PlotModel& model) {
   FreePlot(model);

@@ -6,7 +6,8 @@
 //                                  EDGECASES.PLT (what the programs must warn of) into DIR
 //   zavr-samples --lines MB FILE   a text-free plot of at least MB megabytes (for timing pipe)
 //   zavr-samples --texts MB FILE   a plot of at least MB megabytes of short TEXT records
-// The bulk forms print "RECORDS TEXTS" (the counts written) on stdout.
+// The bulk forms print "RECORDS TEXTS" (the counts written) on stdout. -h or --help prints the usage;
+// a usage error ends with 2.
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -398,17 +399,23 @@ bool write_bulk(const std::string& path, long megabytes, bool texts) {
   });
 }
 
+constexpr const char* kUsage =
+    "usage: zavr-samples DIR\n"
+    "       zavr-samples --lines MB FILE\n"
+    "       zavr-samples --texts MB FILE\n";
+
 int usage() {
-  std::fprintf(stderr,
-               "usage: zavr-samples DIR\n"
-               "       zavr-samples --lines MB FILE\n"
-               "       zavr-samples --texts MB FILE\n");
+  std::fputs(kUsage, stderr);
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   if (argc == 4 && (std::strcmp(argv[1], "--lines") == 0 || std::strcmp(argv[1], "--texts") == 0)) {
     char* end = nullptr;
     const long mb = std::strtol(argv[2], &end, 10);
