@@ -216,6 +216,13 @@ class TapeRoundTrip : public test::TapeTest {
     EXPECT_EQ(stats.strokes, strokes);
     EXPECT_EQ(stats.flashes, flashes);
 
+    if (model == ktphoto::kE2) {  // the field grows by twice the shift of 40 DBU
+      EXPECT_EQ(r.header.name, "BOARD");
+      EXPECT_EQ(r.header.field_x, static_cast<int32_t>((plot.window.xmax - plot.window.xmin + 80) * scale * 100));
+      EXPECT_EQ(r.header.field_y, static_cast<int32_t>((plot.window.ymax - plot.window.ymin) * scale * 100));
+      EXPECT_EQ(r.header.shift_x, static_cast<int32_t>(40 * scale * 100));
+      EXPECT_EQ(r.header.shift_y, 0.0);
+    }
     if (c.tape_header) {
       EXPECT_EQ(r.header.name, "BOARD.PLO");
       EXPECT_EQ(r.header.shift_x, 40 * config.input_unit / 1000);
