@@ -218,20 +218,18 @@ int run_zavr_view(const std::vector<std::string>& args) {
   artwork::Board board;
   Feed feed;
   std::optional<PlotFeed> plot_feed;
+  std::optional<tape::TapePicture> tape_picture;
   if (tape::is_tape_file(o.plot_name, o.tape)) {
-    // A tape: what the machine exposes, held in memory, and a line of statistics.
-    std::optional<tape::OpenTape> t = tape::open_tape(o.plot_name, o.tape, &error);
-    if (!t) return fail(error);
-    tape::BoardSink drawing(t->settings.slide, t->units, o.travel);
-    tape::TapeStatistics stats;
-    tape::BothSinks both(drawing, stats);
-    tape::ReadResult read;
-    if (!tape::read_open_tape(*t, o.plot_name, both, &read, &error)) return fail(error);
-    board = drawing.finish();
+    // A tape: what the machine exposes, read anew for each layer, and a line of statistics.
+    tape_picture.emplace(o.plot_name, o.tape, o.travel);
+    std::string statistics;
+    if (!tape_picture->read_frame(board, &statistics, &error)) return fail(error);
     for (const std::string& note : board.notes) std::fprintf(stderr, "zavr-view: %s", note.c_str());
-    std::printf("%s: %s\n", tape::model_name(t->model), stats.line(t->units.unit_mm * 1000).c_str());
+    std::printf("%s\n", statistics.c_str());
     std::fflush(stdout);
-    feed = board_feed(board);
+    feed = [&tape = *tape_picture](size_t index, const Take& take, std::string* failed) {
+      return tape.read_layer(index, [&take](const artwork::Items& part) { take(shapes_of(part)); }, failed);
+    };
   } else {
     std::optional<artwork::Settings> settings = artwork::find_settings(&error);
     if (!settings) return fail(error);

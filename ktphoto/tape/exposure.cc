@@ -168,6 +168,14 @@ std::vector<artwork::Point> square_stroke(artwork::Point a, artwork::Point b, do
   return hull;
 }
 
+BoardSink::BoardSink(const ktphoto::Slide& slide, const ExposureUnits& units, bool travel, int layer,
+                     artwork::Point origin, std::function<void(const artwork::Items& part)> take)
+    : BoardSink(slide, units, travel) {
+  layer_ = layer;
+  origin_ = origin;
+  take_ = std::move(take);
+}
+
 BoardSink::BoardSink(const ktphoto::Slide& slide, const ExposureUnits& units, bool travel)
     : slide_(slide), units_(units), travel_(travel) {
   board_.layers.push_back({});
@@ -195,42 +203,45 @@ void BoardSink::extend(double x, double y, double margin) {
 
 void BoardSink::event(const TapeEvent& e) {
   const double k = units_.unit_mm;
+  // Extents in the tape's coordinates, items moved by the origin when it is known.
   const artwork::Point from{e.x0 * k, e.y0 * k}, to{e.x * k, e.y * k};
+  const artwork::Point a{from.x - origin_.x, from.y - origin_.y}, b{to.x - origin_.x, to.y - origin_.y};
   artwork::Layer& exposure = board_.layers[0];
   switch (e.kind) {
     case TapeEvent::select: break;
     case TapeEvent::move:
-      if (travel_) board_.layers[1].strokes.push_back({from, to, 0});
+      if (travel_) board_.layers[1].strokes.push_back({a, b, 0});
       extend(to.x, to.y, 0);
       break;
     case TapeEvent::stroke: {
       const double w = width_mm(e.aperture);
       const ktphoto::ApertureEntry* s = machine_aperture(slide_, e.aperture);
-      if (s && s->shape == ktphoto::kSquare) exposure.regions.push_back({{square_stroke(from, to, w)}, {}});
-      else exposure.strokes.push_back({from, to, w});
+      if (s && s->shape == ktphoto::kSquare) exposure.regions.push_back({{square_stroke(a, b, w)}, {}});
+      else exposure.strokes.push_back({a, b, w});
       extend(from.x, from.y, w / 2);
       extend(to.x, to.y, w / 2);
       break;
     }
     case TapeEvent::arc: {
-      artwork::Arc a;
-      a.centre = {e.cx * k, e.cy * k};
-      a.radius = std::hypot(from.x - a.centre.x, from.y - a.centre.y);
-      a.start = degrees(from.y - a.centre.y, from.x - a.centre.x);
+      artwork::Arc arc;
+      const artwork::Point centre{e.cx * k, e.cy * k};
+      arc.centre = {centre.x - origin_.x, centre.y - origin_.y};
+      arc.radius = std::hypot(from.x - centre.x, from.y - centre.y);
+      arc.start = degrees(from.y - centre.y, from.x - centre.x);
       if (e.x == e.x0 && e.y == e.y0) {
-        a.end = a.start + 360;
+        arc.end = arc.start + 360;
       } else {
-        a.end = degrees(to.y - a.centre.y, to.x - a.centre.x);
-        if (a.end <= a.start) a.end += 360;
+        arc.end = degrees(to.y - centre.y, to.x - centre.x);
+        if (arc.end <= arc.start) arc.end += 360;
       }
-      a.width = width_mm(e.aperture);
-      extend(a.centre.x, a.centre.y, a.radius + a.width / 2);
-      exposure.arcs.push_back(a);
+      arc.width = width_mm(e.aperture);
+      extend(centre.x, centre.y, arc.radius + arc.width / 2);
+      exposure.arcs.push_back(arc);
       break;
     }
     case TapeEvent::flash: {
       artwork::Flash f;
-      f.at = from;
+      f.at = a;
       f.aperture = e.aperture;
       if (const ktphoto::ApertureEntry* s = machine_aperture(slide_, e.aperture)) {
         f.shape = s->shape == ktphoto::kSquare ? artwork::Shape::square : artwork::Shape::round;
@@ -240,34 +251,88 @@ void BoardSink::event(const TapeEvent& e) {
       } else {
         width_mm(e.aperture);  // noted
       }
-      extend(f.at.x, f.at.y, std::max(f.size_x, f.size_y) / 2);
+      extend(from.x, from.y, std::max(f.size_x, f.size_y) / 2);
       exposure.flashes.push_back(f);
       break;
     }
   }
+  if (layer_ == -2) return;
+  // Streaming: the other layer's item is dropped, the kept ones go on when a part is full.
+  for (size_t i = 0; i < board_.layers.size(); ++i) {
+    artwork::Layer& l = board_.layers[i];
+    if (static_cast<int>(i) != layer_) {
+      l.strokes.clear();
+      l.arcs.clear();
+      l.flashes.clear();
+      l.regions.clear();
+    }
+  }
+  if (e.kind != TapeEvent::select) part_bytes_ += sizeof(artwork::Region) + 8 * sizeof(artwork::Point);
+  if (part_bytes_ >= 4u << 20) hand_on();
+}
+
+void BoardSink::hand_on() {
+  if (layer_ < 0 || static_cast<size_t>(layer_) >= board_.layers.size()) return;
+  artwork::Layer& l = board_.layers[static_cast<size_t>(layer_)];
+  const artwork::Items part{std::move(l.strokes), std::move(l.arcs), std::move(l.flashes), std::move(l.regions)};
+  if (take_) take_(part);
+  l.strokes.clear();
+  l.arcs.clear();
+  l.flashes.clear();
+  l.regions.clear();
+  part_bytes_ = 0;
 }
 
 artwork::Board BoardSink::finish() {
-  const auto move = [this](artwork::Point& p) {
-    p.x -= minx_;
-    p.y -= miny_;
-  };
-  for (artwork::Layer& l : board_.layers) {
-    for (artwork::Stroke& s : l.strokes) {
-      move(s.a);
-      move(s.b);
+  if (layer_ != -2) {
+    hand_on();
+  } else {
+    const auto move = [this](artwork::Point& p) {
+      p.x -= minx_;
+      p.y -= miny_;
+    };
+    for (artwork::Layer& l : board_.layers) {
+      for (artwork::Stroke& s : l.strokes) {
+        move(s.a);
+        move(s.b);
+      }
+      for (artwork::Region& r : l.regions)
+        for (auto& contour : r.contours)
+          for (artwork::Point& p : contour) move(p);
+      for (artwork::Arc& a : l.arcs) move(a.centre);
+      for (artwork::Flash& f : l.flashes) move(f.at);
     }
-    for (artwork::Region& r : l.regions)
-      for (auto& contour : r.contours)
-        for (artwork::Point& p : contour) move(p);
-    for (artwork::Arc& a : l.arcs) move(a.centre);
-    for (artwork::Flash& f : l.flashes) move(f.at);
   }
   board_.width = std::max(maxx_ - minx_, 0.001);
   board_.height = std::max(maxy_ - miny_, 0.001);
   for (int16_t a : missing_)
     board_.notes.push_back(dos::format("aperture %d is not on the slide: drawn as a hairline or a point\n", a));
   return std::move(board_);
+}
+
+bool TapePicture::read_frame(artwork::Board& frame, std::string* statistics, std::string* error) {
+  std::optional<OpenTape> t = open_tape(name_, switches_, error);
+  if (!t) return false;
+  BoardSink extent(t->settings.slide, t->units, travel_, -1, {}, {});
+  TapeStatistics stats;
+  BothSinks both(extent, stats);
+  ReadResult read;
+  if (!read_open_tape(*t, name_, both, &read, error)) return false;
+  origin_ = extent.low();
+  frame = extent.finish();
+  *statistics = std::string(model_name(t->model)) + ": " + stats.line(t->units.unit_mm * 1000);
+  return true;
+}
+
+bool TapePicture::read_layer(size_t index, const std::function<void(const artwork::Items& part)>& take,
+                             std::string* error) {
+  std::optional<OpenTape> t = open_tape(name_, switches_, error);
+  if (!t) return false;
+  BoardSink layer(t->settings.slide, t->units, travel_, static_cast<int>(index), origin_, take);
+  ReadResult read;
+  if (!read_open_tape(*t, name_, layer, &read, error)) return false;
+  layer.finish();
+  return true;
 }
 
 // D10 is a hairline for apertures the slide lacks; entry i of the slide is D11 + i.

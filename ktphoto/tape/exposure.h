@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -74,21 +75,50 @@ std::vector<artwork::Point> square_stroke(artwork::Point a, artwork::Point b, do
 // origin), so that nothing the tape exposes lies outside it.
 class BoardSink : public TapeSink {
  public:
+  // Keeps every item; finish() moves them to the board's origin.
   BoardSink(const ktphoto::Slide& slide, const ExposureUnits& units, bool travel);
+  // Keeps only the items of layer `layer` (0 the exposure, 1 the travel, -1 none: the extent alone),
+  // moved by -origin (mm) as they are made, and hands them to `take` in parts of about 4 MB.
+  BoardSink(const ktphoto::Slide& slide, const ExposureUnits& units, bool travel, int layer, artwork::Point origin,
+            std::function<void(const artwork::Items& part)> take);
   void event(const TapeEvent& e) override;
-  // The board, moved to its origin; notes name apertures the slide lacks.
+  // The board (the last part handed on when streaming); notes name apertures the slide lacks.
   artwork::Board finish();
+  // The lowest point reached (mm, the tape's coordinates): the board's origin.
+  artwork::Point low() const { return {minx_, miny_}; }
 
  private:
   double width_mm(int16_t aperture);
   void extend(double x, double y, double margin);
+  void hand_on();
 
   const ktphoto::Slide& slide_;
   ExposureUnits units_;
   bool travel_;
+  int layer_ = -2;  // streaming: the layer kept; -2 every layer, kept whole
+  artwork::Point origin_;
+  std::function<void(const artwork::Items& part)> take_;
   artwork::Board board_;
+  size_t part_bytes_ = 0;
   double minx_ = 0, miny_ = 0, maxx_ = 0, maxy_ = 0;
   std::vector<int16_t> missing_;
+};
+
+// The picture of a tape read in passes so that none holds its exposure: first the frame (the board's
+// window, layers and notes) with the statistics line, then, read anew for each, a layer's items in parts.
+class TapePicture {
+ public:
+  TapePicture(std::string dos_name, TapeSwitches switches, bool travel)
+      : name_(std::move(dos_name)), switches_(std::move(switches)), travel_(travel) {}
+  // Errors are "NAME: ..." or why the file is no tape.
+  bool read_frame(artwork::Board& frame, std::string* statistics, std::string* error);
+  bool read_layer(size_t index, const std::function<void(const artwork::Items& part)>& take, std::string* error);
+
+ private:
+  std::string name_;
+  TapeSwitches switches_;
+  bool travel_;
+  artwork::Point origin_;
 };
 
 // The Gerber X2 file of a tape's exposure ("%TF.FileFunction,Other,Film*%"), every aperture of the slide

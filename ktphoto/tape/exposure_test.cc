@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "dos/testing_tempdir.h"
+
 namespace tape {
 namespace {
 
@@ -147,6 +149,57 @@ TEST_F(Exposure, BoardOfTheExposureAndItsTravel) {
   EXPECT_DOUBLE_EQ(b.width, 11.25);   // from -1 to the flash's far side at 10.25
   EXPECT_DOUBLE_EQ(b.height, 4.625);  // from -0.5 to the stroke's edge at 4.125
   EXPECT_EQ(b.notes, (std::vector<std::string>{"aperture 7 is not on the slide: drawn as a hairline or a point\n"}));
+}
+
+// The picture read in passes holds the same items as the board read whole.
+class TapePictureTest : public dos::testing::TempDirTest {
+ protected:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    set_env("ZAVR_ROOT", (dir_ / "root").string());  // no ZAVRDRV.SYS: the defaults
+  }
+};
+
+TEST_F(TapePictureTest, PassesGiveTheItemsOfTheWholeBoard) {
+  // EMMA-2: a stroke of aperture 16 from (1, 2) to (21, 2) mm, a flash of it at (5, 15) mm.
+  write_file("T.PLO", "R0000M15L05X00100Y00200S22\r\nL07X02100S12\r\nL03S22\r\nX00500Y01500S22\r\nR6000\r\n");
+  TapeSwitches switches;
+  switches.output_unit_um = 1000;
+  std::string error;
+  std::optional<OpenTape> t = open_tape("T.PLO", switches, &error);
+  ASSERT_TRUE(t) << error;
+  BoardSink whole_sink(t->settings.slide, t->units, true);
+  ReadResult r;
+  ASSERT_TRUE(read_open_tape(*t, "T.PLO", whole_sink, &r, &error)) << error;
+  const artwork::Board whole = whole_sink.finish();
+
+  TapePicture picture("T.PLO", switches, true);
+  artwork::Board frame;
+  std::string statistics;
+  ASSERT_TRUE(picture.read_frame(frame, &statistics, &error)) << error;
+  EXPECT_EQ(statistics, "EMMA-2: strokes 1 (arcs 0), flashes 1, aperture changes 1, exposed 20.000 mm, idle 22.852 mm");
+  EXPECT_EQ(frame.width, whole.width);
+  EXPECT_EQ(frame.height, whole.height);
+  ASSERT_EQ(frame.layers.size(), 2u);
+  EXPECT_TRUE(frame.layers[0].empty());
+  for (size_t i = 0; i < 2; ++i) {
+    artwork::Items items;
+    ASSERT_TRUE(picture.read_layer(i, [&](const artwork::Items& part) {
+      items.strokes.insert(items.strokes.end(), part.strokes.begin(), part.strokes.end());
+      items.flashes.insert(items.flashes.end(), part.flashes.begin(), part.flashes.end());
+    }, &error)) << error;
+    const artwork::Layer& l = whole.layers[i];
+    ASSERT_EQ(items.strokes.size(), l.strokes.size()) << i;
+    for (size_t k = 0; k < l.strokes.size(); ++k) {
+      EXPECT_EQ(items.strokes[k].a, l.strokes[k].a);
+      EXPECT_EQ(items.strokes[k].b, l.strokes[k].b);
+    }
+    ASSERT_EQ(items.flashes.size(), l.flashes.size()) << i;
+    for (size_t k = 0; k < l.flashes.size(); ++k) EXPECT_EQ(items.flashes[k].at, l.flashes[k].at);
+  }
+  // Travel: from the origin to the stroke, from its end to the flash.
+  EXPECT_EQ(whole.layers[1].strokes.size(), 2u);
+  EXPECT_DOUBLE_EQ(whole.layers[0].strokes[0].a.x, 1.9);  // the round end reaches -0.9 mm
 }
 
 }  // namespace
