@@ -40,12 +40,12 @@ std::optional<TapeModel> model_from_name(std::string_view name) {
     }
     n = cp;
   }
-  if (n == "EMMA-2" || n == "EMMA2") return TapeModel::emma2;
-  if (n == "KPA-1200" || n == "KPA1200" || n == "КПА-1200"_cp866 || n == "КПА1200"_cp866) return TapeModel::kpa1200;
-  if (n == "MINSK" || n == "МИНСК"_cp866 || n == "M-2005") return TapeModel::minsk;
-  if (n == "E-2" || n == "E2") return TapeModel::e2;
-  if (n == "E-30" || n == "E30") return TapeModel::e30;
-  if (n == "ADMAP" || n == "ADMAP-4A" || n == "ADMAP4A") return TapeModel::admap;
+  if (n == "EMMA-2") return TapeModel::emma2;
+  if (n == "KPA-1200" || n == "КПА-1200"_cp866) return TapeModel::kpa1200;
+  if (n == "MINSK" || n == "МИНСК"_cp866) return TapeModel::minsk;
+  if (n == "E-2") return TapeModel::e2;
+  if (n == "E-30") return TapeModel::e30;
+  if (n == "ADMAP") return TapeModel::admap;
   return std::nullopt;
 }
 
