@@ -32,7 +32,9 @@ TEST_F(OwnTools, AnswerHelpAndRefuseAnUnknownSwitchWithTheirUsage) {
        "       [--slide SLD] [--unit UM] [--travel]\n",
        1},
       {bin + "/zavr-gerber",
-       "usage: zavr-gerber BOARD.PLT|TAPE.PLO [-o DIR] [-s SCALE] [--tape MODEL] [--slide SLD] [--unit UM]\n", 1},
+       "usage: zavr-gerber BOARD.PLT|TAPE.PLO [-o DIR] [-s SCALE] [-l NAME=ROLE]... [-m MAPFILE] [-d DRILL]\n"
+       "       [--tape MODEL] [--slide SLD] [--unit UM]\n",
+       1},
       {bin + "/zavr-samples",
        "usage: zavr-samples DIR\n       zavr-samples --lines MB FILE\n       zavr-samples --texts MB FILE\n", 2},
       {src + "/tools/demo", "usage: tools/demo [BUILD]\n", 1},
