@@ -16,7 +16,6 @@
 #include "dos/codepage.h"
 #include "gerber/gerber.h"
 #include "gerber/layers.h"
-#include "dos/output_file.h"
 #include "ktphoto/tape/exposure.h"
 
 namespace gerber {
@@ -105,25 +104,26 @@ std::string job_file(const std::vector<Written>& files, const artwork::Board& bo
   return out + "\n  ]\n}\n";
 }
 
-// DIR/TAPE.gbr of a tape, written while the tape is read; replaced only when whole. A folder made for it
-// is removed again when the tape cannot be read.
+// DIR/TAPE.gbr of a tape: its exposure in parts from the tape's reader to the Gerber writer, the file
+// replaced only when whole. A folder made for it is removed again when the tape cannot be read.
 int tape_gerber(const std::string& tape_name, const std::string& dir, bool made, const tape::TapeSwitches& switches) {
   std::string error;
   std::optional<tape::OpenTape> t = tape::open_tape(tape_name, switches, &error);
   bool ok = t.has_value();
   if (ok) {
-    dos::OutputFile out = dos::OutputFile::open_host(dir + "/" + layer_file_name(plot_base(tape_name), 1) + ".gbr");
-    if (!out) {
-      error = out.path() + ": " + out.why();
-      ok = false;
-    } else {
-      tape::GerberSink gerber(t->settings.slide, t->units, out.get(), kVersion);
-      tape::ReadResult read;
-      ok = tape::read_open_tape(*t, tape_name, gerber, &read, &error);  // else the output is abandoned
-      if (ok && !(gerber.finish() && out.commit())) {
-        error = out.path() + ": " + out.why();
-        ok = false;
-      }
+    const std::string base = plot_base(tape_name);
+    artwork::FileWriter file(dir + "/" + layer_file_name(base, 1) + ".gbr");
+    GerberWriter gerber({"Other,Film", false, kVersion, creation_date(), base},
+                        [&file](std::string_view bytes) { file.write(bytes); });
+    // The tape's own coordinates: the film's origin is the machine's.
+    tape::BoardSink film(t->settings.slide, t->units, false, 0, {0, 0},
+                         [&gerber](const artwork::Items& part) { gerber.add(part); });
+    tape::ReadResult read;
+    ok = tape::read_open_tape(*t, tape_name, film, &read, &error);  // else the file is dropped
+    if (ok) {
+      for (const std::string& note : film.finish().notes) std::fprintf(stderr, "zavr-gerber: %s", note.c_str());
+      gerber.finish();
+      ok = file.finish(&error) && file.commit(&error);
     }
   }
   if (ok) return 0;

@@ -157,8 +157,8 @@ TEST_F(ZavrGerber, ATapeBecomesOneFilmFile) {
   EXPECT_EQ(files("out"), (std::vector<std::string>{"T.gbr"}));
   const std::string gbr = read_file("out/T.gbr");
   EXPECT_NE(gbr.find("%TF.FileFunction,Other,Film*%\n"), std::string::npos);
-  EXPECT_NE(gbr.find("%ADD11C,0.250000*%\n"), std::string::npos);
-  EXPECT_NE(gbr.find("D11*\nX1000000Y2000000D02*\nX3000000Y2000000D01*\nM02*\n"), std::string::npos);
+  EXPECT_NE(gbr.find("%ADD10C,0.250000*%\nD10*\nX1000000Y2000000D02*\nX3000000Y2000000D01*\nM02*\n"),
+            std::string::npos);
   // A tape cut short leaves the old file as it was.
   write_file("T.PLO", tape.substr(0, 40));
   EXPECT_EQ(run({"T.PLO", "-o", "out", "--tape", "EMMA-2"}), 1);

@@ -1,7 +1,6 @@
 #include "ktphoto/tape/exposure.h"
 
 #include <algorithm>
-#include <charconv>
 #include <fstream>
 #include <sstream>
 #include <cmath>
@@ -333,117 +332,6 @@ bool TapePicture::read_layer(size_t index, const std::function<void(const artwor
   if (!read_open_tape(*t, name_, layer, &read, error)) return false;
   layer.finish();
   return true;
-}
-
-// D10 is a hairline for apertures the slide lacks; entry i of the slide is D11 + i.
-GerberSink::GerberSink(const ktphoto::Slide& slide, const ExposureUnits& units, std::FILE* out,
-                       const std::string& version)
-    : slide_(slide), unit_nm_(units.unit_mm * 1e6), dbu_mm_(units.dbu_mm), out_(out) {
-  put("%TF.GenerationSoftware,ZAVR,zavr-gerber," + version + "*%\n");
-  put("%TF.FileFunction,Other,Film*%\n%TF.FilePolarity,Positive*%\n%FSLAX46Y46*%\n%MOMM*%\n%LPD*%\nG75*\n");
-  put("%ADD10C,0.000000*%\n");
-  for (int i = 0; i < ktphoto::kSlideEntries; ++i) {
-    const ktphoto::ApertureEntry& e = slide[i];
-    if (e.empty() || e.kind == ktphoto::kDrill) continue;
-    const double x = e.size_x * units.dbu_mm, y = (e.size_y ? e.size_y : e.size_x) * units.dbu_mm;
-    put(e.shape == ktphoto::kSquare ? dos::format("%%ADD%dR,%.6fX%.6f*%%\n", 11 + i, x, y)
-                                    : dos::format("%%ADD%dC,%.6f*%%\n", 11 + i, x));
-  }
-  // A round aperture of the side of every square one, for arcs.
-  for (int i = 0; i < ktphoto::kSlideEntries; ++i) {
-    const ktphoto::ApertureEntry& e = slide[i];
-    if (!e.empty() && e.kind != ktphoto::kDrill && e.shape == ktphoto::kSquare)
-      put(dos::format("%%ADD%dC,%.6f*%%\n", 11 + ktphoto::kSlideEntries + i, e.size_x * units.dbu_mm));
-  }
-  put("G01*\n");
-}
-
-void GerberSink::coordinate(char letter, int64_t nm) {
-  char buffer[24];
-  buffer[0] = letter;
-  const auto end = std::to_chars(buffer + 1, buffer + sizeof buffer, nm).ptr;
-  text_.append(buffer, end);
-}
-
-void GerberSink::xy(int32_t x, int32_t y) {
-  coordinate('X', std::llround(x * unit_nm_));
-  coordinate('Y', std::llround(y * unit_nm_));
-}
-
-void GerberSink::nm_xy(double x_mm, double y_mm) {
-  coordinate('X', std::llround(x_mm * 1e6));
-  coordinate('Y', std::llround(y_mm * 1e6));
-}
-
-void GerberSink::select(int16_t aperture, bool round) {
-  const ktphoto::ApertureEntry* e = machine_aperture(slide_, aperture);
-  int code = e ? 11 + static_cast<int>(e - &slide_[0]) : 10;
-  if (e && round && e->shape == ktphoto::kSquare) code += ktphoto::kSlideEntries;
-  if (code == current_code_) return;
-  current_code_ = code;
-  put("D");
-  char buffer[8];
-  text_.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, code).ptr);
-  put("*\n");
-}
-
-void GerberSink::event(const TapeEvent& e) {
-  switch (e.kind) {
-    case TapeEvent::select:
-    case TapeEvent::move: return;
-    case TapeEvent::flash:
-      select(e.aperture);
-      xy(e.x, e.y);
-      put("D03*\n");
-      break;
-    case TapeEvent::stroke:
-    case TapeEvent::arc: {
-      const ktphoto::ApertureEntry* s = machine_aperture(slide_, e.aperture);
-      if (e.kind == TapeEvent::stroke && s && s->shape == ktphoto::kSquare) {
-        const double k = unit_nm_ / 1e6;
-        const std::vector<artwork::Point> outline =
-            square_stroke({e.x0 * k, e.y0 * k}, {e.x * k, e.y * k}, s->size_x * dbu_mm_);
-        put("G36*\n");
-        for (size_t i = 0; i <= outline.size(); ++i) {
-          nm_xy(outline[i % outline.size()].x, outline[i % outline.size()].y);
-          put(i == 0 ? "D02*\n" : "D01*\n");
-        }
-        put("G37*\n");
-        at_known_ = false;
-        if (text_.size() >= 1 << 16) flush();
-        return;
-      }
-      select(e.aperture, true);
-      if (!at_known_ || at_x_ != e.x0 || at_y_ != e.y0) {
-        xy(e.x0, e.y0);
-        put("D02*\n");
-      }
-      if (e.kind == TapeEvent::arc) put("G03*\n");
-      xy(e.x, e.y);
-      if (e.kind == TapeEvent::arc) {
-        coordinate('I', std::llround((double(e.cx) - e.x0) * unit_nm_));
-        coordinate('J', std::llround((double(e.cy) - e.y0) * unit_nm_));
-      }
-      put("D01*\n");
-      if (e.kind == TapeEvent::arc) put("G01*\n");
-      break;
-    }
-  }
-  at_x_ = e.x;
-  at_y_ = e.y;
-  at_known_ = true;
-  if (text_.size() >= 1 << 16) flush();
-}
-
-void GerberSink::flush() {
-  if (!text_.empty() && std::fwrite(text_.data(), 1, text_.size(), out_) != text_.size()) failed_ = true;
-  text_.clear();
-}
-
-bool GerberSink::finish() {
-  put("M02*\n");
-  flush();
-  return !failed_ && std::fflush(out_) == 0;
 }
 
 }  // namespace tape

@@ -1,11 +1,11 @@
 // What a tape exposes, in millimetres, with the apertures of the slide as the machine's wheel or masks
-// hold them: an artwork board for the picture (one layer of strokes, arcs and flashes, and a layer of
-// the light-off travel when asked), or a Gerber X2 file of the exposure written as the tape is read,
-// in memory that does not grow with the tape.
+// hold them: an artwork board (one layer of strokes, arcs, flashes and the areas square apertures
+// sweep, and a layer of the light-off travel when asked), whole or in parts as the tape is read, so
+// that a picture or a Gerber film of a tape of any length takes the same memory.
 //
-//   ExposureUnits units = exposure_units(result, settings.config, unit_switch);
-//   BoardSink board(settings.slide, units, /*travel=*/true);   read_tape(bytes, options, board);
-//   GerberSink gerber(settings.slide, units, file, "1.0.0");   read_tape(...); gerber.finish();
+//   std::optional<OpenTape> t = open_tape("BOARD.PLO", switches, &error);
+//   BoardSink board(t->settings.slide, t->units, /*travel=*/true);
+//   read_open_tape(*t, "BOARD.PLO", board, &result, &error);   artwork::Board b = board.finish();
 #pragma once
 
 #include <cstdio>
@@ -119,35 +119,6 @@ class TapePicture {
   TapeSwitches switches_;
   bool travel_;
   artwork::Point origin_;
-};
-
-// The Gerber X2 file of a tape's exposure ("%TF.FileFunction,Other,Film*%"), every aperture of the slide
-// defined up front, written to `out` while the tape is read. Strokes of square apertures are the regions
-// they sweep; arcs are drawn with a round aperture of the side.
-class GerberSink : public TapeSink {
- public:
-  GerberSink(const ktphoto::Slide& slide, const ExposureUnits& units, std::FILE* out, const std::string& version);
-  void event(const TapeEvent& e) override;
-  // Writes the end of the file; false when a write failed.
-  bool finish();
-
- private:
-  void put(std::string_view s) { text_ += s; }
-  void xy(int32_t x, int32_t y);
-  void coordinate(char letter, int64_t nm);
-  void select(int16_t aperture, bool round = false);
-  void nm_xy(double x_mm, double y_mm);
-  void flush();
-
-  const ktphoto::Slide& slide_;
-  double unit_nm_;
-  double dbu_mm_;
-  std::FILE* out_;
-  std::string text_;
-  int current_code_ = -1;
-  int32_t at_x_ = 0, at_y_ = 0;
-  bool at_known_ = false;
-  bool failed_ = false;
 };
 
 }  // namespace tape

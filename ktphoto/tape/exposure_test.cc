@@ -90,36 +90,6 @@ class Exposure : public ::testing::Test {
   ExposureUnits units{0.01, 0.025};
 };
 
-TEST_F(Exposure, GerberFilmOfTheExposure) {
-  std::FILE* f = std::tmpfile();
-  ASSERT_NE(f, nullptr);
-  GerberSink gerber(slide, units, f, "9.9");
-  play(gerber);
-  ASSERT_TRUE(gerber.finish());
-  std::rewind(f);
-  std::string text;
-  for (int c = std::fgetc(f); c != EOF; c = std::fgetc(f)) text += static_cast<char>(c);
-  std::fclose(f);
-  EXPECT_EQ(text,
-            "%TF.GenerationSoftware,ZAVR,zavr-gerber,9.9*%\n"
-            "%TF.FileFunction,Other,Film*%\n"
-            "%TF.FilePolarity,Positive*%\n"
-            "%FSLAX46Y46*%\n%MOMM*%\n%LPD*%\nG75*\n"
-            "%ADD10C,0.000000*%\n"
-            "%ADD11C,0.250000*%\n"
-            "%ADD12R,0.500000X0.500000*%\n"
-            "%ADD84C,0.500000*%\n"  // entry 1's side, round, for arcs
-            "G01*\n"
-            "D11*\nX1000000Y2000000D02*\nX3000000Y2000000D01*\nX3000000Y4000000D01*\n"
-            "D12*\nX10000000Y2000000D03*\n"
-            // the square swept from (10, 2) to (10, 3) mm
-            "G36*\nX9750000Y1750000D02*\nX10250000Y1750000D01*\nX10250000Y3250000D01*\nX9750000Y3250000D01*\n"
-            "X9750000Y1750000D01*\nG37*\n"
-            "D11*\nX5000000Y2000000D02*\nG03*\nX3000000Y2000000I-1000000J0D01*\nG01*\n"
-            "D10*\nX0Y0D03*\n"
-            "M02*\n");
-}
-
 TEST_F(Exposure, BoardOfTheExposureAndItsTravel) {
   BoardSink sink(slide, units, true);
   play(sink);

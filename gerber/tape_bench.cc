@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "gerber/gerber.h"
 #include "ktphoto/tape/exposure.h"
 
 namespace {
@@ -104,13 +105,18 @@ void BM_TapeToGerber(benchmark::State& state) {
   for (auto _ : state) {
     std::rewind(f);
     tape::TapeBytes bytes(f);
-    tape::GerberSink gerber(slide, tape::exposure_units(model, config, {}), out, "bench");
+    gerber::GerberWriter gerber({"Other,Film", false, "bench", "", "BENCH"}, [out](std::string_view b) {
+      std::fwrite(b.data(), 1, b.size(), out);
+    });
+    tape::BoardSink film(slide, tape::exposure_units(model, config, {}), false, 0, {0, 0},
+                         [&gerber](const artwork::Items& part) { gerber.add(part); });
     Count count;
-    tape::BothSinks both(gerber, count);
+    tape::BothSinks both(film, count);
     tape::ReadOptions options;
     options.model = model;
     const tape::ReadResult r = tape::read_tape(bytes, options, both);
     if (r.error) state.SkipWithError(r.error->c_str());
+    film.finish();
     gerber.finish();
     commands += count.commands;
   }
