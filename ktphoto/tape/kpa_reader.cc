@@ -91,22 +91,17 @@ bool incremental_from_end(TapeBytes& in) {
   }
   const size_t end = text.rfind("\r,\n");
   if (end == std::string::npos) return false;
-  const size_t ret = text.rfind(
-      "\r\x99"
-      "20",
-      end);
-  if (ret != std::string::npos && ret + 4 < end && (text[ret + 4] == ':' || text[ret + 4] == kE)) {
-    for (size_t i = ret + 4; i < end; ++i)
-      if (text[i] >= '1' && text[i] <= '9') return true;
-    return false;
+  // The lines before the end, from the last one back.
+  const std::string start = "\r\x99";
+  for (size_t line_end = end, line; line_end > 0 && (line = text.rfind(start, line_end - 1)) != std::string::npos;
+       line_end = line) {
+    const std::string l = text.substr(line + start.size(), line_end - line - start.size());
+    const size_t args = l.find_first_of(":\x9D");
+    if (line_end == end && l.starts_with("20") && args == 2)  // the return to the origin
+      return l.find_first_of("123456789", args) != std::string::npos;
+    if (args != std::string::npos && l.find(')') == std::string::npos) return l.substr(args) != ":0\x9D" "0\n";
   }
-  const size_t line = text.rfind("\r\x99", end);
-  if (line == std::string::npos) return false;
-  const size_t colon = text.find_first_of(":\x9D", line);
-  if (colon == std::string::npos || colon > end) return false;
-  return text.substr(colon, end - colon) !=
-         ":0\x9D"
-         "0\n";
+  return false;
 }
 
 struct Line {

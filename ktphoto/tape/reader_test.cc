@@ -156,6 +156,32 @@ TEST(TapeReader, KpaAbsoluteAndIncremental) {
   }
 }
 
+TEST(TapeReader, KpaCoordinateModeFromTheEndOfTheTape) {
+  // With the head back at the origin there is no return line: the last point tells.
+  struct Case {
+    const char* text;
+    bool incremental;
+    Events events;
+  } cases[] = {
+      {"\rЩ100\n\rЩ2020:100Э100\n\rЩ40\n\rЩ20:0Э0\n\r,\n", false, {"select 2", "move 100,100", "flash a2", "move 0,0"}},
+      {"\rЩ100\n\rЩ2020:100Э100\n\rЩ40\n\rЩ20:-100Э-100\n\r,\n", true,
+       {"select 2", "move 100,100", "flash a2", "move 0,0"}},
+      {"\rЩ100\n\rЩ2020:100Э100\n\rЩ:0Э0\n\r,\n", false, {"select 2", "move 100,100", "stroke 0,0 a2"}},
+      {"\rЩ100\n\rЩ2020:100Э100\n\rЩ:-100Э-100\n\r,\n", true, {"select 2", "move 100,100", "stroke 0,0 a2"}},
+      {"\rЩ100\n\rЩ3020:100Э100\n\rЩ:0Э0\n\rЩ2020:0Э0\n\rЩ40\n\r,\n", false,
+       {"select 3", "move 100,100", "stroke 0,0 a3", "select 2", "flash a2"}},
+      {"\rЩ100\n\rЩ3020:100Э100\n\rЩ:-100Э-100\n\rЩ2040\n\r,\n", true,
+       {"select 3", "move 100,100", "stroke 0,0 a3", "select 2", "flash a2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const Read r = read(zeros(40) + kpa(dos::utf8_to_cp866(c.text)));
+    ASSERT_EQ(r.result.error, std::nullopt);
+    EXPECT_EQ(r.result.incremental, c.incremental);
+    EXPECT_EQ(r.events, c.events);
+  }
+}
+
 TEST(TapeReader, KpaCirclesAndTheSecondLensSplit) {
   // A circle of radius 500 about (1000, 1000) in absolute mode ends where it starts; with the second lens
   // starting at mask 10, mask 2 of the second lens is aperture 11.
