@@ -170,7 +170,7 @@ TEST(TapeReader, KpaCoordinateModeFromTheEndOfTheTape) {
       {"\rЩ100\n\rЩ2020:100Э100\n\rЩ:-100Э-100\n\r,\n", true, {"select 2", "move 100,100", "stroke 0,0 a2"}},
       {"\rЩ100\n\rЩ3020:100Э100\n\rЩ:0Э0\n\rЩ2020:0Э0\n\rЩ40\n\r,\n", false,
        {"select 3", "move 100,100", "stroke 0,0 a3", "select 2", "flash a2"}},
-      {"\rЩ100\n\rЩ3020:100Э100\n\rЩ:-100Э-100\n\rЩ2040\n\r,\n", true,
+      {"\rЩ100\n\rЩ3020:100Э100\n\rЩ:-100Э-100\n\rЩ2000\n\rЩ40\n\r,\n", true,
        {"select 3", "move 100,100", "stroke 0,0 a3", "select 2", "flash a2"}},
   };
   for (const Case& c : cases) {
