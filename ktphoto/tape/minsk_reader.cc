@@ -16,7 +16,6 @@ namespace tape::reading {
 namespace {
 
 constexpr int kBlank = 0x80;
-constexpr int64_t kLengthModulus = 1000000;
 
 bool odd(int b) { return __builtin_parity(static_cast<unsigned>(b)) != 0; }
 
