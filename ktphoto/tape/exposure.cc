@@ -304,8 +304,10 @@ artwork::Board BoardSink::finish() {
   }
   board_.width = std::max(maxx_ - minx_, 0.001);
   board_.height = std::max(maxy_ - miny_, 0.001);
+  // Aperture 0: the tape exposed before it selected any (an Admap tape's strokes before its first flash).
   for (int16_t a : missing_)
-    board_.notes.push_back(dos::format("aperture %d is not on the slide: drawn as a hairline or a point\n", a));
+    board_.notes.push_back(a == 0 ? std::string("exposed before any aperture is selected: drawn as a hairline or a point\n")
+                                  : dos::format("aperture %d is not on the slide: drawn as a hairline or a point\n", a));
   return std::move(board_);
 }
 

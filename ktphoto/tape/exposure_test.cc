@@ -121,6 +121,19 @@ TEST_F(Exposure, BoardOfTheExposureAndItsTravel) {
   EXPECT_EQ(b.notes, (std::vector<std::string>{"aperture 7 is not on the slide: drawn as a hairline or a point\n"}));
 }
 
+TEST_F(Exposure, AStrokeBeforeAnyApertureIsAHairline) {
+  // As an Admap tape strokes before its first aperture statement.
+  BoardSink sink(slide, units, false);
+  TapeEvent e;
+  e.kind = TapeEvent::stroke;
+  e.x = 100;
+  sink.event(e);
+  const artwork::Board b = sink.finish();
+  ASSERT_EQ(b.layers[0].strokes.size(), 1u);
+  EXPECT_EQ(b.layers[0].strokes[0].width, 0);
+  EXPECT_EQ(b.notes, (std::vector<std::string>{"exposed before any aperture is selected: drawn as a hairline or a point\n"}));
+}
+
 // The picture read in passes holds the same items as the board read whole.
 class TapePictureTest : public dos::testing::TempDirTest {
  protected:
