@@ -12,6 +12,7 @@
 #include "dos/codepage.h"
 #include "dos/testing_tempdir.h"
 #include "machine/frontend/test_run.h"
+#include "ktphoto/slide.h"
 #include "plot/plot.h"
 #include "plot/plot_testing.h"
 #include "view/png_testing.h"
@@ -169,6 +170,15 @@ TEST_F(ViewProgram, ATapeIsDrawnAsTheMachineExposesIt) {
     for (int x = 0; x < img.width; ++x)
       moved += pixel(img, x, y) == view::kBackground && pixel(travel, x, y) != view::kBackground;
   EXPECT_GT(moved, 10);
+  // Another slide: aperture 16 of 40 DBU (1 mm) makes the stroke's ends reach from 0.5 to 21.5 mm.
+  ktphoto::Slide slide = ktphoto::builtin_slide();
+  for (int i = 0; i < ktphoto::kSlideEntries; ++i)
+    if (slide[i].number == 16) slide[i].size_x = slide[i].size_y = 40;
+  write_file("OTHER.SLD", ktphoto::format_slide(slide));
+  ASSERT_EQ(view({"T.PLO", "-o", "SLIDE.PNG", "--dpi", "25.4", "--unit", "1000", "--slide", "OTHER.SLD"}), 0);
+  EXPECT_EQ(view::testing::decode_png(read_file("SLIDE.PNG")).width, 22);
+  EXPECT_EQ(view({"T.PLO", "-o", "C.PNG", "--slide", "NONE.SLD"}), 1);
+  EXPECT_EQ(err_, "zavr-view: NONE.SLD: the slide cannot be read\n");
   // A tape that is none of the machine's, or cut short: the reason with the byte, no picture.
   write_file("CUT.PLO", std::string(kTape).substr(0, 15));
   EXPECT_EQ(view({"CUT.PLO", "-o", "C.PNG"}), 1);
