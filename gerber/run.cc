@@ -16,13 +16,15 @@
 #include "dos/codepage.h"
 #include "gerber/gerber.h"
 #include "gerber/layers.h"
+#include "ktphoto/tape/exposure.h"
 
 namespace gerber {
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: zavr-gerber BOARD.PLT [-o DIR] [-s SCALE] [-l NAME=ROLE]... [-m MAPFILE] [-d DRILL]\n";
+    "usage: zavr-gerber BOARD.PLT|TAPE.PLO [-o DIR] [-s SCALE] [-l NAME=ROLE]... [-m MAPFILE] [-d DRILL]\n"
+    "       [--tape MODEL] [--slide SLD] [--unit UM]\n";
 constexpr const char* kVersion = "1.0.0";
 
 int usage() {
@@ -102,6 +104,34 @@ std::string job_file(const std::vector<Written>& files, const artwork::Board& bo
   return out + "\n  ]\n}\n";
 }
 
+// DIR/TAPE.gbr of a tape: its exposure in parts from the tape's reader to the Gerber writer, the file
+// replaced only when whole. A folder made for it is removed again when the tape cannot be read.
+int tape_gerber(const std::string& tape_name, const std::string& dir, bool made, const tape::TapeSwitches& switches) {
+  std::string error;
+  std::optional<tape::OpenTape> t = tape::open_tape(tape_name, switches, &error);
+  bool ok = t.has_value();
+  if (ok) {
+    const std::string base = plot_base(tape_name);
+    artwork::FileWriter file(dir + "/" + layer_file_name(base, 1) + ".gbr");
+    GerberWriter gerber({"Other,Film", false, kVersion, creation_date(), base},
+                        [&file](std::string_view bytes) { file.write(bytes); });
+    // The tape's own coordinates: the film's origin is the machine's.
+    tape::BoardSink film(t->settings.slide, t->units, false, 0, {0, 0},
+                         [&gerber](const artwork::Items& part) { gerber.add(part); });
+    tape::ReadResult read;
+    ok = tape::read_open_tape(*t, tape_name, film, &read, &error);  // else the file is dropped
+    if (ok) {
+      for (const std::string& note : film.finish().notes) std::fprintf(stderr, "zavr-gerber: %s", note.c_str());
+      gerber.finish();
+      ok = file.finish(&error) && file.commit(&error);
+    }
+  }
+  if (ok) return 0;
+  std::error_code ec;
+  if (made) std::filesystem::remove(dir, ec);
+  return fail(error);
+}
+
 }  // namespace
 
 int run_zavr_gerber(const std::vector<std::string>& args) {
@@ -113,10 +143,13 @@ int run_zavr_gerber(const std::vector<std::string>& args) {
   double scale = 1.0;
   std::optional<double> pad_drill;
   Mapping mapping;
+  tape::TapeSwitches switches;
   std::string error;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a == "-o" || a == "-s" || a == "-l" || a == "-m" || a == "-d") {
+    if (tape::parse_tape_switch(args, i, switches)) {
+      if (i == args.size()) return usage();
+    } else if (a == "-o" || a == "-s" || a == "-l" || a == "-m" || a == "-d") {
       if (i + 1 == args.size()) return usage();
       const std::string& value = args[++i];
       if (a == "-o") {
@@ -144,6 +177,13 @@ int run_zavr_gerber(const std::vector<std::string>& args) {
     }
   }
   if (plot_name.empty()) return usage();
+  if (tape::is_tape_file(plot_name, switches)) {
+    std::error_code ec;
+    const bool made = !std::filesystem::exists(dir, ec);
+    std::filesystem::create_directories(dir, ec);
+    if (!std::filesystem::is_directory(dir)) return fail("cannot make the folder " + dir);
+    return tape_gerber(plot_name, dir, made, switches);
+  }
 
   std::optional<artwork::BoardFile> file = artwork::open_board(plot_name, scale, &error);
   if (!file) return fail(error);

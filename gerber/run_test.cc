@@ -108,7 +108,8 @@ TEST_F(ZavrGerber, TheUserMapsLayersBySwitchAndByFile) {
 
 TEST_F(ZavrGerber, BadInputIsAClearErrorAndWritesNothing) {
   constexpr const char* kUsage =
-      "usage: zavr-gerber BOARD.PLT [-o DIR] [-s SCALE] [-l NAME=ROLE]... [-m MAPFILE] [-d DRILL]\n";
+      "usage: zavr-gerber BOARD.PLT|TAPE.PLO [-o DIR] [-s SCALE] [-l NAME=ROLE]... [-m MAPFILE] [-d DRILL]\n"
+      "       [--tape MODEL] [--slide SLD] [--unit UM]\n";
   write_file("JUNK.PLT", "not a plot at all");
   write_plot("CUT.PLT");
   const std::string whole = read_file("CUT.PLT");
@@ -145,6 +146,25 @@ TEST_F(ZavrGerber, BadInputIsAClearErrorAndWritesNothing) {
   EXPECT_EQ(run({"BOARD.PLT", "-o", "out"}), 1);
   EXPECT_EQ(err, "zavr-gerber: Can't read CFP-File [KTPHOTO.CFP]: a directory, not a file\n");
   EXPECT_FALSE(exists("out"));
+}
+
+TEST_F(ZavrGerber, ATapeBecomesOneFilmFile) {
+  // EMMA-2 in hundredths of a millimetre: aperture 1 (10 DBU of 25 µm), a stroke from (1, 2) to (3, 2) mm.
+  const std::string tape = "R0000M00L05X00100Y00200S22\r\nL07X00300S12\r\nL03S22\r\nR6000\r\n";
+  write_file("T.PLO", tape);
+  ASSERT_EQ(run({"T.PLO", "-o", "out", "--unit", "1000"}), 0);
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(files("out"), (std::vector<std::string>{"T.gbr"}));
+  const std::string gbr = read_file("out/T.gbr");
+  EXPECT_NE(gbr.find("%TF.FileFunction,Other,Film*%\n"), std::string::npos);
+  EXPECT_NE(gbr.find("%ADD10C,0.250000*%\nD10*\nX1000000Y2000000D02*\nX3000000Y2000000D01*\nM02*\n"),
+            std::string::npos);
+  // A tape cut short leaves the old file as it was.
+  write_file("T.PLO", tape.substr(0, 40));
+  EXPECT_EQ(run({"T.PLO", "-o", "out", "--tape", "EMMA-2"}), 1);
+  EXPECT_EQ(err, "zavr-gerber: T.PLO: byte 40: the tape is cut short\n");
+  EXPECT_EQ(read_file("out/T.gbr"), gbr);
+  EXPECT_EQ(files("out"), (std::vector<std::string>{"T.gbr"}));
 }
 
 TEST_F(ZavrGerber, OldFilesStayAsTheyWereUnlessEveryFileIsWrittenWhole) {

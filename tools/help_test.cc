@@ -27,8 +27,14 @@ TEST_F(OwnTools, AnswerHelpAndRefuseAnUnknownSwitchWithTheirUsage) {
       {bin + "/zavr-tapefontsheet", "usage: zavr-tapefontsheet OUT.PNG\n", 1},
       // Its other statuses are the DOS program's.
       {bin + "/zavr-dos", "usage: zavr-dos [--utf8] FILE.EXE [arguments]\n", 125},
-      {bin + "/zavr-view", "usage: zavr-view BOARD.PLT [-o BOARD.PNG|BOARD.SVG] [--layer NAME] [--dpi N]\n", 1},
-      {bin + "/zavr-gerber", "usage: zavr-gerber BOARD.PLT [-o DIR] [-s SCALE] [-l NAME=ROLE]... [-m MAPFILE] [-d DRILL]\n", 1},
+      {bin + "/zavr-view",
+       "usage: zavr-view BOARD.PLT|TAPE.PLO [-o BOARD.PNG|BOARD.SVG] [--layer NAME] [--dpi N] [--tape MODEL]\n"
+       "       [--slide SLD] [--unit UM] [--travel]\n",
+       1},
+      {bin + "/zavr-gerber",
+       "usage: zavr-gerber BOARD.PLT|TAPE.PLO [-o DIR] [-s SCALE] [-l NAME=ROLE]... [-m MAPFILE] [-d DRILL]\n"
+       "       [--tape MODEL] [--slide SLD] [--unit UM]\n",
+       1},
       {bin + "/zavr-samples",
        "usage: zavr-samples DIR\n       zavr-samples --lines MB FILE\n       zavr-samples --texts MB FILE\n"
        "       zavr-samples --board realistic|fills|random RECORDS FILE\n",

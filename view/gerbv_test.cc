@@ -3,7 +3,7 @@
 // picture of each layer agrees with zavr-view's picture of it on at least 99 % of the pixels, as masks of
 // drawn and not drawn, and no more than 2 % of the drawn pixels differ by more than a pixel's rounding.
 // The drill file is compared with its holes drawn as discs and its slots as strokes.
-// On the sample boards and on a board with every record kind; skipped when gerbv is not installed.
+// On the sample boards, on a board with every record kind and on a tape; skipped when gerbv is not installed.
 #include <cairo.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -20,6 +21,7 @@
 #include "dos/format.h"
 #include "dos/testing_tempdir.h"
 #include "gerber/gerber.h"
+#include "ktphoto/tape/exposure.h"
 #include "ktphoto/config.h"
 #include "machine/frontend/test_run.h"
 #include "plot/plot.h"
@@ -267,6 +269,40 @@ TEST_F(GerbvComparison, ABoardWithEveryRecordKindInTheOtherPlotStyles) {
     EXPECT_EQ(regions, style == 2 ? 1u : 4u);
     fs::remove_all("out");
   }
+}
+
+// A КПА-1200 tape in steps of 10 µm (absolute): a round stroke, an oblique stroke of a square aperture,
+// a half circle, a whole circle of a square aperture, flashes of a square and of a round aperture, and
+// the return to the origin; its film file against the picture of the same tape.
+TEST_F(GerbvComparison, ATapeAndItsFilm) {
+  static const std::map<char, char> code = {
+      {'0', 0x0D}, {'1', 0x1D}, {'2', 0x19}, {'3', 0x10}, {'4', 0x0A}, {'5', 0x01}, {'6', 0x15}, {'7', 0x1C},
+      {'8', 0x0C}, {'9', 0x03}, {'\r', 0x02}, {'S', 0x05}, {')', 0x09}, {'+', 0x11}, {':', 0x0E}, {'E', 0x16},
+      {'\n', 0x08}, {',', 0x14}};  // S for Щ, E for Э
+  std::string tape(40, '\0');
+  for (char c : std::string_view("\rS100\n"
+                                 "\rS14020:1000E1000\n\rS:6000E1000\n"
+                                 "\rS8020:1000E2000\n\rS:6000E3000\n"
+                                 "\rS12021:4000E4000\n\rS)3000+4000:2000E4000\n"
+                                 "\rS5021:7000E2000\n\rS)6000+2000:7000E2000\n"
+                                 "\rS9020:2000E6000\n\rS40\n"
+                                 "\rS16020:4000E6000\n\rS40\n"
+                                 "\rS20:0E0\n\r,\n"))
+    tape += code.at(c);
+  write_file("T.PLO", tape);
+  const frontend::RunResult run = frontend::run_program({GERBER_PROGRAM, "T.PLO", "-o", "out", "--unit", "10"}, "", {});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::string error;
+  tape::TapeSwitches switches;
+  switches.output_unit_um = 10;
+  std::optional<tape::OpenTape> t = tape::open_tape("T.PLO", switches, &error);
+  ASSERT_TRUE(t) << error;
+  tape::BoardSink board(t->settings.slide, t->units, false);
+  tape::ReadResult read;
+  ASSERT_TRUE(tape::read_open_tape(*t, "T.PLO", board, &read, &error)) << error;
+  const artwork::Board shown = board.finish();
+  EXPECT_EQ(shown.layers[0].regions.size(), 1u);
+  expect_agreement("out/T.gbr", shown);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "artwork/artwork.h"
 #include "dos/codepage.h"
 #include "dos/samefile.h"
+#include "ktphoto/tape/exposure.h"
 #include "view/view.h"
 
 extern char** environ;
@@ -22,12 +23,16 @@ namespace view {
 
 namespace {
 
-constexpr const char* kUsage = "usage: zavr-view BOARD.PLT [-o BOARD.PNG|BOARD.SVG] [--layer NAME] [--dpi N]\n";
+constexpr const char* kUsage =
+    "usage: zavr-view BOARD.PLT|TAPE.PLO [-o BOARD.PNG|BOARD.SVG] [--layer NAME] [--dpi N] [--tape MODEL]\n"
+    "       [--slide SLD] [--unit UM] [--travel]\n";
 
 struct Options {
   std::string plot_name, output, layer;
   bool layer_given = false;
   double dpi = 300;
+  tape::TapeSwitches tape;
+  bool travel = false;
 };
 
 int usage() {
@@ -52,7 +57,11 @@ std::string extension(const std::string& name) {
 bool parse(const std::vector<std::string>& args, Options& o) {
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a == "-o" || a == "--layer" || a == "--dpi") {
+    if (a == "--travel") {
+      o.travel = true;
+    } else if (tape::parse_tape_switch(args, i, o.tape)) {
+      if (i == args.size()) return false;
+    } else if (a == "-o" || a == "--layer" || a == "--dpi") {
       if (i + 1 == args.size()) return false;
       const std::string& value = args[++i];
       if (a == "-o") {
@@ -206,15 +215,32 @@ int run_zavr_view(const std::vector<std::string>& args) {
     return fail(o.output + ": that is the plot itself");
 
   std::string error;
-  std::optional<artwork::Settings> settings = artwork::find_settings(&error);
-  if (!settings) return fail(error);
-  PlotFeed feed(o.plot_name, std::move(*settings));
   artwork::Board board;
-  if (!feed.read_frame(board, &error)) return fail(error);
+  Feed feed;
+  std::optional<PlotFeed> plot_feed;
+  std::optional<tape::TapePicture> tape_picture;
+  if (tape::is_tape_file(o.plot_name, o.tape)) {
+    // A tape: what the machine exposes, read anew for each layer, and a line of statistics.
+    tape_picture.emplace(o.plot_name, o.tape, o.travel);
+    std::string statistics;
+    if (!tape_picture->read_frame(board, &statistics, &error)) return fail(error);
+    for (const std::string& note : board.notes) std::fprintf(stderr, "zavr-view: %s", note.c_str());
+    std::printf("%s\n", statistics.c_str());
+    std::fflush(stdout);
+    feed = [&tape = *tape_picture](size_t index, const Take& take, std::string* failed) {
+      return tape.read_layer(index, [&take](const artwork::Items& part) { take(shapes_of(part)); }, failed);
+    };
+  } else {
+    std::optional<artwork::Settings> settings = artwork::find_settings(&error);
+    if (!settings) return fail(error);
+    plot_feed.emplace(o.plot_name, std::move(*settings));
+    if (!plot_feed->read_frame(board, &error)) return fail(error);
+    feed = std::ref(*plot_feed);
+  }
   const std::vector<size_t> layers = chosen_layers(board, o, &error);
   if (layers.empty() && o.layer_given) return fail(error);
 
-  if (o.output.empty()) return show_in_terminal(board, std::ref(feed), layers);
+  if (o.output.empty()) return show_in_terminal(board, feed, layers);
   const bool written = artwork::write_whole_file(o.output, [&](std::FILE* f, std::string* failed) {
     int write_error = 0;  // a failed write names the file and the system's reason, not the encoder's
     const Write write = [f, &write_error](std::string_view bytes) {
@@ -222,8 +248,8 @@ int run_zavr_view(const std::vector<std::string>& args) {
       write_error = errno;
       return false;
     };
-    const bool ok = ext == ".SVG" ? write_svg(board, std::ref(feed), layers, write, failed)
-                                  : write_png(board, std::ref(feed), layers, o.dpi, Drawing{.legend = true}, write, failed);
+    const bool ok = ext == ".SVG" ? write_svg(board, feed, layers, write, failed)
+                                  : write_png(board, feed, layers, o.dpi, Drawing{.legend = true}, write, failed);
     if (!ok && write_error != 0) *failed = o.output + ": " + std::strerror(write_error);
     return ok;
   }, &error);

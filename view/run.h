@@ -4,8 +4,15 @@
 // shown in the terminal, fitted to its size (--dpi is for the PNG). The plot is read anew for each
 // layer, never held whole. Never asks a question.
 //
+// zavr-view TAPE.PLO [-o PIC.PNG|PIC.SVG] [--tape MODEL] [--slide SLD] [--unit UM] [--travel]: a
+// photoplotter tape (found from its content, or the MODEL as KTPHOTO's -p names it) drawn as the machine
+// exposes it, with the apertures of the slide (KTPHOTO.SLD as KTPHOTO finds it, or SLD) and the output
+// unit UM (µm; else the configuration's, else the machine's own), the light-off travel as hairlines of
+// another colour with --travel; one line of statistics goes to standard output. The tape is read once
+// for the window and anew for each layer, never held whole.
+//
 // Exit status 0 when the picture was written or shown (records left out are noted on standard error);
-// 1 for a usage error, a plot that cannot be read, a layer the plot lacks, or a picture that cannot be
+// 1 for a usage error, a plot or tape that cannot be read, a layer the plot lacks, or a picture that cannot be
 // made or written, with nothing half-written left behind.
 #pragma once
 

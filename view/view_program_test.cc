@@ -12,6 +12,7 @@
 #include "dos/codepage.h"
 #include "dos/testing_tempdir.h"
 #include "machine/frontend/test_run.h"
+#include "ktphoto/slide.h"
 #include "plot/plot.h"
 #include "plot/plot_testing.h"
 #include "view/png_testing.h"
@@ -22,7 +23,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace dos::literals;
 
-constexpr const char* kUsage = "usage: zavr-view BOARD.PLT [-o BOARD.PNG|BOARD.SVG] [--layer NAME] [--dpi N]\n";
+constexpr const char* kUsage =
+    "usage: zavr-view BOARD.PLT|TAPE.PLO [-o BOARD.PNG|BOARD.SVG] [--layer NAME] [--dpi N] [--tape MODEL]\n"
+    "       [--slide SLD] [--unit UM] [--travel]\n";
 
 // A 100 x 75 mm window (4000 x 3000 DBU of 25 micrometres): a filled rectangle on TOP (pen 1) over
 // x 10..30 mm, y 10..20 mm, and one on МАСКА (pen 2) over x 50..70 mm, y 40..60 mm.
@@ -135,6 +138,54 @@ TEST_F(ViewProgram, BadInputGetsAClearMessageAndNoPicture) {
   EXPECT_EQ(err_.find('\n'), err_.size() - 1);  // one line
   const std::vector<std::string> inputs = {"CUT.PLT", "TEXT.PLT"};
   EXPECT_EQ(written(), inputs);
+}
+
+// An EMMA-2 tape (hundredths of a millimetre with an output unit of 1000 µm): a stroke of aperture 16
+// (152 DBU of 25 µm, 3.8 mm) from (1, 2) to (21, 2) mm and a flash of it at (5, 15) mm.
+constexpr const char* kTape = "R0000M15L05X00100Y00200S22\r\nL07X02100S12\r\nL03S22\r\nX00500Y01500S22\r\nR6000\r\n";
+
+TEST_F(ViewProgram, ATapeIsDrawnAsTheMachineExposesIt) {
+  write_file("T.PLO", kTape);
+  ASSERT_EQ(view({"T.PLO", "-o", "T.PNG", "--dpi", "25.4", "--unit", "1000"}), 0);
+  EXPECT_EQ(out_, "EMMA-2: strokes 1 (arcs 0), flashes 1, aperture changes 1, exposed 20.000 mm, idle 22.852 mm\n");
+  EXPECT_EQ(err_, "");
+  const picture::Image img = view::testing::decode_png(read_file("T.PNG"));
+  constexpr int kRows = 17;  // to the top of the flash at 16.9 mm; the legend's line follows
+  ASSERT_EQ(img.width, 24);  // the stroke's round ends reach from -0.9 to 22.9 mm
+  ASSERT_EQ(img.height, kRows + 4 + 24);
+  const auto pixel = [](const picture::Image& i, int x_mm, int y_mm) {
+    const size_t at = (size_t(kRows - 1 - y_mm) * i.width + x_mm) * 3;
+    return uint32_t{i.rgb[at]} << 16 | uint32_t{i.rgb[at + 1]} << 8 | i.rgb[at + 2];
+  };
+  EXPECT_EQ(pixel(img, 11, 2), view::layer_colour(0));
+  EXPECT_EQ(pixel(img, 5, 15), view::layer_colour(0));
+  EXPECT_EQ(pixel(img, 15, 12), view::kBackground);
+  // With the travel, the light-off moves are hairlines over the background.
+  ASSERT_EQ(view({"T.PLO", "-o", "TRAVEL.PNG", "--dpi", "25.4", "--unit", "1000", "--travel"}), 0);
+  const picture::Image travel = view::testing::decode_png(read_file("TRAVEL.PNG"));
+  ASSERT_EQ(travel.width, img.width);
+  ASSERT_EQ(travel.height, kRows + 4 + 2 * 24);
+  int moved = 0;
+  for (int y = 0; y < kRows; ++y)
+    for (int x = 0; x < img.width; ++x)
+      moved += pixel(img, x, y) == view::kBackground && pixel(travel, x, y) != view::kBackground;
+  EXPECT_GT(moved, 10);
+  // Another slide: aperture 16 of 40 DBU (1 mm) makes the stroke's ends reach from 0.5 to 21.5 mm.
+  ktphoto::Slide slide = ktphoto::builtin_slide();
+  for (int i = 0; i < ktphoto::kSlideEntries; ++i)
+    if (slide[i].number == 16) slide[i].size_x = slide[i].size_y = 40;
+  write_file("OTHER.SLD", ktphoto::format_slide(slide));
+  ASSERT_EQ(view({"T.PLO", "-o", "SLIDE.PNG", "--dpi", "25.4", "--unit", "1000", "--slide", "OTHER.SLD"}), 0);
+  EXPECT_EQ(view::testing::decode_png(read_file("SLIDE.PNG")).width, 22);
+  EXPECT_EQ(view({"T.PLO", "-o", "C.PNG", "--slide", "NONE.SLD"}), 1);
+  EXPECT_EQ(err_, "zavr-view: NONE.SLD: the slide cannot be read\n");
+  // A tape that is none of the machine's, or cut short: the reason with the byte, no picture.
+  write_file("CUT.PLO", std::string(kTape).substr(0, 15));
+  EXPECT_EQ(view({"CUT.PLO", "-o", "C.PNG"}), 1);
+  EXPECT_EQ(err_, "zavr-view: CUT.PLO: byte 15: the tape is cut short\n");
+  EXPECT_EQ(view({"T.PLO", "-o", "C.PNG", "--tape", "e-30"}), 1);
+  EXPECT_EQ(err_, "zavr-view: T.PLO: byte 0: parity error (0x52)\n");
+  EXPECT_FALSE(fs::exists(dir_ / "C.PNG"));
 }
 
 TEST_F(ViewProgram, APictureNamedLikeThePlotIsRefused) {
