@@ -7,7 +7,10 @@ namespace plot {
 
 namespace {
 
-constexpr std::size_t kBufferSize = 1 << 16;
+// A file is read and written a megabyte at a time: fewer, larger system calls; a sink into memory needs
+// no more than a small buffer.
+constexpr std::size_t kFileBufferSize = 1 << 20;
+constexpr std::size_t kMemoryBufferSize = 1 << 16;
 
 int16_t as_signed(int w) { return static_cast<int16_t>(static_cast<uint16_t>(w)); }
 
@@ -109,7 +112,7 @@ std::string_view text_chars(const Record& r) {
 ByteSource::ByteSource(std::span<const uint8_t> bytes)
     : pos_(bytes.data()), end_(bytes.data() + bytes.size()) {}
 
-ByteSource::ByteSource(std::FILE* f) : file_(f), buffer_(kBufferSize) {
+ByteSource::ByteSource(std::FILE* f) : file_(f), buffer_(kFileBufferSize) {
   pos_ = end_ = buffer_.data();
 }
 
@@ -161,9 +164,9 @@ std::size_t ByteSource::read(uint8_t* dst, std::size_t n) {
 
 // ---- ByteSink --------------------------------------------------------------------------------
 
-ByteSink::ByteSink(std::vector<uint8_t>& out) : vec_(&out), buffer_(kBufferSize) {}
+ByteSink::ByteSink(std::vector<uint8_t>& out) : vec_(&out), buffer_(kMemoryBufferSize) {}
 
-ByteSink::ByteSink(std::FILE* f) : file_(f), buffer_(kBufferSize) {}
+ByteSink::ByteSink(std::FILE* f) : file_(f), buffer_(kFileBufferSize) {}
 
 ByteSink::~ByteSink() { flush(); }
 
