@@ -96,7 +96,22 @@ MergeStatus merge_files(const std::vector<std::string>& inputs, const std::strin
       std::vector<plot::PltLayer> own;
       if (!reader.read_header(h, own).ok())  // it changed since the first pass
         return give_up(failed(format("Can't open Input file [%s]\n", name.c_str())));
+      // The first record through the reader (it may need a PEN record in front of it), then whole records
+      // straight from the read buffer as they stand; a PEN record outside 1..16, a record the buffer does
+      // not hold whole, the file's end and errors go through the reader, one at a time.
       for (bool first = true;; first = false) {
+        if (!first) {
+          const std::span<const uint8_t> b = src.peek(16);
+          std::size_t run = 0;
+          for (std::size_t n; (n = plot::whole_record_size(b.subspan(run))) != 0; run += n)
+            if (b[run] == (plot::kTypePen & 0xFF) && b[run + 1] == 0x80 && (b[run + 3] < 1 || b[run + 3] > plot::kPenCount))
+              break;
+          if (run != 0) {
+            sink.write(b.data(), run);
+            src.skip(run);
+            continue;
+          }
+        }
         const uint64_t at = src.offset();
         const plot::ReadStatus s = reader.next(r);
         if (s.code == plot::ReadCode::End) break;

@@ -23,21 +23,10 @@ constexpr uint16_t kNoStrokeY = 0x7FF9;
 
 uint16_t low16(int v) { return static_cast<uint16_t>(v); }
 
-// Type word and payload of the records pipe copies as they stand; 0 for TEXT, POLY, the empty
-// words and unknown words. Every such type word is 0x80xx.
-constexpr std::size_t sized_by_kind(uint16_t type) {
-  const auto kind = plot::kind_of(type);
-  if (!kind || *kind == plot::Kind::Text || *kind == plot::Kind::Poly || *kind == plot::Kind::Empty)
-    return 0;
-  return 2 + plot::fixed_payload_size(*kind);
-}
-constexpr auto kFixedSize80 = [] {
-  std::array<uint8_t, 256> t{};
-  for (unsigned lo = 0; lo < 256; ++lo) t[lo] = static_cast<uint8_t>(sized_by_kind(static_cast<uint16_t>(0x8000 | lo)));
-  return t;
-}();
+// Type word and payload of the records pipe copies as they stand; 0 for TEXT, POLY, the empty words and
+// unknown words. Every such type word is 0x80xx.
 constexpr std::size_t fixed_record_size(uint16_t type) {
-  return type >> 8 == 0x80 ? kFixedSize80[type & 0xFF] : 0;
+  return type >> 8 == 0x80 ? plot::kFixedRecordSize80[type & 0xFF] : 0;
 }
 constexpr std::size_t kLongestFixedRecord = 16;
 
@@ -55,7 +44,7 @@ std::size_t poly_list_end(std::span<const uint8_t> b, std::size_t at) {
 std::size_t verbatim_run(std::span<const uint8_t> b) {
   std::size_t at = 0;
   while (at + kLongestFixedRecord <= b.size() && b[at + 1] == 0x80) {
-    if (const std::size_t n = kFixedSize80[b[at]]) {
+    if (const std::size_t n = plot::kFixedRecordSize80[b[at]]) {
       at += n;
     } else if (b[at] == (plot::kTypePoly & 0xFF)) {
       const std::size_t end = poly_list_end(b, at + 4);  // after the type and attribute words
