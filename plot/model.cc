@@ -199,6 +199,50 @@ template <std::size_t Size, std::size_t Points>
   }
 }
 
+// Files a TEXT or POLY record of a pen: the fixed fields in `n`, the area copied into the pool, its points
+// (the TEXT reference point, the POLY vertices and circle centres) into the box.
+void file_area(PlotModel& model, std::size_t p, AreaNode n, const uint8_t* area, Box& box) {
+  n.area = model.areas.allocate(n.size);
+  std::memcpy(n.area, area, n.size);
+  const auto add = [&box](int x, int y) {
+    box.xmin = std::min(box.xmin, x);
+    box.xmax = std::max(box.xmax, x);
+    box.ymin = std::min(box.ymin, y);
+    box.ymax = std::max(box.ymax, y);
+  };
+  if (n.type == kTypeText) {
+    add(n.x, n.y);
+    model.pens[p].text.push_back(n);
+    ++model.tools[p].text;
+  } else {
+    walk_poly(n, [&](PolyEntry e, std::size_t i) {
+      if (e != PolyEntry::mark)
+        add(static_cast<int16_t>(n.area[i] | n.area[i + 1] << 8), static_cast<int16_t>(n.area[i + 2] | n.area[i + 3] << 8));
+    });
+    model.pens[p].poly.push_back(n);
+    ++model.tools[p].poly;
+  }
+}
+
+// The fixed fields of a TEXT or POLY record of `size` bytes at `rec`, whole in memory.
+AreaNode area_fields(const uint8_t* rec, std::size_t size) {
+  const auto word = [rec](std::size_t at) { return static_cast<uint16_t>(rec[at] | rec[at + 1] << 8); };
+  AreaNode n;
+  n.type = word(0);
+  n.attribute = word(2);
+  std::size_t head = 2 + fixed_payload_size(Kind::Poly);
+  if (n.type == kTypeText) {
+    n.x = static_cast<int16_t>(word(4));
+    n.y = static_cast<int16_t>(word(6));
+    n.orientation = rec[8];
+    n.height = static_cast<int16_t>(word(9));
+    n.justification = rec[11];
+    head = 2 + fixed_payload_size(Kind::Text);
+  }
+  n.size = static_cast<uint32_t>(size - head);
+  return n;
+}
+
 }  // namespace
 
 LoadStatus load_status(const ReadStatus& r) { return LoadStatus{from_read(r.code), r.offset, r.type}; }
@@ -242,25 +286,41 @@ LoadStatus LoadPlot(ByteSource& src, PlotModel& model) {
   const auto scan = [&]() -> LoadStatus {
     Record r;
     for (;;) {
-      // Fixed-size records straight from the buffer, as many as it holds whole; the reader takes TEXT, POLY,
-      // the file's end and errors.
+      // Whole records straight from the buffer, as many as it holds; the reader takes what the buffer does
+      // not hold whole, the file's end and errors.
       const std::span<const uint8_t> b = src.peek(16);
       const uint8_t* rec = b.data();
       const uint8_t* const end = rec + b.size();
-      Tools& tools = model.tools[static_cast<std::size_t>(pen - 1)];
-      auto& counts = uses[static_cast<std::size_t>(pen - 1)];
+      Tools* tools = &model.tools[static_cast<std::size_t>(pen - 1)];
+      auto* counts = &uses[static_cast<std::size_t>(pen - 1)];
       Box box{model.points.xmin, model.points.ymin, model.points.xmax, model.points.ymax};
       while (end - rec >= 2 && rec[1] == 0x80) {
         const Filing& f = kFiling[rec[0]];
-        if (f.size == 0 || end - rec < f.size) break;
+        if (f.size == 0) {  // TEXT or POLY, when the buffer holds all of it
+          if (rec[0] != (kTypeText & 0xFF) && rec[0] != (kTypePoly & 0xFF)) break;
+          const std::size_t n = whole_record_size({rec, end});
+          if (n == 0) break;
+          const AreaNode fields = area_fields(rec, n);
+          Box taken = box;  // a copy whose address is taken, so that `box` stays in registers
+          file_area(model, static_cast<std::size_t>(pen - 1), fields, rec + n - fields.size, taken);
+          box = taken;
+          rec += n;
+          continue;
+        }
+        if (end - rec < f.size) break;
         if (f.slot == kPenSlot) {
           if (!valid_pen(rec[3])) {
             LoadStatus s{LoadCode::BadPen, src.offset() + static_cast<uint64_t>(rec - b.data()),
                          static_cast<uint16_t>(rec[0] | rec[1] << 8)};
             s.pen = rec[3];
+            model.points = box.points();
             return s;
           }
-          if (rec[3] != pen) break;  // the next round takes the new pen's tables
+          if (rec[3] != pen) {
+            select_pen(rec[3]);
+            tools = &model.tools[static_cast<std::size_t>(pen - 1)];
+            counts = &uses[static_cast<std::size_t>(pen - 1)];
+          }
         } else {
           switch (f.slot) {  // sizes and point counts as constants
             case 0: take<12, 2>(*lists[0], rec, box); break;
@@ -272,9 +332,9 @@ LoadStatus LoadPlot(ByteSource& src, PlotModel& model) {
           }
           if (f.slot < 6) {
             const uint8_t value = f.slot == 1 ? rec[2] : rec[3];
-            if (counts[f.slot][value]++ == 0) tools.lists[f.slot].entries.push_back(ToolEntry{0, value, -1});
+            if ((*counts)[f.slot][value]++ == 0) tools->lists[f.slot].entries.push_back(ToolEntry{0, value, -1});
           } else {
-            ++tools.frec;
+            ++tools->frec;
           }
         }
         rec += f.size;
@@ -285,16 +345,10 @@ LoadStatus LoadPlot(ByteSource& src, PlotModel& model) {
         continue;
       }
       const uint64_t at = src.offset();
-      if (b.size() >= 4 && (b[0] | b[1] << 8) == kTypePen) {
-        select_pen(b[3]);  // checked above
-        src.skip(4);
-        continue;
-      }
       const ReadStatus rs = reader.next(r);
       if (rs.code == ReadCode::End) return {};
       if (!rs.ok()) return load_status(rs);
       if (r.kind != Kind::Text && r.kind != Kind::Poly) return LoadStatus{LoadCode::UnknownType, at, r.type};
-      const std::size_t p = static_cast<std::size_t>(pen - 1);
       AreaNode n;
       n.type = r.type;
       n.attribute = r.attribute;
@@ -304,21 +358,8 @@ LoadStatus LoadPlot(ByteSource& src, PlotModel& model) {
       n.orientation = r.orientation;
       n.justification = r.justification;
       n.size = static_cast<uint32_t>(r.area.size());
-      n.area = model.areas.allocate(r.area.size());
-      std::memcpy(n.area, r.area.data(), r.area.size());
-      if (r.kind == Kind::Text) {
-        model.points.add(n.x, n.y);
-        model.pens[p].text.push_back(n);
-        ++model.tools[p].text;
-      } else {
-        walk_poly(n, [&](PolyEntry e, std::size_t i) {
-          if (e != PolyEntry::mark)
-            model.points.add(static_cast<int16_t>(n.area[i] | n.area[i + 1] << 8),
-                             static_cast<int16_t>(n.area[i + 2] | n.area[i + 3] << 8));
-        });
-        model.pens[p].poly.push_back(n);
-        ++model.tools[p].poly;
-      }
+      file_area(model, static_cast<std::size_t>(pen - 1), n, r.area.data(), box);
+      model.points = box.points();
     }
   };
   const LoadStatus status = scan();
@@ -362,6 +403,32 @@ Record to_record(const AreaNode& n, int pen) {
   return r;
 }
 
+namespace {
+
+// write_record for a TEXT or POLY node of a list of `kind`, without making a Record of it.
+bool write_area_record(ByteSink& out, Kind kind, const AreaNode& n) {
+  if (kind_of(n.type) != kind || !writable_area(kind, n.bytes())) return false;
+  const auto put = [](uint8_t* p, uint16_t w) {
+    p[0] = static_cast<uint8_t>(w & 0xFF);
+    p[1] = static_cast<uint8_t>(w >> 8);
+  };
+  uint8_t head[2 + fixed_payload_size(Kind::Text)];
+  put(head, n.type);
+  put(head + 2, n.attribute);
+  if (kind == Kind::Text) {
+    put(head + 4, static_cast<uint16_t>(n.x));
+    put(head + 6, static_cast<uint16_t>(n.y));
+    head[8] = n.orientation;
+    put(head + 9, static_cast<uint16_t>(n.height));
+    head[11] = n.justification;
+  }
+  out.write(head, 2 + fixed_payload_size(kind));
+  out.write(n.area, n.size);
+  return true;
+}
+
+}  // namespace
+
 bool WritePlot(const PlotModel& model, ByteSink& out, bool replace_extents, PlotObserver* observer) {
   std::vector<uint8_t> block = model.header_block;
   if (replace_extents && block.size() >= kHeaderSize) {
@@ -393,9 +460,13 @@ bool WritePlot(const PlotModel& model, ByteSink& out, bool replace_extents, Plot
         });
       } else {
         for (const AreaNode& n : k == Kind::Text ? b.text : b.poly) {
-          const Record r = to_record(n, pen);
-          ok = write_record(out, r) && ok;
-          if (observer) observer->record(r);
+          if (observer) {
+            const Record r = to_record(n, pen);
+            ok = write_record(out, r) && ok;
+            observer->record(r);
+          } else {
+            ok = write_area_record(out, k, n) && ok;
+          }
         }
       }
     }

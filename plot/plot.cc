@@ -21,22 +21,22 @@ void put_le(uint8_t* p, uint16_t w) {
   p[1] = static_cast<uint8_t>(w >> 8);
 }
 
-bool has_nul(const uint8_t* group) { return std::memchr(group, 0, 4) != nullptr; }
+bool has_nul(const uint8_t* g) { return g[0] == 0 || g[1] == 0 || g[2] == 0 || g[3] == 0; }
 
 bool is_poly_end(const uint8_t* entry) {
   return le_word(entry) == kPolyEnd && le_word(entry + 2) == 0;
 }
 
 // A TEXT area is whole groups and its first NUL lies in its last group.
-bool valid_text_area(const std::vector<uint8_t>& a) {
+bool valid_text_area(std::span<const uint8_t> a) {
   if (a.empty() || a.size() % 4 != 0) return false;
-  const std::size_t last = a.size() - 4;
-  const void* nul = std::memchr(a.data(), 0, a.size());
-  return nul != nullptr && static_cast<const uint8_t*>(nul) >= a.data() + last;
+  for (std::size_t i = 0; i + 4 < a.size(); i += 4)  // a few groups: no call to memchr
+    if (has_nul(a.data() + i)) return false;
+  return has_nul(a.data() + a.size() - 4);
 }
 
 // A POLY area is whole entries and its first POLY_END entry is its last one.
-bool valid_poly_area(const std::vector<uint8_t>& a) {
+bool valid_poly_area(std::span<const uint8_t> a) {
   if (a.empty() || a.size() % 4 != 0) return false;
   for (std::size_t i = 0; i + 4 <= a.size(); i += 4)
     if (is_poly_end(a.data() + i)) return i + 4 == a.size();
@@ -329,8 +329,7 @@ void write_header(ByteSink& out, const PltHeader& h, std::span<const PltLayer> l
 bool write_record(ByteSink& out, const Record& r) {
   const auto kind = kind_of(r.type);
   if (!kind || *kind != r.kind) return false;
-  if (r.kind == Kind::Text && !valid_text_area(r.area)) return false;
-  if (r.kind == Kind::Poly && !valid_poly_area(r.area)) return false;
+  if ((r.kind == Kind::Text || r.kind == Kind::Poly) && !writable_area(r.kind, r.area)) return false;
 
   uint8_t p[18];
   put_le(p, r.type);
@@ -358,6 +357,12 @@ bool write_record(ByteSink& out, const Record& r) {
   out.write(p, 2 + fixed_payload_size(r.kind));
   if (r.kind == Kind::Text || r.kind == Kind::Poly) out.write(r.area.data(), r.area.size());
   return true;
+}
+
+bool writable_area(Kind kind, std::span<const uint8_t> area) {
+  if (kind == Kind::Text) return valid_text_area(area);
+  if (kind == Kind::Poly) return valid_poly_area(area);
+  return false;
 }
 
 // ---- Builders --------------------------------------------------------------------------------
