@@ -206,17 +206,25 @@ class Converter {
     write_stroke(s.from.x, s.from.y, s.to.x, s.to.y);
   }
 
-  // A stroke record (LINE) for the first two strokes of a run, a continuation for further ones.
+  // A stroke record (LINE) for the first two strokes of a run, a continuation for further ones; put
+  // together here and written in one piece.
   void write_stroke(int x1, int y1, int x2, int y2) {
+    uint8_t r[12];
+    uint8_t* p = r;
+    const auto word = [&p](int w) {
+      *p++ = static_cast<uint8_t>(low16(w) & 0xFF);
+      *p++ = static_cast<uint8_t>(low16(w) >> 8);
+    };
     if (stroke_chain_ <= 1) {
-      put_word(plot::kTypeLine);
-      out_.put(0);
-      out_.put(static_cast<uint8_t>(stroke_width_ & 0xFF));
+      word(plot::kTypeLine);
+      *p++ = 0;
+      *p++ = static_cast<uint8_t>(stroke_width_ & 0xFF);
     }
-    put_word(x1);
-    put_word(y1);
-    put_word(x2);
-    put_word(y2);
+    word(x1);
+    word(y1);
+    word(x2);
+    word(y2);
+    out_.write(r, static_cast<std::size_t>(p - r));
     last_x_ = low16(x2);
     last_y_ = low16(y2);
   }
