@@ -9,6 +9,7 @@
 
 #include "dos/codepage.h"
 #include "dos/format.h"
+#include "dos/output_file.h"
 #include "dos/path.h"
 
 namespace artwork {
@@ -50,7 +51,7 @@ struct Reading {
   const Settings& settings;
   plot::PltHeader header;
   Units units;
-  Board board;
+  Board& board;
 
   bool inside(int32_t x, int32_t y) const {
     return header.xmin <= x && x <= header.xmax && header.ymin <= y && y <= header.ymax;
@@ -72,14 +73,6 @@ void Reading::note(const char* format, ...) {
   if (dos::vformat(text, format, args)) board.notes.push_back(text);
   va_end(args);
 }
-
-// What one record adds; the caller hands it to every layer of the record's pen.
-struct Items {
-  std::vector<Stroke> strokes;
-  std::vector<Arc> arcs;
-  std::vector<Flash> flashes;
-  std::vector<Region> regions;
-};
 
 void outline_box(Items& it, Point lo, Point hi, double width) {
   it.strokes.push_back({lo, {hi.x, lo.y}, width});
@@ -297,13 +290,17 @@ void append(std::vector<T>& to, const std::vector<T>& from) {
 
 }  // namespace
 
-std::optional<Board> read_board(plot::ByteSource& in, const Settings& settings, std::string* error) {
-  Reading rd{settings, {}, {}, {}};
+bool read_items(plot::ByteSource& in, const Settings& settings, int pen, Board& frame,
+                const std::function<void(int pen, const Items& items)>& take, std::string* error) {
+  frame = Board{};
+  Reading rd{settings, {}, {}, frame};
   plot::Reader reader(in);
   std::vector<plot::PltLayer> layers;
   if (const plot::ReadStatus s = reader.read_header(rd.header, layers); !s.ok()) {
-    *error = "not a plot file, or its header is cut short";
-    return std::nullopt;
+    *error = s.cut_short() ? "the plot " + plot::describe_cut(s)
+             : s.code == plot::ReadCode::IoError ? std::string("the plot cannot be read")
+                                                 : std::string("not a plot file");
+    return false;
   }
   rd.units.k = settings.config.input_unit / 1000.0 * settings.scale;
   rd.units.shift_x = settings.config.param(ktphoto::Param::field_shift_x);
@@ -318,18 +315,23 @@ std::optional<Board> read_board(plot::ByteSource& in, const Settings& settings, 
     rd.board.layers.push_back(std::move(layer));
   }
   plot::Record r;
+  Items it;
   for (;;) {
     const plot::ReadStatus s = reader.next(r);
     if (s.code == plot::ReadCode::End) break;
     if (!s.ok()) {
       const auto at = static_cast<unsigned long long>(s.offset);
-      *error = s.code == plot::ReadCode::TruncatedRecord ? dos::format("the plot ends inside the record at byte %llu", at)
+      *error = s.code == plot::ReadCode::TruncatedRecord ? "the plot " + plot::describe_cut(s)
                : s.code == plot::ReadCode::UnknownType
                    ? dos::format("an unknown record type 0x%04X at byte %llu", s.type, at)
                    : dos::format("the plot cannot be read past byte %llu", at);
-      return std::nullopt;
+      return false;
     }
-    Items it;
+    if (pen != 0 && r.pen != pen) continue;
+    it.strokes.clear();
+    it.arcs.clear();
+    it.flashes.clear();
+    it.regions.clear();
     switch (r.kind) {
       case plot::Kind::Line:
       case plot::Kind::Rect:
@@ -343,41 +345,80 @@ std::optional<Board> read_board(plot::ByteSource& in, const Settings& settings, 
       case plot::Kind::Pen:
       case plot::Kind::Empty: break;
     }
-    for (Layer& l : rd.board.layers) {
-      if (l.pen != r.pen) continue;
+    take(r.pen, it);
+  }
+  return true;
+}
+
+std::optional<Board> read_board(plot::ByteSource& in, const Settings& settings, std::string* error) {
+  Board board;
+  const bool read = read_items(in, settings, 0, board, [&board](int pen, const Items& it) {
+    for (Layer& l : board.layers) {
+      if (l.pen != pen) continue;
       append(l.strokes, it.strokes);
       append(l.arcs, it.arcs);
       append(l.flashes, it.flashes);
       append(l.regions, it.regions);
     }
-  }
-  return std::move(rd.board);
+  }, error);
+  if (!read) return std::nullopt;
+  return board;
+}
+
+dos::File open_plot(const std::string& plot_name, std::string* error) {
+  dos::File f = dos::open_file(plot_name, "rb");
+  if (!f) *error = plot_name + ": " + dos::describe_error(plot_name, errno);
+  return f;
 }
 
 std::optional<Board> load_board(const std::string& plot_name, double scale, std::string* error) {
   std::optional<Settings> settings = find_settings(error);
   if (!settings) return std::nullopt;
   settings->scale = scale;
-  dos::File f = dos::open_file(plot_name, "rb");
-  if (!f) {
-    *error = plot_name + ": " + dos::describe_error(plot_name, errno);
-    return std::nullopt;
-  }
+  dos::File f = open_plot(plot_name, error);
+  if (!f) return std::nullopt;
   plot::ByteSource in(f.get());
   std::optional<Board> board = read_board(in, *settings, error);
   if (!board) *error = plot_name + ": " + *error;
   return board;
 }
 
-bool write_whole_file(const std::string& host_path, const std::string& bytes, std::string* error) {
-  const std::string temporary = host_path + ".part";
-  std::FILE* f = std::fopen(temporary.c_str(), "wb");
-  bool ok = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  if (f && std::fclose(f) != 0) ok = false;
-  if (ok && std::rename(temporary.c_str(), host_path.c_str()) == 0) return true;
-  *error = host_path + ": " + std::strerror(errno);
-  std::remove(temporary.c_str());
-  return false;
+bool write_whole_files(const std::vector<std::pair<std::string, std::string>>& files, std::string* error) {
+  std::vector<dos::OutputFile> outs;
+  for (const auto& [path, bytes] : files) {
+    outs.push_back(dos::OutputFile::open_host(path));
+    dos::OutputFile& out = outs.back();
+    if (!out || std::fwrite(bytes.data(), 1, bytes.size(), out.get()) != bytes.size() || std::fflush(out.get()) != 0) {
+      *error = path + ": " + (out.error() != 0 ? out.why() : std::strerror(errno));
+      return false;  // every temporary is dropped
+    }
+  }
+  for (std::size_t i = 0; i < outs.size(); ++i) {
+    if (!outs[i].commit()) {
+      *error = files[i].first + ": " + outs[i].why();
+      return false;
+    }
+  }
+  return true;
+}
+
+bool write_whole_file(const std::string& host_path, const std::function<bool(std::FILE* f, std::string* error)>& fill,
+                      std::string* error) {
+  dos::OutputFile out = dos::OutputFile::open_host(host_path);
+  if (!out) {
+    *error = host_path + ": " + out.why();
+    return false;
+  }
+  std::string failed;
+  if (!fill(out.get(), &failed) || std::fflush(out.get()) != 0 || std::ferror(out.get()) != 0) {
+    *error = failed.empty() ? host_path + ": " + std::strerror(errno) : failed;
+    return false;  // the temporary is dropped, the old file stays
+  }
+  if (!out.commit()) {
+    *error = host_path + ": " + out.why();
+    return false;
+  }
+  return true;
 }
 
 }  // namespace artwork

@@ -8,10 +8,14 @@
 // pen is the record's pen; records outside the window are left out, as KTPHOTO leaves them out.
 #pragma once
 
+#include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "dos/path.h"
 #include "ktphoto/config.h"
 #include "ktphoto/slide.h"
 #include "plot/plot.h"
@@ -81,6 +85,14 @@ struct Board {
   std::vector<std::string> notes;  // what was left out and why, one line each ("\n"-ended, UTF-8)
 };
 
+// What one record adds to the layers of its pen.
+struct Items {
+  std::vector<Stroke> strokes;
+  std::vector<Arc> arcs;
+  std::vector<Flash> flashes;
+  std::vector<Region> regions;
+};
+
 struct Settings {
   ktphoto::PhotoConfig config;
   ktphoto::Slide slide = ktphoto::builtin_slide();
@@ -97,11 +109,25 @@ std::optional<Settings> find_settings(std::string* error);
 // Reads a whole plot. nullopt with a message when it is not a plot or cannot be read to its end.
 std::optional<Board> read_board(plot::ByteSource& in, const Settings& settings, std::string* error);
 
+// Reads a plot a record at a time, holding no more than one record's items: `frame` gets the window and
+// the layer table (layers without items), and `take` what each record of pen `pen` adds (of every pen
+// when `pen` is 0, of none when it is -1), also when that is nothing; the notes of those records go into
+// frame.notes as they arise.
+bool read_items(plot::ByteSource& in, const Settings& settings, int pen, Board& frame,
+                const std::function<void(int pen, const Items& items)>& take, std::string* error);
+
+// A plot file (a DOS name) opened for reading; an empty File with a message when it cannot be opened.
+dos::File open_plot(const std::string& plot_name, std::string* error);
+
 // The board of a plot file (a DOS name), with the settings KTPHOTO would find and the given scale.
 std::optional<Board> load_board(const std::string& plot_name, double scale, std::string* error);
 
-// Writes a whole file: into a temporary file beside it, renamed into place only when every byte is
-// written, so that a failed run never leaves a cut file under the real name.
-bool write_whole_file(const std::string& host_path, const std::string& bytes, std::string* error);
+// Writes files (host path, bytes) that replace the old ones only when whole (dos/output_file.h): every
+// file is written to its temporary first, and only when all of them are whole do they take their
+// names, so that a run that fails leaves every old file as it was. False with the error otherwise.
+bool write_whole_files(const std::vector<std::pair<std::string, std::string>>& files, std::string* error);
+// The same for one file that `fill` writes a part at a time; when `fill` fails, its message is the error.
+bool write_whole_file(const std::string& host_path, const std::function<bool(std::FILE* f, std::string* error)>& fill,
+                      std::string* error);
 
 }  // namespace artwork

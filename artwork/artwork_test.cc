@@ -196,11 +196,11 @@ TEST(Board, ACutOffPlotIsAnError) {
   plot::ByteSource in(bytes);
   std::string error;
   EXPECT_FALSE(read_board(in, p.settings, &error));
-  EXPECT_EQ(error, "the plot ends inside the record at byte 28");
+  EXPECT_EQ(error, "the plot ends inside the record TIP[X80a8] at byte 28");
   const std::vector<uint8_t> junk{1, 2, 3};
   plot::ByteSource bad(junk);
   EXPECT_FALSE(read_board(bad, p.settings, &error));
-  EXPECT_EQ(error, "not a plot file, or its header is cut short");
+  EXPECT_EQ(error, "not a plot file");
 }
 
 }  // namespace

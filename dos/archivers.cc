@@ -14,6 +14,7 @@
 #include "dos/command.h"
 #include "dos/command_parts.h"
 #include "dos/console.h"
+#include "dos/output_file.h"
 #include "dos/path.h"
 
 namespace dos {
@@ -51,6 +52,23 @@ bool wildcard_match(std::string_view pattern, std::string_view name) {
 
 enum class Archiver { zip, arc };
 
+// Copies an unpacked member over its destination, which it replaces only when whole. False with the
+// reason when it could not.
+bool copy_into(const std::string& from, const std::string& to, std::string& why) {
+  OutputFile out = OutputFile::open_host(to);
+  std::FILE* in = out ? std::fopen(from.c_str(), "rb") : nullptr;
+  bool ok = in != nullptr;
+  char buffer[16384];
+  for (std::size_t n; ok && (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
+    ok = std::fwrite(buffer, 1, n, out.get()) == n;
+  ok = ok && !std::ferror(in);
+  const int error = errno;
+  if (in) std::fclose(in);
+  if (ok && out.commit()) return true;
+  why = out.error() != 0 ? out.why() : std::strerror(error);
+  return false;
+}
+
 std::string default_extension(Archiver a) { return a == Archiver::zip ? ".ZIP" : ".ARC"; }
 
 // Removes the extraction directory and whatever is left in it; a symbolic link an archive made is
@@ -72,14 +90,16 @@ int extract(Archiver a, const std::string& archive, const std::string& target,
   }
   const std::string archive_abs = real;
   std::free(real);
-  std::string scratch = join(target, ".zavr-unpack-XXXXXX");
+  // Scratch folders carry this process's id, so that the next run removes those of a killed one.
+  remove_stale_temporaries(target.empty() ? "." : target);
+  std::string scratch = join(target, temporary_template("unpack"));
   if (!mkdtemp(scratch.data())) {
     con_err_printf("Cannot unpack into %s: %s\n", target.c_str(), std::strerror(errno));
     return kCommandError;
   }
   // The tools read the archive through a link of a plain short name beside the scratch directory:
   // unzip takes its archive name as a pattern ("A[1].ZIP" would open A1.ZIP) and arc cuts it to 8.3.
-  std::string link_dir = join(target, ".zavr-archive-XXXXXX");
+  std::string link_dir = join(target, temporary_template("archive"));
   if (!mkdtemp(link_dir.data())) {
     con_err_printf("Cannot unpack into %s: %s\n", target.c_str(), std::strerror(errno));
     remove_tree(scratch);
@@ -127,8 +147,9 @@ int extract(Archiver a, const std::string& archive, const std::string& target,
       if (wildcard_match(patterns[i], m)) wanted = matched[i] = true;
     if (!wanted) continue;
     const HostPath dest = resolve_create(join(target, m));
-    if (!dest || rename(join(scratch, m).c_str(), dest.path.c_str()) != 0) {
-      con_err_printf("Cannot write %s: %s\n", m.c_str(), std::strerror(dest ? errno : dest.error));
+    std::string why;
+    if (!dest || !copy_into(join(scratch, m), dest.path, why)) {
+      con_err_printf("Cannot write %s: %s\n", m.c_str(), dest ? why.c_str() : std::strerror(dest.error));
       rc = kCommandError;
       continue;
     }

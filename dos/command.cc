@@ -14,6 +14,7 @@
 
 #include "dos/command_parts.h"
 #include "dos/console.h"
+#include "dos/output_file.h"
 #include "dos/path.h"
 #include "dos/serial_mode.h"
 
@@ -189,11 +190,13 @@ int copy_command(const std::vector<std::string>& words) {
     report_path_error(names[0], ENOENT);
     return kCommandError;
   }
-  const int out = device.empty() ? ::open(dst_host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)
-                                 : open_device(dst_host);
+  // A file named as the destination is replaced only by a whole copy (a device node so named is
+  // written in place); a DOS device is opened as its mapping says.
+  OutputFile file = device.empty() ? OutputFile::open_host(dst_host) : OutputFile();
+  const int out = device.empty() ? (file ? fileno(file.get()) : -1) : open_device(dst_host);
   if (out < 0) {
     con_err_printf("Cannot open %s: %s\n", device.empty() ? dst_name.c_str() : device.c_str(),
-                   std::strerror(errno));
+                   device.empty() ? file.why().c_str() : std::strerror(errno));
     ::close(in);
     return kCommandError;
   }
@@ -212,13 +215,20 @@ int copy_command(const std::vector<std::string>& words) {
       break;
     }
   }
-  const int error = errno;
+  int error = errno;
   ::close(in);
-  if (::close(out) != 0 && ok) ok = false;
+  if (device.empty()) {
+    // A partly copied file never takes the destination's place.
+    if (ok && !file.commit()) {
+      ok = false;
+      error = file.error();
+    }
+  } else if (::close(out) != 0 && ok) {
+    ok = false;
+  }
   if (!ok) {
     if (device.empty()) {
       con_err_printf("Write error - %s: %s\n", dst_name.c_str(), std::strerror(error));
-      unlink(dst_host.c_str());  // DOS removes a partly copied file
     } else {
       con_err_printf("Write fault error writing device %s: %s\n", device.c_str(), std::strerror(error));
     }

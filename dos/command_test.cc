@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
@@ -115,6 +116,29 @@ TEST_F(CommandTest, CopyToAPrinterFileAppends) {
   EXPECT_EQ(run_command_line("copy A.PLO LPT1"), kCommandError);
   EXPECT_EQ(err_, "File cannot be copied onto itself\n");
   EXPECT_EQ(read_file("a.plo"), all_bytes());
+}
+
+TEST_F(CommandTest, ACopyOntoADeviceWritesInPlaceAndNeverRemovesIt) {
+  write_file("a.plo", all_bytes());
+  make_device("FULL");
+  const struct {
+    const char* line;
+    const char* lpt1;  // ZAVR_LPT1, or none
+    const char* message;
+  } cases[] = {
+      {"copy a.plo FULL /b", nullptr, "Write error - FULL: No space left on device\n"},
+      {"copy a.plo LPT1: /b", "FULL", "Write fault error writing device LPT1: No space left on device\n"},
+      {"copy a.plo PIPE /b", nullptr, "Cannot open PIPE: no process reads it\n"},
+  };
+  ASSERT_EQ(mkfifo("PIPE", 0600), 0);
+  for (const auto& c : cases) {
+    err_.clear();
+    set_env("ZAVR_LPT1", c.lpt1 ? std::optional<std::string>((dir_ / c.lpt1).string()) : std::nullopt);
+    EXPECT_EQ(run_command_line(c.line), kCommandError) << c.line;
+    EXPECT_EQ(err_, c.message) << c.line;
+  }
+  EXPECT_TRUE(is_device("FULL"));
+  EXPECT_EQ(names_in(dir_), (std::vector<std::string>{"FULL", "PIPE", "a.plo"}));
 }
 
 TEST_F(CommandTest, CopyToASerialTerminalSendsBytesUnchanged) {

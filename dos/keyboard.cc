@@ -30,6 +30,7 @@ Keyboard* set_keyboard(Keyboard* keyboard) {
 int get_key() { return current().get_key(); }
 bool key_ready() { return current().key_ready(); }
 bool keys_ended() { return current().keys_ended(); }
+bool input_ended() { return current().input_ended(); }
 
 int StreamKeys::next_byte() {
   if (pending_ >= 0) {

@@ -47,6 +47,9 @@ class Keyboard {
   // True when no key can come any more (an input at its end); a terminal never ends. Every keyboard
   // says it, so that a wrapper cannot lose the end of its input (the title page would wait for it).
   virtual bool keys_ended() = 0;
+  // True once the source has run out and given an Esc for a key it did not have (standard input at its
+  // end): that Esc and every key after it are no user's. A terminal never runs out.
+  virtual bool input_ended() const { return false; }
 };
 
 // Makes `keyboard` the source of get_key() / key_ready() (nullptr: standard input again) and returns
@@ -59,6 +62,9 @@ int get_key();
 bool key_ready();
 // True when no key can come: nothing is waiting and the input is at its end.
 bool keys_ended();
+// True when the keys have run out (see Keyboard::input_ended): a dialogue that got Esc can tell a user's
+// Esc from the end of a script's input.
+bool input_ended();
 
 // Keys read from a file descriptor as DOS gives them from a redirected console: a byte per key, an
 // extended key as 0 and its scan code. After the end of the input every read gives Esc, so that
@@ -73,6 +79,7 @@ class StreamKeys : public Keyboard {
   int get_key() override;
   bool key_ready() override;
   bool keys_ended() override;
+  bool input_ended() const override { return reads_at_end_ > 0; }
 
  private:
   // The next byte of input, or -1 at the end (or on a read error).

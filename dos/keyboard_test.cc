@@ -96,6 +96,18 @@ TEST(StreamKeys, KeyReadyIsFalseWhileNothingIsTyped) {
   close(fds[0]);
 }
 
+TEST(StreamKeys, AnEscTypedIsNoEndOfTheInputTheEscAfterTheLastKeyIs) {
+  PipeInput in("\x1b");
+  StreamKeys keys(in.fd());
+  EXPECT_FALSE(keys.input_ended());
+  EXPECT_EQ(keys.get_key(), kKeyEsc);
+  EXPECT_FALSE(keys.input_ended());  // typed
+  EXPECT_FALSE(keys.key_ready());    // the end is there, but no key was given for it yet
+  EXPECT_FALSE(keys.input_ended());
+  EXPECT_EQ(keys.get_key(), kKeyEsc);
+  EXPECT_TRUE(keys.input_ended());
+}
+
 TEST(StreamKeysDeathTest, StopsAfterAThousandEscAtTheEnd) {
   EXPECT_EXIT(
       {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "dos/codepage.h"
+#include "dos/samefile.h"
 
 namespace dos {
 
@@ -230,6 +231,7 @@ std::string describe_error(std::string_view dos_name, int error) {
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
     close();
+    owned_ = other.owned_;
     f_ = other.release();
   }
   return *this;
@@ -243,9 +245,15 @@ std::FILE* File::release() {
   return f;
 }
 
+File File::borrow(std::FILE* f) {
+  File file(f);
+  file.owned_ = false;
+  return file;
+}
+
 bool File::close() {
   if (!f_) return true;
-  const bool ok = std::fclose(f_) == 0;
+  const bool ok = owned_ ? std::fclose(f_) == 0 : std::fflush(f_) == 0 && !std::ferror(f_);
   f_ = nullptr;
   return ok;
 }
@@ -270,6 +278,7 @@ std::FILE* open_host(const std::string& host_path, const char* mode) {
   else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
     error = errno;
   std::FILE* f = error ? nullptr : fdopen(fd, mode);
+  if (f) note_run_file(host_path, FileId{st.st_dev, st.st_ino});
   if (!f) {
     if (!error) error = errno;
     ::close(fd);

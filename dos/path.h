@@ -54,7 +54,9 @@ class File {
  public:
   File() = default;
   explicit File(std::FILE* f) : f_(f) {}
-  File(File&& other) noexcept : f_(other.release()) {}
+  File(File&& other) noexcept : owned_(other.owned_), f_(other.release()) {}
+  // A stream its owner closes (an output_file.h output): close() only flushes it.
+  static File borrow(std::FILE* f);
   File& operator=(File&& other) noexcept;
   File(const File&) = delete;
   File& operator=(const File&) = delete;
@@ -67,6 +69,7 @@ class File {
   bool close();
 
  private:
+  bool owned_ = true;
   std::FILE* f_ = nullptr;
 };
 

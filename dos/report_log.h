@@ -3,22 +3,33 @@
 // message that sends the user to it, so the file never stops mid-line while the screen points at it.
 // A write that fails is remembered: the program reports it and ends with status 1 instead of losing
 // its messages silently.
+// One run at a time holds a log (an advisory lock): a second run in the same directory is refused
+// instead of mixing its lines into the first one's. The old log is emptied only once the lock is held
+// and the log is known to be none of the run's other files.
 #pragma once
 
 #include <cstdarg>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "dos/samefile.h"
 #include "dos/textfile.h"
 
 namespace dos {
 
 class ReportLog {
  public:
-  // Creates (replaces) the DOS-named file; false when it cannot be created (errno kept).
-  bool open(std::string_view dos_name);
+  // Creates (empties) the DOS-named file; false when it cannot be created (errno kept), when another
+  // run holds it (EWOULDBLOCK), or when it is a file this run has read or one of `run_files` (DOS
+  // names the run is still to read or write; EBUSY).
+  bool open(std::string_view dos_name, const std::vector<std::string>& run_files = {});
   bool is_open() const { return file_.is_open(); }
+  // ": " and the reason when open refused the log by the rules above (": another run is using it"),
+  // else empty: programs add it to their own "cannot open" message.
+  std::string own_refusal() const;
 
   void write(std::string_view cp866);
   // A message as one line: `cp866` and a line end, unless it ends in one already.
@@ -38,7 +49,10 @@ class ReportLog {
   static constexpr std::size_t kEchoBytes = 4000;
 
  private:
-  TextFile file_;
+  File stream_;    // holds the lock while the log is open
+  TextFile file_;  // writes through stream_
+  int error_ = 0;  // why open failed
+  std::optional<FileId> id_;  // noted as a file of the run while open
   std::string echo_;  // the start of what was written, for echo_to_console
   bool echo_cut_ = false;
   bool written_ = false;

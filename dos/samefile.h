@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace dos {
@@ -25,5 +26,14 @@ std::optional<FileId> file_id(std::FILE* f);
 
 // True when both DOS names reach one existing file.
 bool same_file(std::string_view dos_a, std::string_view dos_b);
+
+// The files this run has read and its own log, which no output may replace (output_file.h). Every
+// regular file that path.h or textfile.h opens for reading is noted by itself; the report log
+// notes itself when it opens.
+void note_run_file(const std::string& host_path, const FileId& id);
+void forget_run_file(const FileId& id);
+// Whether `id` is a noted file that its name still reaches (an inode freed and used again for a
+// new file is not taken for the old one).
+bool is_run_file(const FileId& id);
 
 }  // namespace dos

@@ -4,14 +4,18 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace dos::testing {
 
@@ -58,6 +62,23 @@ class TempDirTest : public ::testing::Test {
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
   static bool exists(const std::string& path) { return std::filesystem::exists(path); }
+  // A character device node like /dev/full (1, 7), which refuses every write, or /dev/null (1, 3);
+  // making one needs root.
+  static void make_device(const std::string& path, unsigned major = 1, unsigned minor = 7) {
+    ASSERT_EQ(mknod(path.c_str(), S_IFCHR | 0666, makedev(major, minor)), 0) << path << ": mknod needs root";
+  }
+  // Whether the name (through links) still reaches that character device.
+  static bool is_device(const std::string& path, unsigned major = 1, unsigned minor = 7) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == makedev(major, minor);
+  }
+  // The names in a directory, temporaries included, sorted.
+  static std::vector<std::string> names_in(const std::filesystem::path& dir) {
+    std::vector<std::string> all;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) all.push_back(e.path().filename().string());
+    std::sort(all.begin(), all.end());
+    return all;
+  }
 
   std::filesystem::path dir_;
 

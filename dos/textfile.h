@@ -36,6 +36,8 @@ class TextFile {
   TextFile() = default;
   // Opens a DOS name (path.h rules). Check is_open(); on failure errno says why.
   static TextFile open(std::string_view dos_name, TextMode mode);
+  // Text through a stream already open (an output_file.h output, a report log).
+  static TextFile over(File f) { return TextFile(std::move(f)); }
 
   bool is_open() const { return static_cast<bool>(file_); }
   explicit operator bool() const { return is_open(); }

@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "artwork/artwork.h"
 #include "dos/codepage.h"
@@ -30,6 +33,10 @@ std::string plot_base(const std::string& name) {
 }  // namespace
 
 int run_zavr_gerber(const std::vector<std::string>& args) {
+  if (args.size() == 1 && (args[0] == "-h" || args[0] == "--help")) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   std::string plot_name, dir = ".";
   double scale = 1.0;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -64,21 +71,19 @@ int run_zavr_gerber(const std::vector<std::string>& args) {
     return 1;
   }
   std::set<std::string> used;
+  std::vector<std::pair<std::string, std::string>> files;  // all written, or none replaced
   for (size_t i = 0; i < board->layers.size(); ++i) {
     const artwork::Layer& layer = board->layers[i];
     if (!has_gerber(layer)) continue;
     std::string name = layer_file_name(layer.name, static_cast<int>(i) + 1);
     for (int n = 2; used.count(name); ++n) name = layer_file_name(layer.name, static_cast<int>(i) + 1) + "-" + std::to_string(n);
     used.insert(name);
-    if (!artwork::write_whole_file(dir + "/" + name + ".gbr", layer_file(layer, kVersion), &error)) {
-      std::fprintf(stderr, "zavr-gerber: %s\n", error.c_str());
-      return 1;
-    }
+    files.emplace_back(dir + "/" + name + ".gbr", layer_file(layer, kVersion));
   }
   const Drills drills = collect_drills(*board);
   for (const std::string& note : drills.notes) std::fprintf(stderr, "zavr-gerber: %s", note.c_str());
-  if (!drills.empty() &&
-      !artwork::write_whole_file(dir + "/" + plot_base(plot_name) + ".drl", drill_file(drills), &error)) {
+  if (!drills.empty()) files.emplace_back(dir + "/" + plot_base(plot_name) + ".drl", drill_file(drills));
+  if (!artwork::write_whole_files(files, &error)) {
     std::fprintf(stderr, "zavr-gerber: %s\n", error.c_str());
     return 1;
   }

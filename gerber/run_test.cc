@@ -1,6 +1,7 @@
 #include "gerber/run.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -76,9 +77,9 @@ TEST_F(ZavrGerber, BadInputIsAClearErrorAndWritesNothing) {
       {{"JUNK.PLT", "-s", "0"}, "usage: zavr-gerber BOARD.PLT [-o DIR] [-s SCALE]\n"},
       {{"JUNK.PLT", "-o"}, "usage: zavr-gerber BOARD.PLT [-o DIR] [-s SCALE]\n"},
       {{"NONE.PLT", "-o", "out"}, "zavr-gerber: NONE.PLT: No such file or directory\n"},
-      {{"JUNK.PLT", "-o", "out"}, "zavr-gerber: JUNK.PLT: not a plot file, or its header is cut short\n"},
+      {{"JUNK.PLT", "-o", "out"}, "zavr-gerber: JUNK.PLT: not a plot file\n"},
       // 20 header bytes, 3 layers of 8, a 12-byte LINE and a 4-byte PEN: the FLASH starts at byte 60
-      {{"CUT.PLT", "-o", "out"}, "zavr-gerber: CUT.PLT: the plot ends inside the record at byte 60\n"},
+      {{"CUT.PLT", "-o", "out"}, "zavr-gerber: CUT.PLT: the plot ends inside the record TIP[X80a1] at byte 60\n"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(run(c.args), 1) << c.message;
@@ -91,6 +92,43 @@ TEST_F(ZavrGerber, BadInputIsAClearErrorAndWritesNothing) {
   EXPECT_EQ(run({"BOARD.PLT", "-o", "out"}), 1);
   EXPECT_EQ(err, "zavr-gerber: Can't read CFP-File [KTPHOTO.CFP]: a directory, not a file\n");
   EXPECT_FALSE(exists("out"));
+}
+
+TEST_F(ZavrGerber, OldFilesStayAsTheyWereUnlessEveryFileIsWrittenWhole) {
+  write_plot("BOARD.PLT");
+  write_file("TOP.gbr", "old top");
+  ASSERT_EQ(mkfifo("BOARD.drl", 0600), 0);  // nobody reads it: refused after TOP.gbr was written
+  EXPECT_EQ(run({"BOARD.PLT"}), 1);
+  EXPECT_EQ(err, "zavr-gerber: ./BOARD.drl: no process reads it\n");
+  EXPECT_EQ(read_file("TOP.gbr"), "old top");
+  std::filesystem::remove("BOARD.drl");
+  write_file("BOARD.drl", "old drill");
+  // A layer file that is a device refusing every write: the device stays, and so does the drill file.
+  std::filesystem::remove("TOP.gbr");
+  make_device("TOP.gbr");
+  EXPECT_EQ(run({"BOARD.PLT"}), 1);
+  EXPECT_EQ(err, "zavr-gerber: ./TOP.gbr: No space left on device\n");
+  EXPECT_TRUE(is_device("TOP.gbr"));
+  EXPECT_EQ(read_file("BOARD.drl"), "old drill");
+  EXPECT_EQ(files("."), (std::vector<std::string>{"BOARD.PLT", "BOARD.drl", "TOP.gbr"}));
+}
+
+TEST_F(ZavrGerber, APlotNamedLikeOneOfItsOutputsIsNeverReplaced) {
+  std::filesystem::create_directory("fab");
+  write_plot("fab/TOP.gbr");
+  const std::string plot = read_file("fab/TOP.gbr");
+  EXPECT_EQ(run({"fab/TOP.gbr", "-o", "fab"}), 1);
+  EXPECT_EQ(err, "zavr-gerber: fab/TOP.gbr: it is one of the files of this run\n");
+  EXPECT_EQ(read_file("fab/TOP.gbr"), plot);
+  EXPECT_EQ(files("fab"), std::vector<std::string>{"TOP.gbr"});
+}
+
+TEST_F(ZavrGerber, TheLongestNamesAreWritten) {
+  const std::string base(250, 'B');  // BBB...B.drl: 254 characters
+  write_plot(base + ".PLT");
+  ASSERT_EQ(run({base + ".PLT"}), 0) << err;
+  EXPECT_TRUE(exists(base + ".drl"));
+  EXPECT_TRUE(exists("TOP.gbr"));
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
 #include "ktarc/run.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <utility>
 
@@ -9,6 +13,7 @@
 #include "dos/command.h"
 #include "dos/console.h"
 #include "dos/format.h"
+#include "dos/output_file.h"
 #include "dos/path.h"
 #include "dos/samefile.h"
 #include "drvclient/loader.h"
@@ -74,11 +79,13 @@ int extract_mode(const RunState& st, const std::string& lib_dir, const std::stri
     log.printf("FIL_file [%s] is the log; not written\n", st.fil_name.c_str());
     return 1;
   }
-  dos::TextFile fil = dos::TextFile::open(st.fil_name, dos::TextMode::write);
-  if (!fil) {
-    log.printf("Can't open FIL_file [%s]\n", st.fil_name.c_str());
+  // The FIL file replaces the old one only when it is written to its end.
+  dos::OutputFile fil_out = dos::OutputFile::open(st.fil_name);
+  if (!fil_out) {
+    log.printf("Can't open FIL_file [%s]%s\n", st.fil_name.c_str(), fil_out.own_refusal().c_str());
     return 1;
   }
+  dos::TextFile fil = dos::TextFile::over(dos::File::borrow(fil_out.get()));
   Index index;
   switch (load_index(table, table_name, index, log)) {
     case LoadEnd::ok: break;
@@ -99,8 +106,7 @@ int extract_mode(const RunState& st, const std::string& lib_dir, const std::stri
     if (s == LineReader::Status::end) break;
     if (s == LineReader::Status::error) {
       log.printf("Can't read Input_file [%s]\n", st.input_name.c_str());
-      failed = true;
-      break;
+      return 1;  // the names not all read: no FIL file
     }
     if (s == LineReader::Status::too_long) {
       log_skipped_line(log, st.input_name, names.number(), format("longer than %zu characters", kLineChars));
@@ -131,25 +137,52 @@ int extract_mode(const RunState& st, const std::string& lib_dir, const std::stri
       failed = true;
     }
   }
-  if (!fil.close()) {
+  if (!fil.close() || !fil_out.commit()) {
     log.printf("Can't write FIL_file [%s]\n", st.fil_name.c_str());
     failed = true;
   }
   return failed ? 1 : 0;
 }
 
+// Adds text at the end of the component table. Each addition replaces the table whole
+// (dos/output_file.h): a run that stops or is killed leaves it with the components added before.
+bool append_to_table(const std::string& table_name, std::string_view text) {
+  dos::OutputFile out = dos::OutputFile::update(table_name);
+  if (!out) return false;
+  dos::TextFile table = dos::TextFile::over(dos::File::borrow(out.get()));
+  return table.write(text) && table.close() && out.commit();
+}
+
+// Why the library folder or its table cannot be written (host path and reason), or nothing.
+std::optional<std::string> unwritable_library(const std::string& lib_dir, const std::string& table_name) {
+  for (const std::string& name : {table_name, lib_dir}) {
+    const dos::HostPath host = dos::resolve_existing(name);
+    if (!host) continue;  // a table not there yet is made; a missing folder is the archiver's to report
+    if (access(host.path.c_str(), W_OK) != 0) return host.path + ": " + std::strerror(errno);
+  }
+  return std::nullopt;
+}
+
 int add_mode(drvclient::Kit& kit, const RunState& st, const std::string& lib_dir, const std::string& table_name,
              dos::ReportLog& log) {
-  // Appending puts the new lines in the place of an end mark.
-  dos::TextFile table = dos::TextFile::open(table_name, dos::TextMode::read_append);
-  if (!table) {
-    log.printf("Can't open Spec_file [%s]\n", table_name.c_str());
+  // A new line must not join a last line that lacks its line end. A table not there yet starts empty.
+  int last = EOF;
+  {
+    dos::TextFile table = dos::TextFile::open(table_name, dos::TextMode::read);
+    if (!table && (errno != ENOENT || !dos::resolve_create(table_name))) {
+      log.printf("Can't open Spec_file [%s]\n", table_name.c_str());
+      return 1;
+    }
+    for (int ch; table && (ch = table.get_char()) != EOF;) last = ch;
+  }
+  bool end_last_line = last != EOF && last != '\n';
+  // Adding writes into the library folder: the archive and the table. A library that cannot be written
+  // (the installed one is read-only) is said at once, with the real place and reason, before any form.
+  if (const std::optional<std::string> why = unwritable_library(lib_dir, table_name)) {
+    log.printf("Can't open Spec_file [%s] for writing: %s\n", table_name.c_str(), why->c_str());
+    log.write("A private library: copy the drive root and set ZAVR_ROOT to the copy (see zavr(7)).\n");
     return 1;
   }
-  // A new line must not join a last line that lacks its line end.
-  int last = EOF;
-  for (int ch; (ch = table.get_char()) != EOF;) last = ch;
-  bool end_last_line = last != EOF && last != '\n';
   const bool from_file = st.input_name != kDefaultInput;
   dos::TextFile inp;
   if (from_file) {
@@ -171,7 +204,11 @@ int add_mode(drvclient::Kit& kit, const RunState& st, const std::string& lib_dir
     Component c;
     if (!from_file) {
       if (read_form_row(kit, form) == FormEnd::quit) {
-        table.write("\x1A");
+        // Appending later puts the new lines in the place of this end mark.
+        if (!append_to_table(table_name, "\x1A")) {
+          log.printf("Can't write Spec_file [%s]\n", table_name.c_str());
+          failed = true;
+        }
         break;
       }
       c = form;
@@ -206,7 +243,7 @@ int add_mode(drvclient::Kit& kit, const RunState& st, const std::string& lib_dir
       if (const int status = dos::run_command(cmd.words); status != dos::kCommandOk) {
         message = failed_archiver(st.pack, c, status, "; not added");
       } else if (std::string line = std::exchange(end_last_line, false) ? "\n" : "";
-                 !table.write(line.append(table_line(c)).append("\n")) || !table.flush()) {
+                 !append_to_table(table_name, line.append(table_line(c)).append("\n"))) {
         message = format("Can't write Spec_file [%s]\n", table_name.c_str());
         stop = true;
       }
@@ -220,10 +257,6 @@ int add_mode(drvclient::Kit& kit, const RunState& st, const std::string& lib_dir
       show_text(kit, kMessageRow, 0, std::string_view(message).substr(0, std::min<std::size_t>(message.size() - 1, 79)));
     }
     if (stop) break;
-  }
-  if (!table.close()) {
-    log.printf("Can't write Spec_file [%s]\n", table_name.c_str());
-    failed = true;
   }
   return failed ? 1 : 0;
 }
@@ -299,8 +332,8 @@ int run_ktarc(int argc, char** argv) {
     return *cl.exit_status;
   }
   dos::ReportLog log;
-  if (!log.open(kLogName)) {
-    dos::con_write("Can't open Error File [KTARC.ERR]\n");
+  if (!log.open(kLogName, {st.input_name})) {
+    dos::con_printf("Can't open Error File [KTARC.ERR]%s\n", log.own_refusal().c_str());
     dos::con_flush();
     return 1;
   }

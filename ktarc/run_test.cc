@@ -1,6 +1,7 @@
 #include "ktarc/run.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <functional>
@@ -178,7 +179,7 @@ TEST_F(KtarcRun, ATableOf2000ComponentsLoadsAndOneMoreStopsTheRun) {
   r = ktarc({});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(read_file("KTARC.LOG"), "Load_REK: Превышен размер компонентов в ARC-файле [2000]\r\n"_cp866);
-  EXPECT_EQ(read_file("KTARC.FIL"), "");
+  EXPECT_EQ(read_file("KTARC.FIL"), kPrefixBlock + "P4011 S4011\r\n");  // the old one, as it was
 }
 
 // Packs P4011 and S4011 (and PKT315, SKT315) from an Inp_fil file with -a or -pkarc -a.
@@ -301,6 +302,61 @@ TEST_F(KtarcRun, EveryFailureHasItsMessageAndStatus1) {
   const frontend::RunResult r = ktarc({});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "Can't open Error File [KTARC.ERR]\n");
+}
+
+TEST_F(KtarcRun, AnOldFilFileSurvivesEveryRunThatDoesNotWriteItWhole) {
+  make_library(".ZIP");
+  fs::copy_file("ROOT/LIB/KTARC.TBL", "ROOT/LIB/KTARC.TBL.KEPT");
+  std::string many;
+  for (int k = 1; k <= 2001; ++k) many += "CMOS 4 K" + std::to_string(k) + " P4011 S4011\r\n";
+  write_file("ROOT/LIB/MANY.TBL", many);
+  const std::string old = "an old FIL file";
+  write_file("KTARC.FIL", old);
+  write_file("KTARC", "K561LA7\r\n");
+  ASSERT_EQ(mkfifo("PIPE", 0600), 0);
+  make_device("FULL");
+  struct Case {
+    std::vector<std::string> args;
+    bool many;  // the table of 2001 components
+    std::string log;
+  };
+  const Case cases[] = {
+      {{}, true, "Load_REK: Превышен размер компонентов в ARC-файле [2000]\r\n"_cp866},
+      {{"KTARC", "/dev/null"}, true, "Load_REK: Превышен размер компонентов в ARC-файле [2000]\r\n"_cp866},
+      {{"KTARC", "PIPE"}, false, "Can't open FIL_file [PIPE]: no process reads it\r\n"},
+      {{"KTARC", "FULL"}, false, "Can't write FIL_file [FULL]\r\n"},
+  };
+  for (const Case& c : cases) {
+    fs::copy_file(c.many ? "ROOT/LIB/MANY.TBL" : "ROOT/LIB/KTARC.TBL.KEPT", "ROOT/LIB/KTARC.TBL",
+                  fs::copy_options::overwrite_existing);
+    const frontend::RunResult r = ktarc(c.args);
+    EXPECT_EQ(r.status, 1) << c.log;
+    EXPECT_EQ(read_file("KTARC.LOG"), c.log);
+    EXPECT_EQ(read_file("KTARC.FIL"), old) << c.log;
+  }
+  EXPECT_TRUE(is_device("FULL"));
+  EXPECT_TRUE(is_device("/dev/null", 1, 3));
+  // An input named like the log is not emptied as the log.
+  write_file("KTARC.LOG", "K561LA7\r\n");
+  const frontend::RunResult r = ktarc({"KTARC.LOG"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "Can't open Error File [KTARC.ERR]: it is one of the files of this run\n");
+  EXPECT_EQ(read_file("KTARC.LOG"), "K561LA7\r\n");
+  EXPECT_EQ(read_file("KTARC.FIL"), old);
+}
+
+TEST_F(KtarcRun, AnExtractedMemberThatIsADeviceIsWrittenInPlace) {
+  make_library(".ZIP");
+  make_device("P4011");
+  write_file("KTARC", "K561LA7\r\n");
+  const frontend::RunResult r = ktarc({});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(read_file("KTARC.LOG"), "Component [K561LA7]: pkunzip ended with status 1\r\n");
+  EXPECT_TRUE(r.err.find("Cannot write P4011: No space left on device") != std::string::npos) << r.err;
+  EXPECT_TRUE(is_device("P4011"));
+  EXPECT_EQ(read_file("S4011"), "content of S4011\r\n");
+  // Neither a temporary nor a scratch folder is left.
+  EXPECT_EQ(names_in(dir_), (std::vector<std::string>{"KTARC", "KTARC.FIL", "KTARC.LOG", "P4011", "ROOT", "S4011"}));
 }
 
 TEST_F(KtarcRun, AFailedArchiverIsLoggedAndTheRunGoesOn) {

@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cstdio>
 
+#include "dos/output_file.h"
 #include "dos/path.h"
 
 namespace ktphoto {
@@ -62,10 +63,9 @@ int16_t text_to_int16(std::string_view text, bool* fits) {
 }
 
 bool write_dos_file(std::string_view dos_name, const std::string& bytes) {
-  dos::File f = dos::open_file(dos_name, "wb");
-  if (!f) return false;
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f.get()) == bytes.size();
-  return f.close() && written;
+  // The file saved may be the one this run read and edited.
+  dos::OutputFile f = dos::OutputFile::rewrite(dos_name);
+  return f && std::fwrite(bytes.data(), 1, bytes.size(), f.get()) == bytes.size() && f.commit();
 }
 
 std::vector<std::string> own_file_names(const Places& places, const std::string& report_name,

@@ -12,6 +12,7 @@
 #include "dos/console.h"
 #include "dos/format.h"
 #include "dos/keyboard.h"
+#include "dos/output_file.h"
 #include "dos/path.h"
 #include "dos/report_log.h"
 #include "dos/samefile.h"
@@ -48,6 +49,7 @@ std::optional<int16_t> parse_int16(const std::string& s) {
 class ReportFile : public tape::ReportLog {
  public:
   bool open(const std::string& name) { return log_.open(name); }
+  std::string own_refusal() const { return log_.own_refusal(); }
   void write(std::string_view text) override { log_.write(text); }
   bool holds_something() const { return log_.holds_something(); }
   void flush() { log_.flush(); }
@@ -71,6 +73,7 @@ class LogFlushingKeys : public dos::Keyboard {
   }
   bool key_ready() override { return keys_->key_ready(); }
   bool keys_ended() override { return keys_->keys_ended(); }
+  bool input_ended() const override { return keys_->input_ended(); }
 
  private:
   ReportFile& log_;
@@ -199,7 +202,8 @@ class Program {
     if (!clash && st_.names_given >= 2) clash = same_file_error("Report-File", name, {st_.output_name});
     if (clash) stop_without_log(*clash);
     log_.close();
-    if (!log_.open(name)) stop_without_log(format("Can't open Report-File [%s]\n", name.c_str()));
+    if (!log_.open(name))
+      stop_without_log(format("Can't open Report-File [%s]%s\n", name.c_str(), log_.own_refusal().c_str()));
     report_open_ = true;
     if (Error e = load_slide(s_, slide_, log_, st_.report_name, places_)) fatal(*e);
     if (Error e = load_config(s_, config_, log_, st_.report_name, places_, overrides_)) fatal(*e);
@@ -266,30 +270,37 @@ class Program {
     dos::File f = dos::open_file(st_.input_name, "rb");
     if (!f) fatal(format("Can't open PLT-File [%s]\n", st_.input_name.c_str()));
     plot::ByteSource in(f.get());
-    int words[10];
-    for (int& w : words) w = in.get_word();
-    if (words[0] != plot::kMagic) fatal("Input File is not PLT-file\n");
-    if (!plot::is_known_version(static_cast<uint16_t>(words[1])))
-      fatal("Illegal vers. ZAVR not 1.31, 2.0, 3.0 or not 4.50\n");
-    if (words[9] < 0) fatal("Input File is not PLT-file\n");  // cut off inside its header
-    st_.window = {static_cast<int16_t>(words[2]), static_cast<int16_t>(words[3]), static_cast<int16_t>(words[4]),
-                  static_cast<int16_t>(words[5])};
-    const int n = words[8];
-    for (int k = 0; k < n; ++k) {
-      uint8_t entry[plot::kLayerSize];
-      if (in.read(entry, sizeof entry) != sizeof entry) fatal("Input File is not PLT-file\n");  // short layer table
-      const std::string name(reinterpret_cast<const char*>(entry),
-                             std::find(entry, entry + plot::kLayerNameSize, 0) - entry);
-      const uint8_t colour = entry[6];
+    plot::PltHeader h;
+    std::vector<plot::PltLayer> layers;
+    const plot::ReadStatus head = plot::Reader(in).read_header(h, layers);
+    if (head.code == plot::ReadCode::BadMagic) fatal("Input File is not PLT-file\n");
+    if (head.code == plot::ReadCode::BadVersion) fatal("Illegal vers. ZAVR not 1.31, 2.0, 3.0 or not 4.50\n");
+    if (!head.ok()) refuse_plot(head);
+    st_.window = {h.xmin, h.ymin, h.xmax, h.ymax};
+    for (std::size_t k = 0; k < layers.size(); ++k) {
+      const plot::PltLayer& l = layers[k];
+      const std::string name = l.name_string();
+      const uint8_t colour = l.pen;
       if (name.starts_with("DRILL")) st_.drill_layer = colour;
       if (colour >= 1 && colour <= 15) st_.layer_enabled[colour] = true;
-      const int place = k % 24, line = 9 + place % 12;
+      const int place = static_cast<int>(k % 24), line = 9 + place % 12;
       const bool right = place >= 12;
       put_text(s_, 7, line, right ? 49 : 12, format("%3d", colour));
-      put_text(s_, 7, line, right ? 56 : 19, format("%2x", entry[7]));
+      put_text(s_, 7, line, right ? 56 : 19, format("%2x", l.layer));
       put_text(s_, 7, line, right ? 64 : 27, name);
     }
     st_.records_start = in.offset();
+    // Every layer reads the records again from here: a plot cut short is refused before a tape is begun,
+    // not converted as far as each pass goes.
+    if (const plot::ReadStatus records = plot::check_records(in); records.cut_short() ||
+                                                                  records.code == plot::ReadCode::IoError)
+      refuse_plot(records);
+  }
+
+  // A plot that ends inside its header, layer table or a record, or cannot be read.
+  [[noreturn]] void refuse_plot(const plot::ReadStatus& s) {
+    if (!s.cut_short()) fatal(format("Can't read PLT-File [%s]\n", st_.input_name.c_str()));
+    fatal(format("Input File [%s] %s\n", st_.input_name.c_str(), plot::describe_cut(s).c_str()));
   }
 
   void propose_scale() {
@@ -346,10 +357,8 @@ class Program {
     switch (write_tape(preview_on)) {
       case PassEnd::unknown_kind: {
         if (kit_.text_mode_flag == 0) KitCanvas(kit_, {}).leave_graphics();  // a preview stopped half-way
-        // An unfinished tape must not reach a plotter.
-        const dos::HostPath tape = dos::resolve_existing(st_.output_name);
-        if (tape) std::remove(tape.path.c_str());
-        report_failure(format("Unknown record kind in [%s]: PLO-File [%s] removed\n", st_.input_name.c_str(),
+        // An unfinished tape must not reach a plotter: it was dropped, and an old tape stays as it was.
+        report_failure(format("Unknown record kind in [%s]: PLO-File [%s] not written\n", st_.input_name.c_str(),
                               st_.output_name.c_str()));
         end_pause(s_, st_.no_menu);
         return;
@@ -424,16 +433,20 @@ class Program {
   void post_process() {
     const std::string tmp = st_.report_name + ".TMP";
     if (config_.param(Param::post_filter) == 1 && config_.post_filter_command.find("NO") == std::string::npos) {
-      bool ok = run_logged(format("copy %s %s.TMP /b", st_.output_name.c_str(), st_.report_name.c_str()),
-                           {"copy", st_.output_name, tmp, "/b"});
-      if (ok && !(ok = run_logged(format("%s %s.TMP %s", config_.post_filter_command.c_str(),
-                                         st_.report_name.c_str(), st_.output_name.c_str()),
-                                  {config_.post_filter_command, tmp, st_.output_name}))) {
-        // The filter may have cut the tape before it failed: the tape as converted comes back.
-        const dos::HostPath from = dos::resolve_existing(tmp), to = dos::resolve_create(st_.output_name);
-        if (from && to) std::rename(from.path.c_str(), to.path.c_str());
+      if (run_logged(format("copy %s %s.TMP /b", st_.output_name.c_str(), st_.report_name.c_str()),
+                     {"copy", st_.output_name, tmp, "/b"})) {
+        // The filter writes a new file that replaces the tape only when the filter succeeds: after a
+        // failure the tape stays as converted.
+        dos::OutputFile filtered = dos::OutputFile::open(st_.output_name);
+        if (!filtered)
+          report_failure(
+              format("Can't open PLO-File [%s]%s\n", st_.output_name.c_str(), filtered.own_refusal().c_str()));
+        else if (run_logged(format("%s %s.TMP %s", config_.post_filter_command.c_str(), st_.report_name.c_str(),
+                                   st_.output_name.c_str()),
+                            {config_.post_filter_command, tmp, filtered.written_path()}) &&
+                 !filtered.commit())
+          report_failure(format("Can't write PLO-File [%s]\n", st_.output_name.c_str()));
       }
-      if (const dos::HostPath left = dos::resolve_existing(tmp); !ok && left) std::remove(left.path.c_str());
     }
     if (config_.setting(Setting::output_device) % 2 == 1) {
       const std::string port(selected_text(config_, Setting::port));

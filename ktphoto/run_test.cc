@@ -311,6 +311,22 @@ TEST_F(Program, ARunWithoutMenuNeedsBothNamesAndSaysThatThePlotIsMissing) {
   EXPECT_EQ(file("KTPHOTO.LOG"), "Can't open PLT-File [NOFILE.PLT]\r\n");
 }
 
+TEST_F(Program, APlotCutShortIsRefusedWithWhereItEndsBeforeTheTapeIsTouched) {
+  write_file(dir_ / "KTPHOTO.CFP", cfp(0, "10", "1000"));
+  const std::string kinds = read_file(fs::path(ZAVR_DATA_DIR) / "SAMPLES" / "KINDS.PLT");
+  const std::string old_tape = "R0000M the tape of an earlier run";
+  for (const plot::testing::Cut& c : plot::testing::cuts_inside(kinds)) {
+    write_file(dir_ / "CUT.PLT", kinds.substr(0, c.length));
+    write_file(dir_ / "O.PLO", old_tape);
+    const frontend::RunResult r = ktphoto({"-r", "-s", "1", "CUT.PLT", "O.PLO"});
+    const std::string message = "Input File [CUT.PLT] " + plot::testing::cut_text(c);
+    EXPECT_EQ(r.status, 1) << c.length;
+    EXPECT_EQ(r.out, message + "\n") << c.length;
+    EXPECT_TRUE(file("KTPHOTO.LOG").starts_with(message + "\r\n")) << c.length;
+    EXPECT_EQ(file("O.PLO"), old_tape) << c.length;
+  }
+}
+
 TEST_F(Program, AnOwnFileThatIsThereButCannotBeUsedIsAFatalStopNotTheDefaults) {
   write_file(dir_ / "ONE.PLT", one_layer_plot({}));
   struct Case {
@@ -398,7 +414,7 @@ TEST_F(Program, AnUnknownRecordKindEndsTheRunAndRemovesTheUnfinishedTape) {
   std::string bytes = one_layer_plot({plot::make_line(10, 100, 200, 300, 200)});
   bytes += std::string("\x01\x02\x03\x04", 4);
   write_file(dir_ / "BAD.PLT", bytes);
-  const std::string message = "Unknown record kind in [BAD.PLT]: PLO-File [BAD.PLO] removed";
+  const std::string message = "Unknown record kind in [BAD.PLT]: PLO-File [BAD.PLO] not written";
   const frontend::RunResult r = ktphoto({"-r", "-s", "1", "BAD.PLT", "BAD.PLO"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, message + "\n");
@@ -416,6 +432,68 @@ TEST_F(Program, AnUnknownRecordKindEndsTheRunAndRemovesTheUnfinishedTape) {
   EXPECT_EQ(screen[21], row({{1, message}}));
   EXPECT_EQ(screen[24].substr(0, 19), "Look at KTPHOTO.LOG");
   EXPECT_FALSE(fs::exists(dir_ / "BAD.PLO"));
+}
+
+TEST_F(Program, AnOldTapeSurvivesEveryRunThatDoesNotWriteItWhole) {
+  const std::string old = "an old tape";
+  write_file(dir_ / "KTPHOTO.CFP", cfp(0, "10", "1000"));
+  write_file(dir_ / "ONE.PLT", one_layer_plot({plot::make_line(10, 100, 200, 300, 200)}));
+  write_file(dir_ / "BAD.PLT", one_layer_plot({plot::make_line(10, 100, 200, 300, 200)}) + "\x01\x02\x03\x04");
+  write_file(dir_ / "ONE.PLO", old);
+  ASSERT_EQ(mkfifo((dir_ / "PIPE").c_str(), 0600), 0);
+  make_device((dir_ / "FULL").string());
+  struct Case {
+    std::vector<std::string> args;
+    std::string keys;
+    int status;
+    std::string out;
+  };
+  const Case cases[] = {
+      {{"-r", "-s", "1", "BAD.PLT", "ONE.PLO"}, "", 1,
+       "Unknown record kind in [BAD.PLT]: PLO-File [ONE.PLO] not written\n"},
+      // Convert chosen, both names typed, then Esc (the keys' end) at the second and at the first.
+      {{}, " \rone\rone.plo", 0, ""},
+      {{"-r", "-s", "1", "ONE.PLT", "PIPE"}, "", 1, "Can't open PLO-File [PIPE]: no process reads it\n"},
+      {{"-r", "-s", "1", "ONE.PLT", "FULL"}, "", 1, "Can't write PLO-File [FULL]\n"},
+      {{"-r", "-s", "1", "BAD.PLT", "/dev/null"}, "", 1,
+       "Unknown record kind in [BAD.PLT]: PLO-File [/dev/null] not written\n"},
+  };
+  for (const Case& c : cases) {
+    const frontend::RunResult r = ktphoto(c.args, c.keys);
+    EXPECT_EQ(r.status, c.status) << c.keys;
+    EXPECT_EQ(r.out, c.out) << c.keys;
+    EXPECT_EQ(file("ONE.PLO"), old) << c.keys;
+  }
+  EXPECT_TRUE(is_device((dir_ / "FULL").string()));
+  EXPECT_TRUE(is_device("/dev/null", 1, 3));
+  EXPECT_EQ(names_in(dir_), (std::vector<std::string>{"BAD.PLT", "FULL", "KTPHOTO.CFP", "KTPHOTO.LOG", "ONE.PLO",
+                                                     "ONE.PLT", "PIPE"}));
+}
+
+TEST_F(Program, TheFilesTheRunStartsFromAreNoOutputs) {
+  // A copy of the installation, so that a fault cannot spoil the one the other tests use.
+  const fs::path root = dir_ / "root";
+  fs::copy(ZAVR_DATA_DIR, root, fs::copy_options::recursive);
+  write_file(dir_ / "KTPHOTO.CFP", cfp(0, "10", "1000"));
+  write_file(dir_ / "ONE.PLT", one_layer_plot({plot::make_line(10, 100, 200, 300, 200)}));
+  const std::string refused = ": it is one of the files of this run\n";
+  const struct {
+    std::string name, out;
+  } cases[] = {
+      {"\\ZAVRDRV.SYS", "Can't open PLO-File [\\ZAVRDRV.SYS]" + refused},
+      {"\\DRIVERS\\V7VGA.EXE", "Can't open PLO-File [\\DRIVERS\\V7VGA.EXE]" + refused},
+      {"ktphoto.cfp", "PLO-File [ktphoto.cfp] is the same file as [KTPHOTO.CFP]\n"},  // the program's own check
+  };
+  for (const auto& [name, out] : cases) {
+    const frontend::RunResult r =
+        frontend::run_program({KTPHOTO_PROGRAM, "-r", "-s", "1", "ONE.PLT", name}, "",
+                              {"ZAVR_HEADLESS=1", "ZAVR_NO_TITLE_WAIT=1", "ZAVR_ROOT=" + root.string()});
+    EXPECT_EQ(r.status, 1) << name;
+    EXPECT_EQ(r.out, out) << name;
+  }
+  EXPECT_EQ(read_file(root / "ZAVRDRV.SYS"), read_file(fs::path(ZAVR_DATA_DIR) / "ZAVRDRV.SYS"));
+  EXPECT_EQ(read_file(root / "DRIVERS" / "V7VGA.EXE"), read_file(fs::path(ZAVR_DATA_DIR) / "DRIVERS" / "V7VGA.EXE"));
+  EXPECT_EQ(file("KTPHOTO.CFP"), cfp(0, "10", "1000"));
 }
 
 TEST_F(Program, TheFullReportTracesEveryLayerPass) {
@@ -470,7 +548,9 @@ TEST_F(Program, AFailedPostFilterOrPortCopyIsReportedAndKeepsTheTapeAsConverted)
     const std::string failure = c.log.substr(c.log.find("Command failed"));
     EXPECT_EQ(r.out, failure.substr(0, failure.size() - 2) + "\n") << c.command;
     EXPECT_EQ(file("ONE.PLO"), tape) << c.command;
-    EXPECT_FALSE(fs::exists(dir_ / "KTPHOTO.TMP")) << c.command;
+    if (c.command != "NO") {
+      EXPECT_EQ(file("KTPHOTO.TMP"), tape) << c.command;  // the copy the filter was given
+    }
   }
 }
 

@@ -75,7 +75,7 @@ constexpr const char* kHelp =
     "-mv X_shift Y_shift\tРежим перемещения PLT файла;\n"
     "-rev Axe\t\tРеверсирование PLT файла вокруг оси X или Y;\n"
     "-ro Ang\t\tПоворот против часовой стрелки на угол Ang.\n"
-    "-add Out Inp[3]...\tСращивание PLT файлов.\n"_cp866;
+    "-add Inp... Out\t\tСращивание PLT файлов.\n"_cp866;
 
 }  // namespace
 

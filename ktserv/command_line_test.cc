@@ -152,7 +152,7 @@ TEST(CommandLine, HelpPrintsTheEightLinesAndTheUsageLineAndEndsWithZero) {
             "-mv X_shift Y_shift\tРежим перемещения PLT файла;\n"
             "-rev Axe\t\tРеверсирование PLT файла вокруг оси X или Y;\n"
             "-ro Ang\t\tПоворот против часовой стрелки на угол Ang.\n"
-            "-add Out Inp[3]...\tСращивание PLT файлов.\n"
+            "-add Inp... Out\t\tСращивание PLT файлов.\n"
             "V4.504 Usage: ktserv [[-h][-st][-ch][-sc Scale][-mv X_shift Y_shift][-rev Axe][-ro Ang]] "
             "[-add Inp...Out] [Input.plt [Output.plt]]]\n");
 }

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
+#include <span>
 
 #include "dos/codepage.h"
 #include "dos/format.h"
 #include "dos/keyboard.h"
+#include "dos/output_file.h"
 #include "dos/path.h"
 #include "dos/samefile.h"
 #include "ktserv/run_state.h"
@@ -26,6 +29,66 @@ MergeStatus failed(std::string log, bool bell = true) { return {MergeStatus::fai
 
 MergeStatus refused(const plot::LoadStatus& s, const std::string& name) {
   return failed(LoadErrorText(s, name) + "\n");
+}
+
+// The records of one input after its header: the first one (which may need a PEN record in front of it)
+// through the reader, then whole records straight from the read buffer, handed to `take_run` as runs of
+// bytes as they stand; the reader takes one at a time what the buffer does not hold whole, a PEN record
+// outside 1..16, the file's end and errors, and hands each record to `take`. The refusal of a record the
+// merge cannot take (one cut short, an unknown type word, a PEN outside 1..16), if any.
+template <class Take, class TakeRun>
+std::optional<MergeStatus> read_records(plot::ByteSource& src, plot::Reader& reader, const std::string& name,
+                                        Take&& take, TakeRun&& take_run) {
+  plot::Record r;
+  for (bool first = true;; first = false) {
+    if (!first) {
+      const std::span<const uint8_t> b = src.peek(16);
+      std::size_t run = 0;
+      for (std::size_t n; (n = plot::whole_record_size(b.subspan(run))) != 0; run += n)
+        if (b[run] == (plot::kTypePen & 0xFF) && b[run + 1] == 0x80 && (b[run + 3] < 1 || b[run + 3] > plot::kPenCount))
+          break;
+      if (run != 0) {
+        take_run(b.data(), run);
+        src.skip(run);
+        continue;
+      }
+    }
+    const uint64_t at = src.offset();
+    const plot::ReadStatus s = reader.next(r);
+    if (s.code == plot::ReadCode::End) return std::nullopt;
+    if (!s.ok()) return refused(plot::load_status(s), name);
+    if (r.kind == plot::Kind::Pen && (r.byte3 < 1 || r.byte3 > plot::kPenCount)) {
+      plot::LoadStatus bad{plot::LoadCode::BadPen, at, r.type};
+      bad.pen = r.byte3;
+      return refused(bad, name);
+    }
+    take(r);
+  }
+}
+
+// The records of every input, one after another, each input after the first starting on pen 1 unless it
+// starts with a PEN record. The refusal that stopped the copy, if any.
+std::optional<MergeStatus> copy_records(const std::vector<std::string>& inputs, plot::ByteSink& sink) {
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    const std::string& name = inputs[i];
+    dos::File in = dos::open_file(name, "rb");
+    if (!in) return failed(format("Can't open Input file [%s]\n", name.c_str()));
+    plot::ByteSource src(in.get());
+    plot::Reader reader(src);
+    plot::PltHeader h;
+    std::vector<plot::PltLayer> own;
+    if (!reader.read_header(h, own).ok())  // it changed since the first pass
+      return failed(format("Can't open Input file [%s]\n", name.c_str()));
+    bool first = true;
+    const auto copy = [&](const plot::Record& r) {
+      if (first && i > 0 && r.kind != plot::Kind::Pen) plot::write_record(sink, plot::make_pen(1));
+      plot::write_record(sink, r);
+      first = false;
+    };
+    const auto copy_run = [&](const uint8_t* bytes, std::size_t n) { sink.write(bytes, n); };
+    if (std::optional<MergeStatus> e = read_records(src, reader, name, copy, copy_run)) return e;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -58,6 +121,10 @@ MergeStatus merge_files(const std::vector<std::string>& inputs, const std::strin
         return refused(l, name);
       }
     }
+    // Every record the copy would refuse is refused now, before the output is made.
+    const auto ignore_run = [](const uint8_t*, std::size_t) {};
+    if (std::optional<MergeStatus> e = read_records(src, reader, name, [](const plot::Record&) {}, ignore_run))
+      return *e;
     merged.xmin = std::min(merged.xmin, h.xmin);
     merged.ymin = std::min(merged.ymin, h.ymin);
     merged.xmax = std::max(merged.xmax, h.xmax);
@@ -72,62 +139,24 @@ MergeStatus merge_files(const std::vector<std::string>& inputs, const std::strin
   }
   merged.layer_count = static_cast<uint16_t>(layers.size());
 
-  // The output, removed again unless it is written through.
-  const dos::HostPath path = dos::resolve_create(output);
-  dos::File out = path ? dos::open_file(output, "wb") : dos::File();
-  if (!out) return failed(format("Ошибка открытия файла [%s].\n"_cp866, output.c_str()), false);
+  // The output, which replaces the old file only when it is written through.
+  dos::OutputFile out = dos::OutputFile::open(output);
+  if (!out)
+    return failed(format("Ошибка открытия файла [%s]%s.\n"_cp866, output.c_str(), out.own_refusal().c_str()), false);
   const auto give_up = [&](MergeStatus s) {
-    out.close();
-    std::remove(path.path.c_str());
+    out.abandon();
     return s;
   };
+  std::optional<MergeStatus> refusal;
   bool ok = true;
-  {
+  {  // the sink is done with the file before the file is closed, refusal or not
     plot::ByteSink sink(out.get());
     plot::write_header(sink, merged, layers);
-    plot::Record r;
-    for (std::size_t i = 0; i < inputs.size(); ++i) {
-      const std::string& name = inputs[i];
-      dos::File in = dos::open_file(name, "rb");
-      if (!in) return give_up(failed(format("Can't open Input file [%s]\n", name.c_str())));
-      plot::ByteSource src(in.get());
-      plot::Reader reader(src);
-      plot::PltHeader h;
-      std::vector<plot::PltLayer> own;
-      if (!reader.read_header(h, own).ok())  // it changed since the first pass
-        return give_up(failed(format("Can't open Input file [%s]\n", name.c_str())));
-      // The first record through the reader (it may need a PEN record in front of it), then whole records
-      // straight from the read buffer as they stand; a PEN record outside 1..16, a record the buffer does
-      // not hold whole, the file's end and errors go through the reader, one at a time.
-      for (bool first = true;; first = false) {
-        if (!first) {
-          const std::span<const uint8_t> b = src.peek(16);
-          std::size_t run = 0;
-          for (std::size_t n; (n = plot::whole_record_size(b.subspan(run))) != 0; run += n)
-            if (b[run] == (plot::kTypePen & 0xFF) && b[run + 1] == 0x80 && (b[run + 3] < 1 || b[run + 3] > plot::kPenCount))
-              break;
-          if (run != 0) {
-            sink.write(b.data(), run);
-            src.skip(run);
-            continue;
-          }
-        }
-        const uint64_t at = src.offset();
-        const plot::ReadStatus s = reader.next(r);
-        if (s.code == plot::ReadCode::End) break;
-        if (!s.ok()) return give_up(refused(plot::load_status(s), name));
-        if (r.kind == plot::Kind::Pen && (r.byte3 < 1 || r.byte3 > plot::kPenCount)) {
-          plot::LoadStatus bad{plot::LoadCode::BadPen, at, r.type};
-          bad.pen = r.byte3;
-          return give_up(refused(bad, name));
-        }
-        if (first && i > 0 && r.kind != plot::Kind::Pen) plot::write_record(sink, plot::make_pen(1));
-        plot::write_record(sink, r);
-      }
-    }
+    refusal = copy_records(inputs, sink);
     ok = sink.flush();
   }
-  ok = out.close() && ok;
+  if (refusal) return give_up(*refusal);
+  ok = ok && out.commit();
   if (!ok)
     return give_up(failed(format("*** Error: Ошибка записи. Файл [%s] не записан.\n"_cp866, output.c_str())));
   return {};
@@ -143,12 +172,13 @@ std::string with_extension(std::string name) {
   return name;
 }
 
-bool is_an_input(const RunState& st, int count) {
+// The input that the output name names (by name or by file identity), or nullptr.
+const std::string* input_named_as_output(const RunState& st, int count) {
   for (int i = 0; i < count; ++i) {
     const std::string& in = st.merge_inputs[static_cast<std::size_t>(i)];
-    if (in == st.output_name || dos::same_file(in, st.output_name)) return true;
+    if (in == st.output_name || dos::same_file(in, st.output_name)) return &in;
   }
-  return false;
+  return nullptr;
 }
 
 // Edits a name at (row, column) after its label; false on Esc. `typed` tells whether anything was typed.
@@ -174,9 +204,9 @@ bool ask_output(RunState& st, int count) {
     }
     st.output_name = with_extension(st.output_name);
     put_text(st.screen, kNormal, kFieldRow, 62, format("%-12.12s", st.output_name.c_str()));
-    if (!is_an_input(st, count)) return true;
-    bell(st.screen);
-    show_message(st.screen, kMsgSameNames);
+    const std::string* input = input_named_as_output(st, count);
+    if (!input) return true;
+    RefuseSameFile(st, *input, st.output_name);
   }
 }
 
@@ -185,10 +215,10 @@ int name_dialog(RunState& st) {
   if (st.merge_count() > 0) {
     const int count = st.merge_count();
     if (!st.merge_output.empty()) st.output_name = st.merge_output;
-    if (!is_an_input(st, count)) return count;
+    const std::string* input = input_named_as_output(st, count);
+    if (!input) return count;
     // An output that is one of the inputs would truncate it: ask for another one.
-    bell(st.screen);
-    show_message(st.screen, kMsgSameNames);
+    RefuseSameFile(st, *input, st.output_name);
     return ask_output(st, count) ? count : 0;
   }
   for (;;) {

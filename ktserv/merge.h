@@ -6,8 +6,8 @@
 // when that file is read alone.
 //
 // Every input is read through: a file that is no plot, ends inside its header or a record, holds an
-// unknown type word or a pen outside 1..16 is refused before the output is finished, and an output that was
-// begun is removed, so a merge either writes the whole result or leaves nothing.
+// unknown type word or a pen outside 1..16 is refused before the output is finished, and the output replaces
+// the old file only when whole, so a merge either writes the whole result or leaves the old file as it was.
 #pragma once
 
 #include <string>

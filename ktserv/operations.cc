@@ -3,9 +3,9 @@
 //
 // A dialog takes a value given on the command line without a key when it passes the checks; a refused one
 // rings the bell, shows its message and leaves the value to be typed. Esc re-asks once; a second Esc
-// abandons the operation, which then removes the output file it created; a batch run logs why the value
-// from the command line was refused (the corner of the extents that would leave the field, and where).
-// A typed value is refused with the same words on the status line.
+// abandons the operation, which then leaves the output untouched; a batch run logs why the value from the
+// command line was refused (the corner of the extents that would leave the field, and where). A typed
+// value is refused with the same words on the status line.
 #include <cstdlib>
 #include <functional>
 #include <optional>

@@ -55,8 +55,9 @@ struct Program {
 
 int run_ktserv(int argc, char** argv) {
   static Program* const p = new Program();
-  if (!p->log.open(kLogName)) {
-    dos::con_printf("Can't open [%s]\n", std::string(kLogName).c_str());
+  // Checked against every name of the command line before the log is emptied: one may be an input.
+  if (!p->log.open(kLogName, std::vector<std::string>(argv + 1, argv + argc))) {
+    dos::con_printf("Can't open [%s]%s\n", std::string(kLogName).c_str(), p->log.own_refusal().c_str());
     dos::con_flush();
     return 1;
   }

@@ -105,10 +105,6 @@ struct RunState : Settings {
   // to standard output as well.
   bool headless = false;
 
-  // The output file SelectFiles created, kept open until WriteOutput (or removed when nothing is written).
-  dos::File output;
-  std::string output_path;  // its host path, for removing it
-
   // The shell side's parts. tool_table: the tool table of a pen in view (mode 0) or edit (mode 1) mode,
   // 0 when left with Esc, 1 otherwise; unset, the Statistics detail view is skipped. preview: drawn while
   // writing when the kPreview bit is set.
@@ -119,9 +115,12 @@ struct RunState : Settings {
 // ---- Shared steps ---------------------------------------------------------------------------------
 
 // Beep, the text and a newline to the log, the drivers ended, the process ended with 1 (through the driver
-// client's exit, which tests take over). An output file this operation created and has not written is
-// removed first.
+// client's exit, which tests take over).
 [[noreturn]] void FatalError(RunState& st, std::string_view cp866);
+
+// The bell and message 8: the output named is an input. A batch run says it in the log as well, with both
+// names, as the status line is gone when the run ends.
+void RefuseSameFile(RunState& st, const std::string& input, const std::string& output);
 
 // The log text of a plot that cannot be loaded (cp866), naming the file and the offset concerned.
 std::string LoadErrorText(const plot::LoadStatus& s, const std::string& name);
@@ -131,17 +130,19 @@ std::string LoadErrorText(const plot::LoadStatus& s, const std::string& name);
 bool is_a_name(const std::string& name);
 
 // Chooses the files (names from the command line, else the prompts of row 23), refuses an output that is
-// the input (by file identity), loads the input into st.model and, except for Statistics, creates the
-// output. 0: loaded (and the output open); 1: abandoned with Esc. Load and open failures are fatal.
+// the input (by file identity) and loads the input into st.model. Nothing is created: the output is
+// made by WriteOutput. 0: loaded; 1: abandoned with Esc. Load failures and an output name in a
+// directory that is not there are fatal.
 int SelectFiles(RunState& st);
 
-// Writes st.model to the output SelectFiles opened (header extents replaced by the current ones when
-// replace_extents), with the preview when it is on, closes the output and, outside a batch run, frees the
-// model. A failed write is fatal and removes the output, which would otherwise end inside a record.
+// Writes st.model to the output SelectFiles chose (header extents replaced by the current ones when
+// replace_extents), with the preview when it is on, and, outside a batch run, frees the model. The
+// output replaces the old file only when written whole (dos/output_file.h); a failed write is fatal and
+// leaves the old file as it was.
 void WriteOutput(RunState& st, bool replace_extents);
 
-// Closes and removes the output SelectFiles created when nothing was written to it (an abandoned dialog, a
-// refused point); frees the model. Returns 1, the status of an operation that wrote nothing.
+// Ends an operation that writes nothing after all (an abandoned dialog, a refused point): frees the
+// model; the output is left untouched. Returns 1, the status of an operation that wrote nothing.
 int AbandonOutput(RunState& st);
 
 // Message 4 on the status line and, outside a batch run, a key; returns 0.

@@ -1,5 +1,6 @@
 // The program as a script runs it: no terminal, keys (if any) from standard input, Esc at its end.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -167,7 +168,11 @@ TEST_F(Program, AnOutputThatIsTheInputUnderAnotherNameIsNeverOpened) {
     const frontend::RunResult r = ktserv({"-mv", "1", "1", "IN.PLT", out});
     EXPECT_EQ(r.status, 1) << out;
     EXPECT_EQ(file("IN.PLT"), str(board())) << out;
-    EXPECT_EQ(log(), "*** Error: Имя файла не задано, операция не выполнена.\r\n") << out;
+    // Why the name was asked for again, then that none came (the end of standard input).
+    const std::string why = "*** Error: Входной и выходной файлы должны быть разными: [IN.PLT] и [" + out +
+                            "] - один и тот же файл.\r\n";
+    EXPECT_EQ(log(), why + "*** Error: Имя файла не задано, операция не выполнена.\r\n") << out;
+    EXPECT_NE(r.out.find(why.substr(0, why.size() - 2) + "\n"), std::string::npos) << out << r.out;
   }
 }
 
@@ -178,7 +183,8 @@ TEST_F(Program, PlotsThatCannotBeLoadedAreRefusedWithTheirOffset) {
     std::string log;
   };
   const Case cases[] = {
-      {"SHORT.PLT", Build().w({0x804E, 4, 0}).b, "*** Error: Файл [SHORT.PLT] короче заголовка PLT-файла (20 байт).\r\n"},
+      {"SHORT.PLT", Build().w({0x804E, 4, 0}).b,
+       "*** Error: Файл [SHORT.PLT] кончается внутри заголовка PLT-файла, после 6 байт из 20.\r\n"},
       {"CUT.PLT", Build().header(0, 0, 1, 1).pen(1).w({0x80A8, 0, 1}).b,
        "*** Error: Файл [CUT.PLT] кончается внутри записи [0x80a8], смещение 24.\r\n"},
       {"PEN17.PLT", Build().header(0, 0, 1, 1).pen(17).b,
@@ -204,6 +210,34 @@ TEST_F(Program, PlotsThatCannotBeLoadedAreRefusedWithTheirOffset) {
   }
 }
 
+TEST_F(Program, APlotCutShortIsRefusedWithWhereItEndsBeforeTheOutputIsTouched) {
+  const std::string kinds = read_file(fs::path(ZAVR_DATA_DIR) / "SAMPLES" / "KINDS.PLT");
+  const std::string old_output = "the output of an earlier run";
+  for (const plot::testing::Cut& c : plot::testing::cuts_inside(kinds)) {
+    char text[128];
+    if (c.code == plot::ReadCode::ShortHeader)
+      std::snprintf(text, sizeof text, "Файл [CUT.PLT] кончается внутри заголовка PLT-файла, после %zu байт из 20.",
+                    c.length);
+    else if (c.code == plot::ReadCode::ShortLayerTable)
+      std::snprintf(text, sizeof text, "Файл [CUT.PLT] кончается в таблице слоев, смещение %llu.",
+                    static_cast<unsigned long long>(c.offset));
+    else
+      std::snprintf(text, sizeof text, "Файл [CUT.PLT] кончается внутри записи [0x%4.4x], смещение %llu.",
+                    unsigned{c.type}, static_cast<unsigned long long>(c.offset));
+    const std::string message = "*** Error: " + std::string(text) + "\r\n";
+    write_file(dir_ / "CUT.PLT", kinds.substr(0, c.length));
+    // A transform loads the whole plot; the merge looks at every input before it makes its output.
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"-ro", "90", "CUT.PLT", "O.PLT"},
+                                                 std::vector<std::string>{"-add", "CUT.PLT", "O.PLT"}}) {
+      write_file(dir_ / "O.PLT", old_output);
+      const frontend::RunResult r = ktserv(args);
+      EXPECT_EQ(r.status, 1) << args[0] << " " << c.length;
+      EXPECT_TRUE(log().starts_with(message)) << args[0] << " " << c.length << log();
+      EXPECT_EQ(file("O.PLT"), old_output) << args[0] << " " << c.length;
+    }
+  }
+}
+
 TEST_F(Program, AFailedReadOrWriteLogsItsErrorLineOnce) {
   // A read the system refuses (memory address 0 of the process) and a write to a full device.
   plot(dir_ / "IN.PLT", board());
@@ -215,6 +249,57 @@ TEST_F(Program, AFailedReadOrWriteLogsItsErrorLineOnce) {
   r = ktserv({"-ro", "90", "IN.PLT", "FULL.PLT"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(log(), "*** Error: Ошибка записи.\r\n");
+}
+
+TEST_F(Program, AnOldOutputSurvivesEveryRunThatDoesNotWriteItWhole) {
+  const std::string old = "an old plot";
+  plot(dir_ / "IN.PLT", board());
+  plot(dir_ / "L1.PLT", Build().header(0, 0, 1, 1, 1).layer("L", 1, 0).pen(1).line(1, 0, 0, 1, 1).b);
+  plot(dir_ / "CUT.PLT", Build().header(0, 0, 1, 1).pen(1).w({0x80A1, 1}).b);
+  write_file(dir_ / "OUT.PLT", old);
+  ASSERT_EQ(mkfifo((dir_ / "PIPE").c_str(), 0600), 0);
+  make_device((dir_ / "FULL").string());
+  struct Case {
+    std::vector<std::string> args;
+    std::string keys;
+    int status;
+    std::string log;
+  };
+  const Case cases[] = {
+      {{"-mv", "29001", "0", "IN.PLT", "OUT.PLT"}, "", 1,
+       "*** Error: Сдвиг [29001, 0]: точка габарита (1000, 800) попадает в (30001, 800), за поле -30000 .. +30000.\r\n"
+       "*** Error: Значение не принято, файл [OUT.PLT] не записан.\r\n"},
+      // The merge fails after its header was written.
+      {{"-add", "L1.PLT", "CUT.PLT", "OUT.PLT"}, "", 1,
+       "*** Error: Файл [CUT.PLT] кончается внутри записи [0x80a1], смещение 24.\r\n"},
+      {{"-add", "L1.PLT", "CUT.PLT", "/dev/null"}, "", 1,
+       "*** Error: Файл [CUT.PLT] кончается внутри записи [0x80a1], смещение 24.\r\n"},
+      // PLT Move chosen from the menu, its dialog abandoned with Esc, then the menu left.
+      {{"IN.PLT", "OUT.PLT"}, "    \r", 0, ""},
+      {{"-ro", "90", "IN.PLT", "PIPE"}, "", 1, "Ошибка открытия файлов [IN.PLT] или [PIPE]: no process reads it\r\n"},
+      {{"-add", "L1.PLT", "PIPE"}, "", 1, "Ошибка открытия файла [PIPE]: no process reads it.\r\n"},
+      {{"-ro", "90", "IN.PLT", "FULL"}, "", 1, "*** Error: Ошибка записи.\r\n"},
+  };
+  for (const Case& c : cases) {
+    const frontend::RunResult r = ktserv(c.args, c.keys);
+    EXPECT_EQ(r.status, c.status) << c.args.back();
+    EXPECT_EQ(log(), c.log) << c.args.back();
+    EXPECT_EQ(file("OUT.PLT"), old) << c.args.back();
+  }
+  // An input named like the log is not emptied as the log, nor is a plot written into the log.
+  plot(dir_ / "KTSERV.LOG", board());
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"-ro", "90", "KTSERV.LOG", "OUT.PLT"},
+                                               std::vector<std::string>{"-ro", "90", "IN.PLT", "ktserv.log"}}) {
+    const frontend::RunResult r = ktserv(args);
+    EXPECT_EQ(r.status, 1) << args[3];
+    EXPECT_EQ(r.out, "Can't open [KTSERV.LOG]: it is one of the files of this run\n") << args[3];
+    EXPECT_EQ(file("KTSERV.LOG"), str(board())) << args[3];
+    EXPECT_EQ(file("OUT.PLT"), old) << args[3];
+  }
+  EXPECT_TRUE(is_device((dir_ / "FULL").string()));
+  EXPECT_TRUE(is_device("/dev/null", 1, 3));
+  EXPECT_EQ(names_in(dir_), (std::vector<std::string>{"CUT.PLT", "FULL", "IN.PLT", "KTSERV.LOG", "L1.PLT", "OUT.PLT",
+                                                     "PIPE"}));
 }
 
 TEST_F(Program, CommandLineErrorsPrintTheUsageLineBeforeTheScreenStarts) {
@@ -343,8 +428,9 @@ TEST_F(Program, AMergeThatCannotFinishLeavesNoOutput) {
   plot(dir_ / "L101.PLT", layers(101, 0));
   plot(dir_ / "L1.PLT", layers(1, 200));
   plot(dir_ / "CUT.PLT", Build().header(0, 0, 1, 1).pen(1).w({0x80A1, 1}).b);
+  plot(dir_ / "PEN0.PLT", Build().header(0, 0, 1, 1).pen(1).line(1, 0, 0, 1, 1).pen(0).line(1, 0, 0, 1, 1).b);
   // Refused in the middle of a run of whole records: a PEN record for pen 17 at offset 36, and a type word
-  // 0x80A0 at offset 44 after a TEXT and a FLASH.
+  // 0x80A0 after a TEXT and a FLASH.
   plot(dir_ / "PEN17.PLT", Build().header(0, 0, 1, 1).pen(1).line(1, 0, 0, 1, 1).pen(17).line(1, 0, 0, 1, 1).b);
   plot(dir_ / "TIP.PLT", Build().header(0, 0, 1, 1).pen(2).text(0, 0, "AB").flash(1, 0, 0).w({0x80A0, 0, 0}).b);
 
@@ -361,6 +447,8 @@ TEST_F(Program, AMergeThatCannotFinishLeavesNoOutput) {
       {{"-add", "L1.PLT", "CUT.PLT", "OUT.PLT"},
        "*** Error: Файл [CUT.PLT] кончается внутри записи [0x80a1], смещение 24.\r\n"},
       {{"-add", "L1.PLT", "NONE.PLT", "OUT.PLT"}, "Can't open Input file [NONE.PLT]\r\n"},
+      // A PEN 0 in the second input: refused before the output is made, no write meets a closed file.
+      {{"-add", "L1.PLT", "PEN0.PLT", "OUT.PLT"}, "*** Error: Недопустимый номер пера [0] в файле [PEN0.PLT], смещение 36.\r\n"},
       {{"-add", "L1.PLT", "PEN17.PLT", "OUT.PLT"},
        "*** Error: Недопустимый номер пера [17] в файле [PEN17.PLT], смещение 36.\r\n"},
   };
@@ -387,8 +475,22 @@ TEST_F(Program, AMergeInputThatIsNoPlotStopsTheProgramAsTheLoaderDoes) {
 TEST_F(Program, AMergeOutputThatIsAnInputIsRefused) {
   plot(dir_ / "A.PLT", board());
   plot(dir_ / "B.PLT", board());
-  const frontend::RunResult r = ktserv({"-add", "A.PLT", "B.PLT", "b.plt"});
-  EXPECT_EQ(r.status, 1);
+  const struct {
+    std::vector<std::string> args;
+    std::string input;
+  } cases[] = {
+      {{"-add", "A.PLT", "B.PLT", "b.plt"}, "B.PLT"},
+      {{"-add", "A.PLT", "./a.plt"}, "A.PLT"},
+  };
+  for (const auto& c : cases) {
+    const frontend::RunResult r = ktserv(c.args);
+    EXPECT_EQ(r.status, 1) << c.args.back();
+    const std::string why = "*** Error: Входной и выходной файлы должны быть разными: [" + c.input + "] и [" +
+                            c.args.back() + "] - один и тот же файл.";
+    EXPECT_EQ(log(), why + "\r\n") << c.args.back();
+    EXPECT_NE(r.out.find(why + "\n"), std::string::npos) << c.args.back() << r.out;
+  }
+  EXPECT_EQ(file("A.PLT"), str(board()));
   EXPECT_EQ(file("B.PLT"), str(board()));
 }
 

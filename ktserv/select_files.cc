@@ -6,6 +6,8 @@
 #include "dos/codepage.h"
 #include "dos/format.h"
 #include "dos/keyboard.h"
+#include "dos/output_file.h"
+#include "dos/path.h"
 #include "dos/samefile.h"
 #include "drvclient/loader.h"
 #include "ktserv/run_state.h"
@@ -60,12 +62,8 @@ bool opens(RunState& st) {
   return false;
 }
 
-// Removes the output file SelectFiles created (it holds nothing yet).
-void remove_output(RunState& st) {
-  if (!st.output) return;
-  st.output.close();
-  std::remove(st.output_path.c_str());
-  st.output_path.clear();
+std::string open_error(const RunState& st) {
+  return format("Ошибка открытия файлов [%s] или [%s]"_cp866, st.input_name.c_str(), st.output_name.c_str());
 }
 
 // Esc at a name prompt; a batch run says in the log why its operation did nothing.
@@ -77,6 +75,14 @@ int abandoned(RunState& st) {
 }  // namespace
 
 bool is_a_name(const std::string& name) { return !name.empty() && name != kNamePlaceholder; }
+
+void RefuseSameFile(RunState& st, const std::string& input, const std::string& output) {
+  bell(st.screen);
+  show_message(st.screen, kMsgSameNames);
+  if (st.batch())
+    st.log.printf("*** Error: Входной и выходной файлы должны быть разными: [%s] и [%s] - один и тот же файл.\n"_cp866,
+                  input.c_str(), output.c_str());
+}
 
 void ReleasePlot(RunState& st) {
   if (!st.preview_on()) show_message(st.screen, kMsgReleasing);
@@ -92,7 +98,8 @@ std::string LoadErrorText(const plot::LoadStatus& s, const std::string& name) {
     case plot::LoadCode::BadVersion: return "Illegal vers. ZAVR not 1.31, 2.0, 3.0 or not 4.50\n";
     case plot::LoadCode::UnknownType: return format("Illegal Tip [0x%4.4x]\n", s.type);
     case plot::LoadCode::ShortHeader:
-      return format("*** Error: Файл [%s] короче заголовка PLT-файла (20 байт)."_cp866, name.c_str());
+      return format("*** Error: Файл [%s] кончается внутри заголовка PLT-файла, после %zu байт из 20."_cp866,
+                    name.c_str(), s.length);
     case plot::LoadCode::ShortLayerTable:
       return format("*** Error: Файл [%s] кончается в таблице слоев, смещение %llu."_cp866, name.c_str(), at);
     case plot::LoadCode::TruncatedRecord:
@@ -114,7 +121,6 @@ std::string LoadErrorText(const plot::LoadStatus& s, const std::string& name) {
 
 
 void FatalError(RunState& st, std::string_view cp866) {
-  remove_output(st);
   st.log.write_line(cp866);
   st.log.flush();
   st.log.echo_to_console(kLogName);  // the last words, shown again when the screen is gone
@@ -146,20 +152,17 @@ int SelectFiles(RunState& st) {
     } else {
       show_name(st, kNameFieldOut, st.output_name);
     }
-    // The same file under another spelling (case, ".\", a path, a link) would be truncated by the opening.
+    // The same file under another spelling (case, ".\", a path, a link) would be replaced by the plot.
     if (st.output_name == st.input_name || dos::same_file(st.input_name, st.output_name)) {
-      bell(s);
-      show_message(s, kMsgSameNames);
+      RefuseSameFile(st, st.input_name, st.output_name);
       st.set_names_given(0);
       continue;
     }
     break;
   }
 
-  const std::string open_error =
-      format("Ошибка открытия файлов [%s] или [%s]"_cp866, st.input_name.c_str(), st.output_name.c_str());
   dos::File in = dos::open_file(st.input_name, "rb");
-  if (!in) FatalError(st, open_error);
+  if (!in) FatalError(st, open_error(st));
   show_message(s, kMsgLogHint, 0);
   plot::ByteSource src(in.get());
   const plot::LoadStatus loaded = plot::LoadPlot(src, st.model);
@@ -167,25 +170,25 @@ int SelectFiles(RunState& st) {
   if (!loaded.ok()) FatalError(st, LoadErrorText(loaded, st.input_name));
   if (statistics) return 0;
 
-  const dos::HostPath path = dos::resolve_create(st.output_name);
-  st.output = path ? dos::open_file(st.output_name, "wb") : dos::File();
-  if (!st.output) FatalError(st, open_error);
-  st.output_path = path.path;
+  // Only the name is checked now; the file is made when the operation writes it.
+  if (!dos::resolve_create(st.output_name)) FatalError(st, open_error(st));
   return 0;
 }
 
 void WriteOutput(RunState& st, bool replace_extents) {
+  dos::OutputFile out = dos::OutputFile::open(st.output_name);
+  if (!out) FatalError(st, open_error(st) + out.own_refusal());
   PlotPreview* preview = st.preview_on() ? st.preview : nullptr;
   if (preview) preview->begin(st.model);
   bool ok = false;
   {
-    plot::ByteSink sink(st.output.get());
+    plot::ByteSink sink(out.get());
     ok = plot::WritePlot(st.model, sink, replace_extents, preview);
   }
-  ok = st.output.close() && ok;
-  if (!ok) std::remove(st.output_path.c_str());  // a plot cut off somewhere would read as a whole one
-  st.output_path.clear();
+  // A plot cut off somewhere would read as a whole one: the old file stays unless this one is whole.
+  ok = ok && out.commit();
   if (!ok) {
+    out.abandon();
     if (preview) preview->end();
     FatalError(st, "*** Error: Ошибка записи."_cp866);
   }
@@ -194,7 +197,6 @@ void WriteOutput(RunState& st, bool replace_extents) {
 }
 
 int AbandonOutput(RunState& st) {
-  remove_output(st);
   ReleasePlot(st);
   return 1;
 }

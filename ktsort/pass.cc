@@ -76,13 +76,17 @@ bool inside(const plot::PltHeader& h, const Points& p) {
   return true;
 }
 
+}  // namespace
+
+std::string cut_short(const plot::ReadStatus& s) { return "Input file " + plot::describe_cut(s) + "\n"; }
+
+namespace {
+
 Error read_error(const plot::ReadStatus& s) {
   switch (s.code) {
     case plot::ReadCode::UnknownType:
       return format("Данный тип в программе неопределен TIP[X%x]\n"_cp866, s.type);
-    case plot::ReadCode::TruncatedRecord:
-      return format("Input file ends inside a record TIP[X%x] at offset %llu\n", s.type,
-                    static_cast<unsigned long long>(s.offset));
+    case plot::ReadCode::TruncatedRecord: return cut_short(s);
     default:
       return std::string("Read error in the input file\n");
   }
@@ -148,7 +152,9 @@ Error read_head(plot::ByteSource& in, PlotHead& head, plot::ByteSink* copy) {
     case plot::ReadCode::Ok: break;
     case plot::ReadCode::BadVersion: return std::string("Illegal vers. ZAVR [1.31, 2.0, 3.0, 4.5]\n");
     case plot::ReadCode::IoError: return std::string("Read error in the input file\n");
-    default: return std::string(kNotPlot);  // a foreign file, or one cut off inside its header or table
+    case plot::ReadCode::ShortHeader:
+    case plot::ReadCode::ShortLayerTable: return cut_short(s);
+    default: return std::string(kNotPlot);
   }
   head.pen_used = {};
   for (const plot::PltLayer& l : head.layers)

@@ -77,5 +77,7 @@ void write_pen(plot::ByteSink& out, int pen, PenRecords& pen_records, const Orde
 // The messages of the fatal stops the passes share with the run.
 std::string too_many_records(int pen);
 std::string out_of_memory(int pen);
+// A file that ends inside its header, its layer table or a record: where it ends.
+std::string cut_short(const plot::ReadStatus& s);
 
 }  // namespace ktsort

@@ -161,18 +161,19 @@ TEST(Passes, RefuseWhatIsNoPlotOrEndsInsideARecord) {
        words({0x804E, 5}) + std::string(16, '\0')},
       {foreign + layer("A", 1, 0), "Input file is not PLT-file\n", foreign},
       {version5 + layer("A", 1, 0), "Illegal vers. ZAVR [1.31, 2.0, 3.0, 4.5]\n", version5},
-      {words({0x804E, 4, 0, 0}), "Input file is not PLT-file\n", words({0x804E, 4, 0, 0})},   // cut inside the header
-      {words({0x804E, 4, 0}) + "\x01", "Input file is not PLT-file\n", words({0x804E, 4, 0})},  // inside a word
+      {words({0x804E, 4, 0, 0}), "Input file ends inside its header, after 8 of its 20 bytes\n", words({0x804E, 4, 0, 0})},   // cut inside the header
+      {words({0x804E, 4, 0}) + "\x01", "Input file ends inside its header, after 7 of its 20 bytes\n",
+       words({0x804E, 4, 0})},  // inside a word
       {words({0x804E, 7}), "Illegal vers. ZAVR [1.31, 2.0, 3.0, 4.5]\n", words({0x804E, 7})},  // cut after the version
       {words({0x804D}), "Input file is not PLT-file\n", words({0x804D})},
-      {header(0, 0, 100, 100, 2) + layer("A", 1, 0), "Input file is not PLT-file\n",
+      {header(0, 0, 100, 100, 2) + layer("A", 1, 0), "Input file ends inside its layer table, in the entry at byte 28\n",
        header(0, 0, 100, 100, 2) + layer("A", 1, 0)},  // one entry short
-      {header(0, 0, 100, 100, 2) + layer("A", 1, 0) + "BOT", "Input file is not PLT-file\n",
+      {header(0, 0, 100, 100, 2) + layer("A", 1, 0) + "BOT", "Input file ends inside its layer table, in the entry at byte 28\n",
        header(0, 0, 100, 100, 2) + layer("A", 1, 0)},  // cut inside the second entry
-      {one_layer + pen(1) + line(1, 1, 2, 2).substr(0, 7), "Input file ends inside a record TIP[X80a8] at offset 32\n",
+      {one_layer + pen(1) + line(1, 1, 2, 2).substr(0, 7), "Input file ends inside the record TIP[X80a8] at byte 32\n",
        one_layer},
-      {one_layer + text(1, 1, "ABCD"), "Input file ends inside a record TIP[X80a2] at offset 28\n", one_layer},  // no NUL
-      {one_layer + "\xA9", "Input file ends inside a record TIP[Xa9] at offset 28\n", one_layer},
+      {one_layer + text(1, 1, "ABCD"), "Input file ends inside the record TIP[X80a2] at byte 28\n", one_layer},  // no NUL
+      {one_layer + "\xA9", "Input file ends inside the record TIP[Xa9] at byte 28\n", one_layer},
       {one_layer + pen(1) + w(0x1234) + w(0), "Данный тип в программе неопределен TIP[X1234]\n"_cp866, one_layer},
   };
   for (const auto& c : cases) {

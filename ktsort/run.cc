@@ -10,6 +10,7 @@
 #include "dos/console.h"
 #include "dos/format.h"
 #include "dos/keyboard.h"
+#include "dos/output_file.h"
 #include "dos/path.h"
 #include "dos/report_log.h"
 #include "dos/samefile.h"
@@ -44,8 +45,15 @@ class Session {
   int run() {
     drvclient::ui_title_box(kit_, "KT-SORT", "4.504", "Pen-travel optimiser for plot files",
                             "Every pen's records in the order of the shortest idle travel", "1992");
-    if (!ask_file_names(s_, st_.names)) return fatal("До свидания!"_cp866);
-    if (!log_.open(kLogName)) return fatal(format("Can't open [%s]\n", kLogName));
+    switch (ask_file_names(s_, st_.names)) {
+      case NamesAnswer::given: break;
+      case NamesAnswer::escaped: return fatal("До свидания!"_cp866);
+      case NamesAnswer::input_ended:
+        return fatal("End of standard input at the file-name prompt; nothing written (give the names on the "
+                     "command line)\n");
+    }
+    if (!log_.open(kLogName, {st_.names.input}))
+      return fatal(format("Can't open [%s]%s\n", kLogName, log_.own_refusal().c_str()));
     if (Error e = open_files()) return fatal(*e);
     st_.algorithm = choose_algorithm(s_, st_.algorithm, st_.algorithm_given);
     log_time();
@@ -56,12 +64,15 @@ class Session {
     }
     const bool written = out_sink_->flush();
     out_sink_.reset();
-    if (!out_.close() || !written) return fatal(format("Can't write [%s]\n", output_shown().c_str()));
+    if (!written || !out_.commit()) return fatal(format("Can't write [%s]\n", output_shown().c_str()));
     log_time();
     if (!log_.close()) return fatal(format("Can't write [%s]\n", kLogName));
     show_status(s_, kStatusPressKey, false);
     dos::get_key();
     drvclient::ui_graph_mode(kit_, -1);
+    // Records not in the output are no secret of the log: KTSERV and KTPHOTO draw those before the first
+    // PEN with pen 1, this output has none of them.
+    dos::con_write(left_out_);
     return 0;
   }
 
@@ -69,8 +80,8 @@ class Session {
   std::string input_shown() const { return shown_name(st_.names, false); }
   std::string output_shown() const { return shown_name(st_.names, true); }
 
-  // The input, the output (refused when it is the input itself, which opening it would truncate, or the
-  // log, which would be written into the plot), and the header and layer table copied across.
+  // The input, the output (refused when it is the input itself, which the plot would replace, or the log,
+  // which would be written into the plot), and the header and layer table copied across.
   Error open_files() {
     in_ = dos::open_file(st_.names.input, "rb");
     if (!in_) return format("Can't open [%s]\n", input_shown().c_str());
@@ -80,8 +91,16 @@ class Session {
       if (out_id == dos::file_id(kLogName))
         return format("Output and log are the same file [%s]\n", output_shown().c_str());
     }
-    out_ = dos::open_file(st_.names.output, "wb");
-    if (!out_) return format("Can't open [%s]\n", output_shown().c_str());
+    // The passes read the records once more per pen: a plot cut short is refused before the output is opened.
+    {
+      plot::ByteSource whole(in_.get());
+      const plot::ReadStatus s = plot::check_plot(whole);
+      if (s.cut_short()) return cut_short(s);
+      if (s.code == plot::ReadCode::IoError) return std::string("Read error in the input file\n");
+    }
+    std::rewind(in_.get());
+    out_ = dos::OutputFile::open(st_.names.output);
+    if (!out_) return format("Can't open [%s]%s\n", output_shown().c_str(), out_.own_refusal().c_str());
     out_sink_ = std::make_unique<plot::ByteSink>(out_.get());
     in_source_ = std::make_unique<plot::ByteSource>(in_.get());
     if (Error e = read_head(*in_source_, head_, out_sink_.get())) return e;
@@ -101,7 +120,10 @@ class Session {
     show_report(s_, true, counting_.stats, head_.pen_used[16]);
     const LeftOut& l = counting_.left_out;
     const auto left = [&](uint64_t n, const char* why) {
-      if (n > 0) log_.printf("Пропущено записей: %llu (%s).\n"_cp866, static_cast<unsigned long long>(n), why);
+      if (n == 0) return;
+      const std::string line = format("Пропущено записей: %llu (%s).\n"_cp866, static_cast<unsigned long long>(n), why);
+      log_.write(line);
+      left_out_ += line;
     };
     left(l.outside_window, "вне окна чертежа"_cp866);
     left(l.no_pen, "до первой записи PEN или на карандаше 0"_cp866);
@@ -160,7 +182,7 @@ class Session {
   }
 
   // The fatal stop: the message to the log while there is one, the bell, the screen restored, and the
-  // message on the console; the output stays as far as it was written.
+  // message on the console. The output is not replaced: the old file stays as it was.
   int fatal(const std::string& message) {
     const bool logged = log_.is_open();
     if (logged) {
@@ -177,12 +199,14 @@ class Session {
   RunState st_;
   dos::ReportLog log_;
   Screen s_{kit_, log_};
-  dos::File in_, out_;
+  dos::File in_;
+  dos::OutputFile out_;
   std::unique_ptr<plot::ByteSource> in_source_;
   std::unique_ptr<plot::ByteSink> out_sink_;
   PlotHead head_;
   uint64_t data_start_ = 0;
   Counting counting_;
+  std::string left_out_;  // the lines of the records left out, for standard output at the end
 };
 
 }  // namespace

@@ -1,6 +1,10 @@
 #include "ktsort/run.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -136,7 +140,9 @@ TEST_F(Program, SortsEveryPenAndReportsItInTheLog) {
                 "Пропущено записей: 1 (до первой записи PEN или на карандаше 0).\r\n"_cp866 + kTableHead +
                 row(1, 2, 2, 50, 30, 40) + kWriting + row(2, 1, 1, 141, 141, 0) + kWriting + row(3, 2, 2, 19, 11, 42) +
                 kWriting + kTime);
-  EXPECT_EQ(r.out, "");
+  // The records left out once more on standard output, when the screen is gone.
+  EXPECT_EQ(r.out,
+            "Пропущено записей: 1 (вне окна чертежа).\nПропущено записей: 1 (до первой записи PEN или на карандаше 0).\n");
 }
 
 TEST_F(Program, RecordsAllOutsideTheWindowLeaveTheHeaderAlone) {
@@ -200,7 +206,7 @@ TEST_F(Program, FatalStops) {
       {{"-s", "SORT", "A.PLT", "./a.plt"}, "Input and output are the same file [./a.plt]\r\n"},
       {{"-s", "SORT", "NONE.PLT", "B.PLT"}, "Can't open [NONE.PLT]\r\n"},
       {{"-s", "SORT", "A.PLT", "NODIR/B.PLT"}, "Can't open [NODIR/B.PLT]\r\n"},
-      {{"-s", "SORT", "CUT.PLT", "B.PLT"}, "Input file ends inside a record TIP[X80a1] at offset 48\r\n"},
+      {{"-s", "SORT", "CUT.PLT", "B.PLT"}, "Input file ends inside the record TIP[X80a1] at byte 48\r\n"},
       {{"-s", "SORT", "-n", "2", "MANY.PLT", "B.PLT"}, "Карандаш [2]. Превышено максимальное число примитивов.\r\n"_cp866},
       {{"-s", "SORT", "A.PLT", "/dev/full"}, "Can't write [/dev/full]\r\n"},
       {{"-s", "SORT", "A.PLT", "./ktsort.log"}, "Output and log are the same file [./ktsort.log]\r\n"},
@@ -217,7 +223,60 @@ TEST_F(Program, FatalStops) {
     EXPECT_EQ(r.out, shown) << c.log_tail;
   }
   EXPECT_EQ(read_file("A.PLT"), kPlot);  // never truncated as its own output
-  EXPECT_EQ(read_file("F.PLT"), foreign);  // the header as read, checked after its tenth word
+  EXPECT_FALSE(exists("F.PLT"));          // no output but a whole one
+}
+
+TEST_F(Program, AnOldOutputSurvivesEveryRunThatDoesNotWriteItWhole) {
+  const std::string old = "an old plot";
+  write_file("A.PLT", kPlot);
+  write_file("OUT.PLT", old);
+  write_file("FOREIGN.PLT", words({0x804F, 4, 0, 0, 100, 100, 7, 8, 1, 9}) + layer("A", 1, 0));
+  write_file("MANY.PLT", kHead + pen(2) + flash(1, 1) + flash(2, 2) + flash(3, 3));
+  write_file("KTSORT.LOG", kPlot);  // an input named like the log
+  ASSERT_EQ(mkfifo("PIPE", 0600), 0);
+  make_device("FULL");
+  const struct {
+    std::vector<std::string> args;
+    std::string keys, said;  // said: the console after the two bells, when it matters
+  } cases[] = {
+      {{"-s", "SORT", "KTSORT.LOG", "OUT.PLT"}, "", "Can't open [KTSORT.LOG]: it is one of the files of this run\n"},
+      {{"-s", "SORT", "FOREIGN.PLT", "OUT.PLT"}, "", "Input file is not PLT-file\n"},
+      {{"-s", "SORT", "-n", "2", "MANY.PLT", "OUT.PLT"}, "", ""},
+      {{"-s", "SORT"}, " A\rOUT",
+       "End of standard input at the file-name prompt; nothing written (give the names on the command line)\n"},
+      {{"-s", "SORT", "A.PLT", "PIPE"}, "", "Can't open [PIPE]: no process reads it\n"},
+      {{"-s", "SORT", "A.PLT", "FULL"}, "", "Can't write [FULL]\n"},
+      {{"-s", "SORT", "-n", "2", "MANY.PLT", "/dev/null"}, "", ""},
+  };
+  for (const auto& c : cases) {
+    const frontend::RunResult r = ktsort(c.args, c.keys);
+    EXPECT_EQ(r.status, 1) << c.args.back();
+    if (!c.said.empty()) {
+      EXPECT_EQ(r.out, c.said) << c.args.back();
+    }
+    EXPECT_EQ(read_file("OUT.PLT"), old) << c.args.back();
+    if (c.args.back() == "OUT.PLT" && c.args[2] == "KTSORT.LOG") {
+      EXPECT_EQ(read_file("KTSORT.LOG"), kPlot);  // the input not emptied as the log
+    }
+  }
+  EXPECT_EQ(read_file("A.PLT"), kPlot);
+  EXPECT_TRUE(is_device("FULL"));
+  EXPECT_TRUE(is_device("/dev/null", 1, 3));
+  EXPECT_EQ(names_in(dir_), (std::vector<std::string>{"A.PLT", "FOREIGN.PLT", "FULL", "KTSORT.LOG", "MANY.PLT",
+                                                     "OUT.PLT", "PIPE"}));
+}
+
+TEST_F(Program, ALogInUseByAnotherRunEndsTheRunUntouched) {
+  write_file("A.PLT", kPlot);
+  write_file("KTSORT.LOG", "the other run's log");
+  const int held = ::open("KTSORT.LOG", O_RDONLY);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  const frontend::RunResult r = ktsort({"-s", "SORT", "A.PLT", "OUT.PLT"});
+  ::close(held);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "Can't open [KTSORT.LOG]: another run is using it\n");
+  EXPECT_EQ(read_file("KTSORT.LOG"), "the other run's log");
+  EXPECT_FALSE(exists("OUT.PLT"));
 }
 
 TEST_F(Program, TheTitlePageTakesTheFirstKeyOfTheInput) {
@@ -236,11 +295,53 @@ TEST_F(Program, OnATerminalTheFatalStopRingsTheBellOnce) {
   EXPECT_EQ(r.out, "\aCan't open [NONE.PLT]\n");
 }
 
+TEST_F(Program, APlotCutShortIsRefusedWithWhereItEndsBeforeTheOutputIsOpened) {
+  const std::string kinds = read_file(std::filesystem::path(ZAVR_DATA_DIR) / "SAMPLES" / "KINDS.PLT");
+  const std::string old_output = "the output of an earlier run";
+  for (const plot::testing::Cut& c : plot::testing::cuts_inside(kinds)) {
+    write_file("CUT.PLT", kinds.substr(0, c.length));
+    write_file("O.PLT", old_output);
+    const frontend::RunResult r = ktsort({"-s", "SORT", "CUT.PLT", "O.PLT"});
+    const std::string message = "Input file " + plot::testing::cut_text(c);
+    EXPECT_EQ(r.status, 1) << c.length;
+    EXPECT_EQ(r.out, message + "\n") << c.length;
+    EXPECT_NE(read_file("KTSORT.LOG").find(message + "\r\n"), std::string::npos) << c.length;
+    EXPECT_EQ(read_file("O.PLT"), old_output) << c.length;
+  }
+}
+
 TEST_F(Program, EscAtTheInputNameEndsTheRunBeforeTheLog) {
-  const frontend::RunResult r = ktsort({});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "До свидания!\n");
-  EXPECT_FALSE(exists("KTSORT.LOG"));
+  // The title page takes the first key; an Esc typed at the input prompt, or at the output prompt and
+  // then at the input prompt it goes back to (also for an input named on the command line).
+  const std::string bye = "До свидания!\n";
+  const std::string ended =
+      "End of standard input at the file-name prompt; nothing written (give the names on the command line)\n";
+  const struct {
+    std::vector<std::string> args;
+    std::string keys, out;
+  } cases[] = {
+      {{}, " \x1b", bye},
+      {{}, " a\r\x1b\x1b", bye},
+      {{"A.PLT"}, " \x1b\x1b", bye},
+      // No key left: the Esc of the end of standard input is no user's.
+      {{}, "", ended},
+      {{"A.PLT"}, " ", ended},
+      {{}, " a\r", ended},
+  };
+  for (const auto& c : cases) {
+    const frontend::RunResult r = ktsort(c.args, c.keys);
+    EXPECT_EQ(r.status, 1) << ::testing::PrintToString(c.keys);
+    EXPECT_EQ(r.out, c.out) << ::testing::PrintToString(c.keys);
+    EXPECT_FALSE(exists("KTSORT.LOG")) << ::testing::PrintToString(c.keys);
+  }
+}
+
+TEST_F(Program, EscAtTheOutputNameGoesBackToTheInputName) {
+  write_file("OTHER.PLT", kPlot);
+  // The command line's input is asked for again and another one typed.
+  const frontend::RunResult r = ktsort({"-s", "SORT", "MISSING.PLT"}, " \x1bother\rsorted\r");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(read_file("SORTED.PLT").substr(0, kHead.size()), kHead);
 }
 
 }  // namespace

@@ -108,21 +108,27 @@ std::string shown_name(const FileNames& n, bool output) {
   return from_command_line ? dos::utf8_to_cp866(name) : name;
 }
 
-bool ask_file_names(Screen& s, FileNames& names) {
+NamesAnswer ask_file_names(Screen& s, FileNames& names) {
   drvclient::ui_set_graphics_color(s.kit, 0);
   drvclient::ui_draw_rect(s.kit, 3, 0, 0, 640, 350);
   put_text(s, kTitleColour, 2, 30, "KT-SORT  V4.504");
   put_text(s, kStatusColour, 4, 22, "Оптимизация перемещения инструмента"_cp866);
   std::string input = shown_name(names, false), output = shown_name(names, true);
+  bool input_given = names.given >= 1;
   for (;;) {
-    if (!ask_name(s, "Input PLT   :", kInputLabelColumn, kInputColumn, input, names.given >= 1)) return false;
+    if (!ask_name(s, "Input PLT   :", kInputLabelColumn, kInputColumn, input, input_given))
+      return dos::input_ended() ? NamesAnswer::input_ended : NamesAnswer::escaped;
     if (ask_name(s, "Output PLT  :", kOutputLabelColumn, kOutputColumn, output, names.given >= 2)) break;
+    input_given = false;  // Esc at the output: the input is asked for, whoever named it
   }
   // Typed names are cp866 and opened as such; given ones keep their spelling.
-  if (names.given < 1) names.input = input;
+  if (!input_given) {
+    names.input = input;
+    names.given = 0;
+  }
   if (names.given < 2) names.output = output;
   show_status(s, kStatusLogName, false);
-  return true;
+  return NamesAnswer::given;
 }
 
 int choose_algorithm(Screen& s, int algorithm, bool given) {

@@ -56,9 +56,12 @@ struct FileNames {
 // A name as the screen and the log show it (cp866); names from the command line are UTF-8.
 std::string shown_name(const FileNames& n, bool output);
 
-// The file-name screen: asks for the names the command line did not give. False when Esc ended the
-// input-name prompt.
-bool ask_file_names(Screen& s, FileNames& names);
+// The file-name screen: asks for the names the command line did not give. Esc at the output prompt goes
+// back to the input prompt, which then asks also for an input the command line gave (and `given` no longer
+// counts it). `escaped` when Esc ended the input prompt, `input_ended` when that Esc came from the end of
+// standard input (no user pressed it).
+enum class NamesAnswer { given, escaped, input_ended };
+NamesAnswer ask_file_names(Screen& s, FileNames& names);
 
 // The chooser: cycles through the algorithms by any key until Enter (or Esc, which takes the one shown;
 // a headless run reads Esc at the end of its input); with `given` it only shows the choice.

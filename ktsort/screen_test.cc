@@ -93,6 +93,34 @@ TEST_F(RunScreen, NamesChooserReportAndEnd) {
   EXPECT_EQ(read_file("OUT.PLT"), head + pen(1) + flash(10, 0) + flash(30, 0));
 }
 
+// An input named on the command line is shown, not asked; Esc at the output name asks for the input
+// after all (the label highlighted, the field empty for typing), and the name typed there is the one read.
+TEST_F(RunScreen, EscAtTheOutputNameAsksForTheInputTheCommandLineNamed) {
+  using namespace ktsort::testing;
+  write_file("IN.PLT", header(0, 0, 100, 100, 1) + layer("TOP", 1, 1) + pen(1) + flash(30, 0));
+  set_env("ZAVR_NO_TITLE_WAIT", "1");
+  keys.type({kKeyEsc});
+  keys.type("in");
+  keys.type({kKeyEnter});
+  keys.type("out");
+  keys.type({kKeyEnter, kKeyEnter, 'q'});
+  RunState st;
+  st.names = {"MISSING.PLT", "", 1};
+  int status = -1;
+  run([&] { status = run_session(kit, st); });
+  EXPECT_EQ(status, 0);
+  ASSERT_GE(keys.waits.size(), 2u);
+
+  const Shot& output = keys.waits[0];  // the output name asked for, the given input beside it
+  EXPECT_EQ(output.line(24), row({{7, kNames}, {22, "MISSING.PLT"}, {40, kOutputLabel}}));
+  EXPECT_EQ(output.attr(24), runs({{0x07, 39}, {0x0B, 13}, {0x07, 28}}));
+  const Shot& input = keys.waits[1];  // back at the input name, asked for now
+  EXPECT_EQ(input.attr(24), runs({{0x07, 6}, {0x0B, 13}, {0x07, 20}, {0x0B, 13}, {0x07, 28}}));
+  EXPECT_EQ(input.cursor_line, 24);
+  EXPECT_EQ(input.cursor_column, 22);
+  EXPECT_TRUE(exists("OUT.PLT"));
+}
+
 // Wide numbers widen the row; the progress fields stay where the row has them.
 TEST_F(RunScreen, WideRowsAndProgressFields) {
   dos::ReportLog log;

@@ -1,14 +1,14 @@
 #include "pipe/kir.h"
 
-#include <sys/stat.h>
-
 #include <array>
 #include <cstdio>
 
 #include "dos/codepage.h"
 #include "dos/console.h"
 #include "dos/format.h"
+#include "dos/output_file.h"
 #include "dos/path.h"
+#include "dos/samefile.h"
 
 namespace kir {
 
@@ -63,17 +63,22 @@ class Converter {
       : in_(in), out_(out), fonts_(fonts), say_(say) {}
 
   int run() {
+    // A file cut short is refused where it ends, in this one pass: the KIR file is not whole then.
     const int magic = copy_word();
     const int version = copy_word();
+    if (magic < 0) return cut({plot::ReadCode::ShortHeader, 0, 0, in_.offset()});
     if (magic != plot::kMagic) return finish("Input File is not PLT-file\n", 1);
+    if (version < 0) return cut({plot::ReadCode::ShortHeader, 0, 0, in_.offset()});
     if (!plot::is_known_version(static_cast<uint16_t>(version)))
       return finish("Illegal vers. ZAVR not 1.31 or not 2.0 or not 4.50\n", 1);
     int layer_count = 0;
     for (int i = 0; i < 8; ++i) {
       const int w = copy_word();
-      if (i == 6) layer_count = w < 0 ? 0 : w;
+      if (w < 0) return cut({plot::ReadCode::ShortHeader, 0, 0, in_.offset()});
+      if (i == 6) layer_count = w;
     }
-    list_layers(layer_count);
+    if (const std::optional<uint64_t> entry = list_layers(layer_count))
+      return cut({plot::ReadCode::ShortLayerTable, *entry, 0, 0});
 
     for (;;) {
       // What the buffer holds of records copied as they stand goes out in one piece; the rest (type word 0,
@@ -84,37 +89,44 @@ class Converter {
         in_.skip(run);
         continue;
       }
-      const int type = in_.get_word();
-      if (type < 0) break;
-      if (!copy_record(type))
-        return finish(dos::format("Данный тип примитива в программе неопределен TIP[X%x]\n"_cp866, type), 1);
+      const uint64_t at = in_.offset();
+      const int lo = in_.get();
+      if (lo < 0) break;
+      const int hi = in_.get();
+      if (hi < 0) return cut({plot::ReadCode::TruncatedRecord, at, static_cast<uint16_t>(lo), 0});
+      const int type = lo | hi << 8;
+      switch (copy_record(type)) {
+        case Copied::whole: break;
+        case Copied::unknown:
+          return finish(dos::format("Данный тип примитива в программе неопределен TIP[X%x]\n"_cp866, type), 1);
+        case Copied::cut: return cut({plot::ReadCode::TruncatedRecord, at, static_cast<uint16_t>(type), 0});
+      }
     }
     return finish({}, 0);
   }
 
  private:
-  // One record after its type word: put_word (type) and copy_word / copy_byte by its kind.
-  // False for a type word that is no record kind of pipe.
-  bool copy_record(int type) {
+  enum class Copied { whole, unknown, cut };
+
+  // One record after its type word: put_word (type) and copy_word / copy_byte by its kind. `unknown` for a
+  // type word that is no record kind of pipe, `cut` when the file ends inside the record.
+  Copied copy_record(int type) {
     switch (type) {
-      case plot::kTypeEmpty:
-        return true;
-      case plot::kTypeText:
-        kir_text();
-        return true;
+      case plot::kTypeEmpty: return Copied::whole;
+      case plot::kTypeText: return kir_text() ? Copied::whole : Copied::cut;
       case plot::kTypePoly:
         put_word(type);
-        copy_poly();
-        return true;
-      default:
-        break;
+        return copy_poly() ? Copied::whole : Copied::cut;
+      default: break;
     }
     const std::size_t n = fixed_record_size(static_cast<uint16_t>(type));
-    if (n == 0) return false;
+    if (n == 0) return Copied::unknown;
     put_word(type);
-    copy_bytes(n - 2);
-    return true;
+    return copy_bytes(n - 2) ? Copied::whole : Copied::cut;
   }
+
+  // The run ends at a cut: where the file ends.
+  int cut(const plot::ReadStatus& where) { return finish("Input File " + plot::describe_cut(where) + "\n", 1); }
 
   int copy_byte() {
     const int b = in_.get();
@@ -128,10 +140,12 @@ class Converter {
     if (hi < 0) return -1;
     return lo | hi << 8;
   }
-  // copy_byte n times: whatever of the n bytes the input still has.
-  void copy_bytes(std::size_t n) {
+  // copy_byte n times: whatever of the n bytes the input still has; false when it had fewer.
+  bool copy_bytes(std::size_t n) {
     uint8_t buf[16];
-    out_.write(buf, in_.read(buf, n));
+    const std::size_t got = in_.read(buf, n);
+    out_.write(buf, got);
+    return got == n;
   }
   void put_word(int w) { out_.put_word(low16(w)); }
 
@@ -145,44 +159,56 @@ class Converter {
     return status;
   }
 
-  void list_layers(int count) {
+  // The offset of an entry the file ends inside, if it does.
+  std::optional<uint64_t> list_layers(int count) {
     say_("\tИмя слоя        Номер карандаша для рисования\n"_cp866);
     for (int i = 0; i < count; ++i) {
+      const uint64_t at = in_.offset();
       char name[7] = {};
       int b = 0;
       for (int k = 0; k < 6 && b >= 0; ++k) name[k] = static_cast<char>(b = copy_byte());
       const int pen = b < 0 ? -1 : copy_byte();
       const int layer = pen < 0 ? -1 : copy_byte();
-      if (layer < 0) return;  // the table is cut off: no line for a partial entry
+      if (layer < 0) return at;  // no line for a partial entry
       say_(dos::format("\t%-10s\t%d\n", name, pen));
     }
+    return std::nullopt;
   }
 
   // The attribute word, then whole entries up to and including POLY_END (0x8080, 0). The end is
   // looked for on entry boundaries only: an attribute or circle reserved word of 0x8080 before a
   // word 0 is no end, and would otherwise leave the rest of the list to be read as type words.
-  void copy_poly() {
-    if (copy_word() < 0) return;
+  // False when the file ends before POLY_END.
+  bool copy_poly() {
+    if (copy_word() < 0) return false;
     for (;;) {
       const int first = copy_word();
-      if (first < 0) return;
+      if (first < 0) return false;
       const int second = copy_word();
-      if (second < 0 || (first == plot::kPolyEnd && second == 0)) return;
+      if (second < 0) return false;
+      if (first == plot::kPolyEnd && second == 0) return true;
     }
   }
 
-  void kir_text() {
+  // False, with nothing drawn, when the file ends inside the record.
+  bool kir_text() {
     const int attribute = in_.get_word();
     const int x = in_.get_word();
     const int y = in_.get_word();
     const int orientation = in_.get();
     const int height_word = in_.get_word();
     const int j = in_.get();
-    if (attribute < 0 || x < 0 || y < 0 || orientation < 0 || height_word < 0 || j < 0) return;
+    if (attribute < 0 || x < 0 || y < 0 || orientation < 0 || height_word < 0 || j < 0) return false;
     const int height = static_cast<int16_t>(height_word);
     stroke_width_ = strokefont::width_for_height(fonts_.widths, height);
 
-    strokefont::TextString s = strokefont::read_text_string([this] { return in_.get(); });
+    bool ended = false;
+    strokefont::TextString s = strokefont::read_text_string([this, &ended] {
+      const int b = in_.get();
+      ended = ended || b < 0;
+      return b;
+    });
+    if (ended) return false;
     if (!s.note.empty()) say_(s.note);
     const int advance = height * 3 / 4;
     const strokefont::Point ref{static_cast<int16_t>(x), static_cast<int16_t>(y)};
@@ -195,6 +221,7 @@ class Converter {
                             [this](const strokefont::Stroke& st) { chain_stroke(st); });
     }
     stroke_chain_ = 0;
+    return true;
   }
 
   // Counts connected strokes of a glyph run; the overline does not take part.
@@ -237,12 +264,6 @@ class Converter {
   uint16_t stroke_chain_ = 0;
   int stroke_width_ = 0;
 };
-
-bool same_file(std::FILE* in, const std::string& host_path) {
-  struct stat a {}, b {};
-  return fstat(fileno(in), &a) == 0 && stat(host_path.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
-         a.st_ino == b.st_ino;
-}
 
 void say_console(std::string_view cp866) { dos::con_write(cp866); }
 
@@ -289,13 +310,13 @@ int run(int argc, char** argv) {
     return 1;
   }
   // BOARD.KIR as the argument would name the input as its own output and truncate it.
-  const dos::HostPath out_path = dos::resolve_create(names->output);
-  if (out_path && same_file(in.get(), out_path.path)) {
+  if (dos::file_id(names->output) == dos::file_id(in.get())) {
     dos::con_printf("Input and output are the same file [%s]\n",
                     dos::utf8_to_cp866(names->input).c_str());
     return 1;
   }
-  dos::File out = dos::open_file(names->output, "wb");
+  // Replaced only by a whole KIR file: a run that stops keeps the old one.
+  dos::OutputFile out = dos::OutputFile::open(names->output);
   if (!out) {
     dos::con_printf("Can't open NEW-File.KIR [%s]\n", dos::utf8_to_cp866(names->output).c_str());
     return 1;
@@ -311,7 +332,7 @@ int run(int argc, char** argv) {
     dos::con_printf("Can't read PLT-File [%s]\n", dos::utf8_to_cp866(names->input).c_str());
     status = 1;
   }
-  if (!out.close() && status == 0) {
+  if (status == 0 && !out.commit()) {
     dos::con_write("ERROR !!!\n");
     status = 1;
   }

@@ -40,8 +40,9 @@ struct Fonts {
 using Say = std::function<void(std::string_view cp866)>;
 
 // Copies a plot from `in` (at its start) to `out`. Returns 0 after a complete run, 1 after an
-// error that stops it (not a plot file, wrong version, unknown type word, a failed write). `out`
-// is flushed in every case, so the KIR file holds what was written so far.
+// error that stops it (not a plot file, wrong version, a file that ends inside its header, its layer
+// table or a record, unknown type word, a failed write). `out` is flushed in every case, so the KIR
+// file holds what was written so far.
 int convert(plot::ByteSource& in, plot::ByteSink& out, const Fonts& fonts, const Say& say);
 
 // The whole program; returns its exit status.

@@ -113,17 +113,22 @@ TEST(KirCopy, TextFreePlotIsCopiedByteForByte) {
   EXPECT_EQ(r.said, kLayerHeading + "\tTOP       \t2\n");
 }
 
-TEST(KirCopy, TypeWordZeroIsDroppedAndCutRecordsAreCopiedAsFarAsTheyGo) {
+TEST(KirCopy, TypeWordZeroIsDroppedAndACutRecordStopsTheRunWhereItEnds) {
   const Converted dropped = convert_bytes(cat({kHeader, {0x00, 0x00}, kLine, {0x00, 0x00}}));
   EXPECT_EQ(dropped.status, 0);
   EXPECT_EQ(dropped.kir, cat({kHeader, kLine}));
 
-  // A LINE cut after 7 payload bytes is copied as it stands; a lone byte after it is no word.
+  // A LINE cut after 7 payload bytes is copied as far as it goes and refused; so is a lone byte after
+  // a whole LINE, which is no type word.
   const Bytes cut(kLine.begin(), kLine.begin() + 9);
-  EXPECT_EQ(convert_bytes(cat({kHeader, cut})).kir, cat({kHeader, cut}));
+  const Converted line = convert_bytes(cat({kHeader, cut}));
+  EXPECT_EQ(line.status, 1);
+  EXPECT_EQ(line.kir, cat({kHeader, cut}));
+  EXPECT_EQ(line.said, kLayerHeading + "\tTOP       \t2\nInput File ends inside the record TIP[X80a8] at byte 28\n");
   const Converted lone = convert_bytes(cat({kHeader, kLine, {0xA8}}));
-  EXPECT_EQ(lone.status, 0);
+  EXPECT_EQ(lone.status, 1);
   EXPECT_EQ(lone.kir, cat({kHeader, kLine}));
+  EXPECT_EQ(lone.said, kLayerHeading + "\tTOP       \t2\nInput File ends inside the record TIP[Xa8] at byte 40\n");
 }
 
 TEST(KirCopy, HeaderAndTypeErrors) {
@@ -141,7 +146,7 @@ TEST(KirCopy, HeaderAndTypeErrors) {
       {"wrong magic", bad_magic, "Input File is not PLT-file\n", Bytes(bad_magic.begin(), bad_magic.begin() + 4)},
       {"version 1", bad_version, "Illegal vers. ZAVR not 1.31 or not 2.0 or not 4.50\n",
        Bytes(bad_version.begin(), bad_version.begin() + 4)},
-      {"empty file", {}, "Input File is not PLT-file\n", {}},
+      {"empty file", {}, "Input File ends inside its header, after 0 of its 20 bytes\n", {}},
       {"unknown type word", cat({kHeader, kLine, {0x34, 0x12}, kLine}),
        kLayerHeading + "\tTOP       \t2\n" + "Данный тип примитива в программе неопределен TIP[X1234]\n"_cp866,
        cat({kHeader, kLine})},
@@ -182,11 +187,12 @@ TEST(KirCopy, PolyEndsAtItsEndEntryWhateverItsOtherWords) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.kir, plt);
 
-  // Cut off inside its list, the POLY is copied as far as it goes.
+  // Cut off inside its list, the POLY is copied as far as it goes and refused.
   const Bytes cut = cat({kHeader, Bytes(poly.begin(), poly.begin() + 13)});
   const Converted c = convert_bytes(cut);
-  EXPECT_EQ(c.status, 0);
+  EXPECT_EQ(c.status, 1);
   EXPECT_EQ(c.kir, cut);
+  EXPECT_EQ(c.said, kLayerHeading + "\tTOP       \t2\nInput File ends inside the record TIP[X80a3] at byte 28\n");
 }
 
 TEST(KirCopy, LayerListingStopsAtACutTable) {
@@ -195,8 +201,8 @@ TEST(KirCopy, LayerListingStopsAtACutTable) {
   plt[16] = 2;
   plt = cat({plt, {'G', 'R', 'O', 'U', 'N', 'D', 0x0C, 0x01}, {'S', 'I', 'L'}});
   const Converted r = convert_bytes(plt);
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.said, kLayerHeading + "\tGROUND    \t12\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.said, kLayerHeading + "\tGROUND    \t12\nInput File ends inside its layer table, in the entry at byte 28\n");
   EXPECT_EQ(r.kir, plt);
 }
 

@@ -245,7 +245,11 @@ AreaNode area_fields(const uint8_t* rec, std::size_t size) {
 
 }  // namespace
 
-LoadStatus load_status(const ReadStatus& r) { return LoadStatus{from_read(r.code), r.offset, r.type}; }
+LoadStatus load_status(const ReadStatus& r) {
+  LoadStatus s{from_read(r.code), r.offset, r.type};
+  if (r.code == ReadCode::ShortHeader) s.length = r.length;
+  return s;
+}
 
 LoadStatus LoadPlot(ByteSource& src, PlotModel& model) {
   FreePlot(model);

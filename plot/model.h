@@ -300,10 +300,11 @@ struct LoadStatus {
   uint16_t type = 0;    // the record's type word
   int pen = 0;          // BadPen, BadLayerPen: the pen number found
   uint16_t word1 = 0, word2 = 0;  // BadMagic, BadVersion: the first two words of the file
+  std::size_t length = 0;         // ShortHeader: the bytes of the header that are there
   bool ok() const { return code == LoadCode::Ok; }
 };
 
-// The load status of a reader's refusal (code, offset and type word carried over).
+// The load status of a reader's refusal (code, offset, type word and length carried over).
 LoadStatus load_status(const ReadStatus& r);
 
 // Empties `model` and loads the plot from `src` (positioned at the file's start). On an error the model

@@ -314,7 +314,9 @@ TEST(PlotModel, ABadMagicGivesTheFirstTwoWords) {
   EXPECT_EQ(text.word2, 0x6C6C);
   EXPECT_EQ(LoadPlot(Build().w({0x804E, 1, 0}).b, m).code, LoadCode::BadVersion);
   EXPECT_EQ(LoadPlot(Build().w({0x804E, 3, 0}).b, m).code, LoadCode::ShortHeader);
-  EXPECT_EQ(LoadPlot(Build().by({'H', 'e', 'l'}).b, m).code, LoadCode::ShortHeader);
+  // One word is enough to tell a foreign file; a lone byte is not.
+  EXPECT_EQ(LoadPlot(Build().by({'H', 'e', 'l'}).b, m).code, LoadCode::BadMagic);
+  EXPECT_EQ(LoadPlot(Build().by({'H'}).b, m).code, LoadCode::ShortHeader);
 }
 
 }  // namespace

@@ -217,10 +217,10 @@ ReadStatus Reader::read_header(PltHeader& h, std::vector<PltLayer>& layers) {
   for (std::size_t i = 0; i < 10 && 2 * i + 2 <= got; ++i) w[i] = word(i);
   h = PltHeader{w[0], w[1], as_signed(w[2]), as_signed(w[3]), as_signed(w[4]), as_signed(w[5]),
                 w[6], w[7], w[8], w[9]};
-  const auto fail = [&](ReadCode c) { return ReadStatus{c, start, 0, 0}; };
-  // The magic and the version are checked as soon as both are read: a file that starts with other words
+  const auto fail = [&](ReadCode c) { return ReadStatus{c, start, 0, c == ReadCode::ShortHeader ? got : 0}; };
+  // The magic and the version are checked as soon as each is read: a file that starts with other words
   // is no plot, also when it is shorter than a header.
-  if (got >= 4 && h.magic != kMagic) return fail(ReadCode::BadMagic);
+  if (got >= 2 && h.magic != kMagic) return fail(ReadCode::BadMagic);
   if (got >= 4 && !is_known_version(h.version)) return fail(ReadCode::BadVersion);
   if (got < kHeaderSize) return fail(src_.failed() ? ReadCode::IoError : ReadCode::ShortHeader);
 
@@ -303,6 +303,71 @@ ReadStatus Reader::next(Record& r) {
   if (r.kind == Kind::Pen) pen_ = r.byte3;
   r.pen = pen_;
   return {};
+}
+
+// ---- Whole files ------------------------------------------------------------------------------
+
+namespace {
+
+// The whole size of a record of a fixed size by its type word (the empty words count their own two
+// bytes); 0 for TEXT, POLY and the words that are no record kind.
+constexpr std::size_t fixed_size(uint16_t type) {
+  const auto kind = kind_of(type);
+  return !kind || *kind == Kind::Text || *kind == Kind::Poly ? 0 : 2 + fixed_payload_size(*kind);
+}
+constexpr std::size_t kLongestFixed = 16;
+// By the low byte of a type word whose high byte is 0x80.
+constexpr auto kFixedSize80 = [] {
+  std::array<uint8_t, 256> t{};
+  for (unsigned lo = 0; lo < 256; ++lo) t[lo] = static_cast<uint8_t>(fixed_size(static_cast<uint16_t>(0x8000 | lo)));
+  return t;
+}();
+
+}  // namespace
+
+ReadStatus check_records(ByteSource& src) {
+  // No limit but memory: the area is only framed here, each program has its own bound.
+  Reader reader(src, ReaderOptions{SIZE_MAX});
+  Record r;
+  for (;;) {
+    // Runs of whole fixed-size records in the buffer are stepped over at once (a 200 MB plot is mostly
+    // such records); the rest, and whatever reaches the end of the buffer, goes through the reader.
+    const std::span<const uint8_t> ahead = src.peek(kLongestFixed);
+    std::size_t run = 0;
+    for (std::size_t n; run + kLongestFixed <= ahead.size(); run += n)
+      if (ahead[run + 1] != 0x80 || (n = kFixedSize80[ahead[run]]) == 0) break;
+    if (run != 0) {
+      src.skip(run);
+      continue;
+    }
+    const ReadStatus s = reader.next(r);
+    if (!s.ok()) return s;
+  }
+}
+
+ReadStatus check_plot(ByteSource& src) {
+  PltHeader h;
+  std::vector<PltLayer> layers;
+  const ReadStatus s = Reader(src).read_header(h, layers);
+  return s.ok() ? check_records(src) : s;
+}
+
+std::string describe_cut(const ReadStatus& s) {
+  char text[96];
+  const auto at = static_cast<unsigned long long>(s.offset);
+  switch (s.code) {
+    case ReadCode::ShortHeader:
+      std::snprintf(text, sizeof text, "ends inside its header, after %zu of its %zu bytes", s.length, kHeaderSize);
+      break;
+    case ReadCode::ShortLayerTable:
+      std::snprintf(text, sizeof text, "ends inside its layer table, in the entry at byte %llu", at);
+      break;
+    case ReadCode::TruncatedRecord:
+      std::snprintf(text, sizeof text, "ends inside the record TIP[X%x] at byte %llu", unsigned{s.type}, at);
+      break;
+    default: return {};
+  }
+  return text;
 }
 
 // ---- Writer ----------------------------------------------------------------------------------

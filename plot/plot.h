@@ -7,6 +7,8 @@
 //   - Reader: the header, the layer table and one record at a time, with the pen in force and
 //     distinct status codes for a short header, a short layer table, a truncated record, an
 //     unknown type word and an over-long TEXT string or POLY entry list;
+//   - check_plot / check_records: a whole file read through once to see that it does not end inside
+//     its header, its layer table or a record;
 //   - the writer: header, layer table and records, byte for byte as laid out in the file;
 //   - builders for new records (make_line ... make_text, PolyBuilder).
 // TEXT string areas and POLY entry lists are kept raw (terminator and padding included), so a
@@ -303,8 +305,14 @@ struct ReadStatus {
   ReadCode code = ReadCode::Ok;
   uint64_t offset = 0;     // file offset of the header, layer entry or record concerned
   uint16_t type = 0;       // the record's type word (TruncatedRecord, UnknownType, AreaTooLong)
-  std::size_t length = 0;  // AreaTooLong: the area bytes read when the limit was passed
+  // AreaTooLong: the area bytes read when the limit was passed; ShortHeader: the bytes of the header
+  // that are there (the file's length).
+  std::size_t length = 0;
   bool ok() const { return code == ReadCode::Ok; }
+  // The file ends inside its header, its layer table or a record.
+  bool cut_short() const {
+    return code == ReadCode::ShortHeader || code == ReadCode::ShortLayerTable || code == ReadCode::TruncatedRecord;
+  }
 };
 
 struct ReaderOptions {
@@ -319,7 +327,7 @@ class Reader {
 
   // Reads the header and the layer table. The header is filled as far as it was read, also on
   // BadMagic and BadVersion (so callers can show the first two words); those two are told as soon as
-  // the first two words are there, also in a file shorter than a header.
+  // the word in question is there, also in a file shorter than a header.
   ReadStatus read_header(PltHeader& header, std::vector<PltLayer>& layers);
   // Reads the next record into r (its area buffer is reused). End at a clean end of the file.
   ReadStatus next(Record& r);
@@ -331,6 +339,23 @@ class Reader {
   ReaderOptions options_;
   int pen_ = 1;
 };
+
+// ---- Whole files ---------------------------------------------------------------------------
+
+// Reads on to the end of the file to see that the plot is whole, keeping nothing: End when the file
+// ends after a complete record, else the first fault with its offset. A program that streams a plot
+// more than once (one pass per layer) asks this before it writes anything, so that a cut file is
+// refused rather than converted as far as it goes. A type word that is no record kind ends the look
+// (UnknownType, at its offset): nothing after it can be framed, and each program has its own word for
+// such a record where it reaches it.
+//   check_plot:    from the start of the file (the header and the layer table first);
+//   check_records: from the first record on (the header and the layer table read already).
+ReadStatus check_plot(ByteSource& src);
+ReadStatus check_records(ByteSource& src);
+// Where a cut file ends, for a message after the file's name: "ends inside its header, after 13 of its
+// 20 bytes", "ends inside its layer table, in the entry at byte 28", "ends inside the record TIP[X80a8]
+// at byte 44". Empty for a status that is not cut_short().
+std::string describe_cut(const ReadStatus& s);
 
 // ---- Writer --------------------------------------------------------------------------------
 

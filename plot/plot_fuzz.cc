@@ -1,11 +1,27 @@
 // Feeds arbitrary bytes to the plot reader; every record it accepts must be written back as the
-// very bytes it was read from.
+// very bytes it was read from, and the whole-file check (which steps over runs of fixed-size records
+// without the reader) must end where reading record by record ends, with the same status.
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 #include "plot/plot.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  {
+    plot::ByteSource checked_src({data, size}), read_src({data, size});
+    const plot::ReadStatus checked = plot::check_plot(checked_src);
+    plot::Reader whole(read_src, plot::ReaderOptions{SIZE_MAX});
+    plot::PltHeader h;
+    std::vector<plot::PltLayer> l;
+    plot::Record rec;
+    plot::ReadStatus read = whole.read_header(h, l);
+    while (read.ok()) read = whole.next(rec);
+    if (checked.code != read.code || checked.offset != read.offset || checked.type != read.type ||
+        checked.length != read.length)
+      std::abort();
+  }
+
   plot::ByteSource src({data, size});
   plot::Reader reader(src, plot::ReaderOptions{1000});
   plot::PltHeader header;

@@ -158,6 +158,87 @@ TEST(PlotRecords, TruncationUnknownTypeAndOverlongAreaAreDistinct) {
   EXPECT_EQ(parse(cat({header_bytes(0), text12}), ReaderOptions{12}).last.code, ReadCode::End);
 }
 
+// A whole plot of one layer and eight records (ends at 28, 40, 56, 76, 78, 86, 102, 106, 118) read through
+// at every length it can be cut to: each cut is found, in the unit it falls into.
+TEST(PlotCheck, EveryCutIsFoundInTheHeaderTheLayerTableOrTheRecordItFallsInto) {
+  const Bytes file = cat({header_bytes(1), {'T', 'O', 'P', 0, 0, 0, 1, 0x21}, kLine,
+                          {0xA2, 0x80, 0, 0, 0, 0, 0, 0, 0, 10, 0, 34, 'A', 'B', 'C', 0},      // TEXT
+                          {0xA3, 0x80, 0, 0, 1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 6, 0, 0x80, 0x80, 0, 0},  // POLY
+                          {0x00, 0x00},                                                        // empty word
+                          {0xA1, 0x80, 3, 0, 10, 0, 20, 0},                                    // FLASH
+                          {0x7A, 0x80, 0, 1, 1, 0, 2, 0, 3, 0, 0, 0, 0, 0, 90, 0},             // ARC
+                          {0xA9, 0x80, 0, 2},                                                  // PEN
+                          kLine});
+  ASSERT_EQ(file.size(), 118u);
+  const struct {
+    std::size_t start, end;
+    uint16_t type;
+  } records[] = {{28, 40, 0x80A8},  {40, 56, 0x80A2},  {56, 76, 0x80A3},   {76, 78, 0x0000},
+                 {78, 86, 0x80A1}, {86, 102, 0x807A}, {102, 106, 0x80A9}, {106, 118, 0x80A8}};
+  for (std::size_t length = 0; length <= file.size(); ++length) {
+    ByteSource src(std::span<const uint8_t>(file).first(length));
+    const ReadStatus s = check_plot(src);
+    if (length < 20) {
+      EXPECT_EQ(s.code, ReadCode::ShortHeader) << length;
+      EXPECT_EQ(s.length, length);
+    } else if (length < 28) {
+      EXPECT_EQ(s.code, ReadCode::ShortLayerTable) << length;
+      EXPECT_EQ(s.offset, 20u) << length;
+    } else if (length == 28) {
+      EXPECT_EQ(s.code, ReadCode::End);
+    } else {
+      for (const auto& r : records) {
+        if (length <= r.start || length > r.end) continue;
+        if (length == r.end) {
+          EXPECT_EQ(s.code, ReadCode::End) << length;
+          continue;
+        }
+        EXPECT_EQ(s.code, ReadCode::TruncatedRecord) << length;
+        EXPECT_EQ(s.offset, r.start) << length;
+        // Cut after one byte, the type word is that byte alone.
+        EXPECT_EQ(s.type, length == r.start + 1 ? r.type & 0xFF : r.type) << length;
+      }
+    }
+    EXPECT_EQ(s.cut_short(), s.code != ReadCode::End) << length;
+  }
+}
+
+TEST(PlotCheck, AWordThatIsNoRecordEndsTheLookAndTheRecordsCanBeCheckedAfterTheHeader) {
+  // What follows the unknown word cannot be framed: a cut LINE after it is not looked at.
+  const Bytes file = cat({header_bytes(0), kLine, {0x34, 0x12}, Bytes(kLine.begin(), kLine.end() - 3)});
+  ByteSource src(file);
+  const ReadStatus s = check_plot(src);
+  EXPECT_EQ(s.code, ReadCode::UnknownType);
+  EXPECT_EQ(s.offset, 32u);
+  EXPECT_FALSE(s.cut_short());
+
+  // From the first record on, after the caller read the header itself.
+  const Bytes cut = cat({header_bytes(0), kLine, Bytes(kLine.begin(), kLine.end() - 1)});
+  ByteSource in(cut);
+  PltHeader h;
+  std::vector<PltLayer> layers;
+  ASSERT_TRUE(Reader(in).read_header(h, layers).ok());
+  const ReadStatus r = check_records(in);
+  EXPECT_EQ(r.code, ReadCode::TruncatedRecord);
+  EXPECT_EQ(r.offset, 32u);
+}
+
+TEST(PlotCheck, ACutIsDescribedByWhereItFalls) {
+  struct Case {
+    ReadStatus status;
+    std::string text;
+  };
+  const Case cases[] = {
+      {{ReadCode::ShortHeader, 0, 0, 13}, "ends inside its header, after 13 of its 20 bytes"},
+      {{ReadCode::ShortLayerTable, 28, 0, 0}, "ends inside its layer table, in the entry at byte 28"},
+      {{ReadCode::TruncatedRecord, 44, 0x80A8, 0}, "ends inside the record TIP[X80a8] at byte 44"},
+      {{ReadCode::TruncatedRecord, 45, 0xA9, 0}, "ends inside the record TIP[Xa9] at byte 45"},
+      {{ReadCode::UnknownType, 44, 0x1234, 0}, ""},
+      {{ReadCode::End, 44, 0, 0}, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(describe_cut(c.status), c.text) << c.text;
+}
+
 TEST(PlotRecords, FixedKindsDecodeTheirFields) {
   const Bytes records = cat({
       kLine,

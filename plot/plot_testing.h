@@ -1,8 +1,10 @@
 // Test support: plot file bytes written out by hand (words little-endian, bytes as they stand), the
-// bytes of a model as WritePlot writes them, and a one-layer plot file of given records.
+// bytes of a model as WritePlot writes them, a one-layer plot file of given records, and every length
+// at which a whole plot is cut inside its header, its layer table or a record.
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -78,6 +80,49 @@ inline std::string one_layer_plot(const std::vector<Record>& records, int16_t xm
     for (const Record& r : records) write_record(sink, r);
   }
   return std::string(bytes.begin(), bytes.end());
+}
+
+// One length at which a whole plot is cut short: the reader's code, the start of the layer entry or
+// record it falls into, and the record's type word (a record cut after its first byte has that byte
+// for its type).
+struct Cut {
+  std::size_t length;
+  ReadCode code;
+  uint64_t offset;
+  uint16_t type;
+};
+inline std::vector<Cut> cuts_inside(const std::string& file) {
+  std::vector<Cut> cuts;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(file.data());
+  ByteSource src(std::span<const uint8_t>(bytes, file.size()));
+  Reader reader(src);
+  PltHeader h;
+  std::vector<PltLayer> layers;
+  if (!reader.read_header(h, layers).ok()) return cuts;
+  for (std::size_t n = 0; n < kHeaderSize; ++n) cuts.push_back({n, ReadCode::ShortHeader, 0, 0});
+  for (std::size_t i = 0; i < layers.size(); ++i)
+    for (std::size_t k = 0; k < kLayerSize; ++k)
+      cuts.push_back({kHeaderSize + kLayerSize * i + k, ReadCode::ShortLayerTable, kHeaderSize + kLayerSize * i, 0});
+  Record r;
+  for (uint64_t start = src.offset(); reader.next(r).ok(); start = src.offset()) {
+    for (uint64_t n = start + 1; n < src.offset(); ++n)
+      cuts.push_back({n, ReadCode::TruncatedRecord, start, n == start + 1 ? static_cast<uint16_t>(r.type & 0xFF) : r.type});
+  }
+  return cuts;
+}
+
+// What the programs say after a cut file's name, written out by hand.
+inline std::string cut_text(const Cut& c) {
+  char text[96];
+  if (c.code == ReadCode::ShortHeader)
+    std::snprintf(text, sizeof text, "ends inside its header, after %zu of its 20 bytes", c.length);
+  else if (c.code == ReadCode::ShortLayerTable)
+    std::snprintf(text, sizeof text, "ends inside its layer table, in the entry at byte %llu",
+                  static_cast<unsigned long long>(c.offset));
+  else
+    std::snprintf(text, sizeof text, "ends inside the record TIP[X%x] at byte %llu", unsigned{c.type},
+                  static_cast<unsigned long long>(c.offset));
+  return text;
 }
 
 }  // namespace plot::testing

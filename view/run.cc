@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "artwork/artwork.h"
 #include "dos/codepage.h"
@@ -87,9 +89,80 @@ std::vector<size_t> chosen_layers(const artwork::Board& board, const Options& o,
   return chosen;
 }
 
+// The plot read anew for each layer, the items handed on in parts of about 4 MB, so that the picture
+// never holds the whole plot. The first reading converts every record, for the notes, which go to
+// standard error; the others only the records of the layer's pen.
+class PlotFeed {
+ public:
+  PlotFeed(std::string plot_name, artwork::Settings settings)
+      : plot_name_(std::move(plot_name)), settings_(std::move(settings)) {}
+
+  // The window and the layer table, the plot read to its end with no record converted.
+  bool read_frame(artwork::Board& frame, std::string* error) {
+    return read(kNoPen, frame, [](int, const artwork::Items&) {}, error);
+  }
+
+  bool operator()(size_t index, const Take& take, std::string* error) {
+    const int pen = index < pens_.size() ? pens_[index] : kNoPen;
+    artwork::Board frame;
+    artwork::Items part;
+    size_t bytes = 0;
+    const auto hand_on = [&] {
+      take(shapes_of(part));
+      part = {};
+      bytes = 0;
+    };
+    const bool read_all = read(noted_ ? pen : 0, frame, [&](int record_pen, const artwork::Items& it) {
+      if (!noted_)
+        for (const std::string& note : frame.notes) std::fprintf(stderr, "zavr-view: %s", note.c_str());
+      frame.notes.clear();
+      if (record_pen != pen) return;
+      bytes += append(part.strokes, it.strokes) + append(part.arcs, it.arcs) + append(part.flashes, it.flashes);
+      for (const artwork::Region& r : it.regions) {
+        part.regions.push_back(r);
+        for (const auto& c : r.contours) bytes += c.size() * sizeof(artwork::Point);
+        bytes += sizeof r + r.holes.size() * sizeof(artwork::Circle);
+      }
+      if (bytes >= kPartBytes) hand_on();
+    }, error);
+    if (read_all && bytes > 0) hand_on();
+    noted_ = noted_ || read_all;
+    return read_all;
+  }
+
+ private:
+  static constexpr int kNoPen = -1;
+  static constexpr size_t kPartBytes = 4 << 20;
+
+  template <typename T>
+  static size_t append(std::vector<T>& to, const std::vector<T>& from) {
+    to.insert(to.end(), from.begin(), from.end());
+    return from.size() * sizeof(T);
+  }
+
+  bool read(int pen, artwork::Board& frame, const std::function<void(int, const artwork::Items&)>& take,
+            std::string* error) {
+    dos::File f = artwork::open_plot(plot_name_, error);
+    if (!f) return false;
+    plot::ByteSource in(f.get());
+    if (!artwork::read_items(in, settings_, pen, frame, take, error)) {
+      *error = plot_name_ + ": " + *error;
+      return false;
+    }
+    pens_.clear();
+    for (const artwork::Layer& l : frame.layers) pens_.push_back(l.pen);
+    return true;
+  }
+
+  std::string plot_name_;
+  artwork::Settings settings_;
+  std::vector<int> pens_;
+  bool noted_ = false;
+};
+
 // The picture in the terminal of standard output (80 x 24 when it tells no size), fitted to it with
 // the last row left free, cells taken as twice as high as wide.
-int show_in_terminal(const artwork::Board& board, const std::vector<size_t>& layers) {
+int show_in_terminal(const artwork::Board& board, const Feed& feed, const std::vector<size_t>& layers) {
   int columns = 80, rows = 24, cell_pixels = 10;
   winsize ws{};
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
@@ -107,7 +180,8 @@ int show_in_terminal(const artwork::Board& board, const std::vector<size_t>& lay
   // As many pixels as the terminal can show, and no more than a quick look needs.
   const double width_pixels = std::min(4000, columns * cell_pixels);
   std::string error;
-  const std::optional<picture::Image> img = draw_image(board, layers, width_pixels * 25.4 / board.width, &error);
+  const std::optional<picture::Image> img =
+      draw_image(board, feed, layers, width_pixels * 25.4 / board.width, &error);
   if (!img) return fail(error);
   const std::string out = picture::to_terminal(*img, columns, rows, environ) + "\n";
   if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0)
@@ -118,6 +192,10 @@ int show_in_terminal(const artwork::Board& board, const std::vector<size_t>& lay
 }  // namespace
 
 int run_zavr_view(const std::vector<std::string>& args) {
+  if (args.size() == 1 && (args[0] == "-h" || args[0] == "--help")) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   Options o;
   if (!parse(args, o)) return usage();
   const std::string ext = o.output.empty() ? "" : extension(o.output);
@@ -128,17 +206,28 @@ int run_zavr_view(const std::vector<std::string>& args) {
     return fail(o.output + ": that is the plot itself");
 
   std::string error;
-  const std::optional<artwork::Board> board = artwork::load_board(o.plot_name, 1.0, &error);
-  if (!board) return fail(error);
-  for (const std::string& note : board->notes) std::fprintf(stderr, "zavr-view: %s", note.c_str());
-  const std::vector<size_t> layers = chosen_layers(*board, o, &error);
+  std::optional<artwork::Settings> settings = artwork::find_settings(&error);
+  if (!settings) return fail(error);
+  PlotFeed feed(o.plot_name, std::move(*settings));
+  artwork::Board board;
+  if (!feed.read_frame(board, &error)) return fail(error);
+  const std::vector<size_t> layers = chosen_layers(board, o, &error);
   if (layers.empty() && o.layer_given) return fail(error);
 
-  if (o.output.empty()) return show_in_terminal(*board, layers);
-  const std::optional<std::string> bytes =
-      ext == ".SVG" ? svg_file(*board, layers, &error) : png_file(*board, layers, o.dpi, &error);
-  if (!bytes) return fail(error);
-  if (!artwork::write_whole_file(o.output, *bytes, &error)) return fail(error);
+  if (o.output.empty()) return show_in_terminal(board, std::ref(feed), layers);
+  const bool written = artwork::write_whole_file(o.output, [&](std::FILE* f, std::string* failed) {
+    int write_error = 0;  // a failed write names the file and the system's reason, not the encoder's
+    const Write write = [f, &write_error](std::string_view bytes) {
+      if (std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size()) return true;
+      write_error = errno;
+      return false;
+    };
+    const bool ok = ext == ".SVG" ? write_svg(board, std::ref(feed), layers, write, failed)
+                                  : write_png(board, std::ref(feed), layers, o.dpi, Drawing{.legend = true}, write, failed);
+    if (!ok && write_error != 0) *failed = o.output + ": " + std::strerror(write_error);
+    return ok;
+  }, &error);
+  if (!written) return fail(error);
   return 0;
 }
 

@@ -1,25 +1,35 @@
 #include "view/view.h"
 
-#include <cairo-svg.h>
 #include <cairo.h>
 
 #include <algorithm>
+#include <atomic>
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <numbers>
 #include <thread>
 
+#include "dos/codepage.h"
 #include "dos/format.h"
+#include "strokefont/strokefont.h"
+#include "view/layer_kind.h"
 
 namespace view {
 
 namespace {
 
 constexpr double kMmPerInch = 25.4;
-// cairo's limit each way, and a bound on the memory of one picture (4 bytes a pixel).
+// cairo's limit each way, and a bound on the memory of one picture (5 bytes a pixel with the mask).
 constexpr int kMaxSide = 32767;
 constexpr double kMaxPixels = 250e6;
 constexpr double kTurn = 2 * std::numbers::pi;
+// Lines or flashes in one path: one path of many costs less than a call for each, and no path grows
+// without bound. Runs are counted over a part's items, never over a band's, so that they do not
+// depend on the bands.
+constexpr size_t kRun = 4096;
 
 struct SurfaceFree {
   void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
@@ -27,12 +37,132 @@ struct SurfaceFree {
 struct ContextFree {
   void operator()(cairo_t* c) const { cairo_destroy(c); }
 };
+struct MemoryFree {
+  void operator()(uint8_t* p) const { std::free(p); }
+};
 using Surface = std::unique_ptr<cairo_surface_t, SurfaceFree>;
 using Context = std::unique_ptr<cairo_t, ContextFree>;
+
+// ---- Looks and order ------------------------------------------------------------------------------
+
+// Where a kind of layer lies, the bottom first.
+int depth(LayerKind k) {
+  const bool bottom = k.side == Side::bottom;
+  switch (k.function) {
+    case LayerFunction::silk: return bottom ? 0 : 8;
+    case LayerFunction::mask: return bottom ? 1 : 7;
+    case LayerFunction::paste: return bottom ? 2 : 6;
+    case LayerFunction::copper: return bottom ? 3 : k.side == Side::inner ? 4 : 5;
+    case LayerFunction::other: return 9;
+    case LayerFunction::profile: return 10;
+    case LayerFunction::drill: return 11;
+  }
+  return 9;
+}
 
 void set_colour(cairo_t* cr, uint32_t rgb) {
   cairo_set_source_rgb(cr, (rgb >> 16 & 0xFF) / 255.0, (rgb >> 8 & 0xFF) / 255.0, (rgb & 0xFF) / 255.0);
 }
+
+// A channel of `under` with `colour` laid on it at a weight of k / 65025.
+uint32_t blend(uint32_t under, uint32_t colour, uint32_t k) {
+  uint32_t out = 0;
+  for (int shift : {16, 8, 0}) {
+    const uint32_t c = colour >> shift & 0xFF, u = under >> shift & 0xFF;
+    out |= (c * k + u * (65025 - k) + 32512) / 65025 << shift;
+  }
+  return out;
+}
+
+// ---- Geometry -------------------------------------------------------------------------------------
+
+struct Extent {
+  double lo, hi;  // millimetres of Y
+};
+
+Extent extent(const artwork::Stroke& s, double min_width) {
+  const double half = std::max(s.width, min_width) / 2;
+  return {std::min(s.a.y, s.b.y) - half, std::max(s.a.y, s.b.y) + half};
+}
+Extent extent(const artwork::Arc& a, double min_width) {
+  const double reach = a.radius + std::max(a.width, min_width) / 2;
+  return {a.centre.y - reach, a.centre.y + reach};
+}
+Extent extent(const artwork::Flash& f, double) {
+  const double half = std::max(f.size_x, f.size_y) / 2;
+  return {f.at.y - half, f.at.y + half};
+}
+// Holes count: under even-odd a hole that sticks out of the contours fills what it sticks out with.
+Extent extent(const artwork::Region& r, double) {
+  Extent e{INFINITY, -INFINITY};
+  for (const std::vector<artwork::Point>& c : r.contours)
+    for (const artwork::Point& p : c) e.lo = std::min(e.lo, p.y), e.hi = std::max(e.hi, p.y);
+  for (const artwork::Circle& h : r.holes)
+    e.lo = std::min(e.lo, h.centre.y - h.radius), e.hi = std::max(e.hi, h.centre.y + h.radius);
+  return e;
+}
+
+// How millimetres of Y meet the rows of the board's part of the picture and its bands.
+struct Grid {
+  int rows = 0;
+  double per_mm = 1;
+  int band_rows = 64;
+  int bands() const { return (rows + band_rows - 1) / band_rows; }
+  // The first and last band an extent meets, a pixel more each way for the edges' antialiasing;
+  // first > last when it meets none.
+  std::pair<int, int> bands_of(Extent e) const {
+    const double top = std::floor(rows - e.hi * per_mm) - 1, bottom = std::ceil(rows - e.lo * per_mm) + 1;
+    if (!(bottom >= 0 && top < rows)) return {1, 0};
+    return {static_cast<int>(std::max(0.0, top)) / band_rows,
+            static_cast<int>(std::min(rows - 1.0, bottom)) / band_rows};
+  }
+};
+
+// The items of a part that each band meets: band b's are index[start[b]] .. index[start[b + 1] - 1].
+struct Bins {
+  std::vector<uint32_t> start, index;
+  std::span<const uint32_t> of(int band) const {
+    return std::span<const uint32_t>(index).subspan(start[band], start[band + 1] - start[band]);
+  }
+};
+
+template <typename Item>
+Bins bin(std::span<const Item> items, const Grid& g, double min_width) {
+  std::vector<std::pair<int, int>> range(items.size());
+  Bins out;
+  out.start.assign(g.bands() + 1, 0);
+  for (size_t i = 0; i < items.size(); ++i) {
+    range[i] = g.bands_of(extent(items[i], min_width));
+    for (int b = range[i].first; b <= range[i].second; ++b) ++out.start[b + 1];
+  }
+  for (size_t b = 1; b < out.start.size(); ++b) out.start[b] += out.start[b - 1];
+  out.index.resize(out.start.back());
+  std::vector<uint32_t> next(out.start.begin(), out.start.end() - 1);
+  for (size_t i = 0; i < items.size(); ++i)
+    for (int b = range[i].first; b <= range[i].second; ++b) out.index[next[b]++] = static_cast<uint32_t>(i);
+  return out;
+}
+
+// The run of each line: a new one where the width changes and every kRun lines.
+template <typename Item>
+std::vector<uint32_t> runs(std::span<const Item> items) {
+  std::vector<uint32_t> id(items.size());
+  for (size_t i = 1; i < items.size(); ++i)
+    id[i] = id[i - 1] + (items[i].width != items[i - 1].width || i % kRun == 0);
+  return id;
+}
+
+// A part of a layer's items, sorted into the bands.
+struct Part {
+  Shapes shapes;
+  Bins strokes, arcs, flashes, regions;
+  std::vector<uint32_t> stroke_runs, arc_runs;
+
+  Part(const Shapes& s, const Grid& g, double min_width)
+      : shapes(s), strokes(bin(s.strokes, g, min_width)), arcs(bin(s.arcs, g, min_width)),
+        flashes(bin(s.flashes, g, min_width)), regions(bin(s.regions, g, min_width)),
+        stroke_runs(runs(s.strokes)), arc_runs(runs(s.arcs)) {}
+};
 
 void add_circle(cairo_t* cr, artwork::Point c, double radius) {
   cairo_new_sub_path(cr);
@@ -40,169 +170,408 @@ void add_circle(cairo_t* cr, artwork::Point c, double radius) {
   cairo_close_path(cr);
 }
 
-// The rows of the picture one drawing covers, in millimetres of Y: items wholly outside are skipped.
-// Lines are drawn at least `min_width` wide: in pixels, one pixel, so that no hairline fades away.
-struct Band {
-  double lo = -INFINITY, hi = INFINITY;
-  double min_width = 0;
-  bool meets(double from, double to) const { return to >= lo && from <= hi; }
-};
-
-bool meets(const Band& band, const artwork::Stroke& s) {
-  return band.meets(std::min(s.a.y, s.b.y) - s.width / 2, std::max(s.a.y, s.b.y) + s.width / 2);
-}
-bool meets(const Band& band, const artwork::Arc& a) {
-  return band.meets(a.centre.y - a.radius - a.width / 2, a.centre.y + a.radius + a.width / 2);
-}
-bool meets(const Band& band, const artwork::Flash& f) {
-  const double half = std::max(f.size_x, f.size_y) / 2;
-  return band.meets(f.at.y - half, f.at.y + half);
-}
-bool meets(const Band& band, const artwork::Region& r) {
-  double lo = INFINITY, hi = -INFINITY;
-  for (const std::vector<artwork::Point>& c : r.contours)
-    for (const artwork::Point& p : c) lo = std::min(lo, p.y), hi = std::max(hi, p.y);
-  return band.meets(lo, hi);
-}
-
-// Round-ended lines, one stroke for each run of equal widths: one path of many short lines costs less
-// than a stroke call per line.
 template <typename Item, typename AddPath>
-void stroke_runs(cairo_t* cr, const Band& band, const std::vector<Item>& items, AddPath add_path) {
-  constexpr size_t kRun = 4096;  // lines per stroke call, so that no path grows without bound
-  size_t in_path = 0;
-  double width = -1;
-  for (const Item& it : items) {
-    if (!meets(band, it)) continue;
-    if (in_path > 0 && (it.width != width || in_path == kRun)) {
-      cairo_stroke(cr);
-      in_path = 0;
-    }
-    if (in_path == 0) {
-      width = it.width;
-      cairo_set_line_width(cr, std::max(width, band.min_width));
-    }
-    add_path(it);
-    ++in_path;
+void stroke_runs(cairo_t* cr, std::span<const Item> items, std::span<const uint32_t> chosen,
+                 const std::vector<uint32_t>& run, double min_width, AddPath add_path) {
+  bool open = false;
+  uint32_t current = 0;
+  for (uint32_t i : chosen) {
+    if (open && run[i] != current) cairo_stroke(cr);
+    if (!open || run[i] != current) cairo_set_line_width(cr, std::max(items[i].width, min_width));
+    open = true;
+    current = run[i];
+    add_path(items[i]);
   }
-  if (in_path > 0) cairo_stroke(cr);
+  if (open) cairo_stroke(cr);
 }
 
-void draw_layer(cairo_t* cr, const Band& band, const artwork::Layer& layer) {
+// What a part adds to the band's rows of the layer's coverage.
+void draw_band(cairo_t* cr, const Part& p, int band, double min_width) {
   // Each region alone, even-odd, so that its cut-outs and holes stay open whichever way they run
   // without opening anything of another region.
   cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
-  for (const artwork::Region& r : layer.regions) {
-    if (!meets(band, r)) continue;
+  for (uint32_t i : p.regions.of(band)) {
+    const artwork::Region& r = p.shapes.regions[i];
     for (const std::vector<artwork::Point>& c : r.contours) {
       if (c.empty()) continue;
       cairo_move_to(cr, c[0].x, c[0].y);
-      for (size_t i = 1; i < c.size(); ++i) cairo_line_to(cr, c[i].x, c[i].y);
+      for (size_t k = 1; k < c.size(); ++k) cairo_line_to(cr, c[k].x, c[k].y);
       cairo_close_path(cr);
     }
     for (const artwork::Circle& h : r.holes) add_circle(cr, h.centre, h.radius);
     cairo_fill(cr);
   }
-  // Flashes together: every circle and square runs counter-clockwise, so the winding rule joins them.
+  // Flashes together, discs apart from squares: cairo fills a path of squares alone by another
+  // means than one with curves, which would make a square's edge depend on whether a band's share of
+  // the path holds a disc. The winding rule joins the flashes of a path, all counter-clockwise.
   cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
-  for (const artwork::Flash& f : layer.flashes) {
-    if (!meets(band, f)) continue;
-    if (f.shape == artwork::Shape::round)
-      add_circle(cr, f.at, f.size_x / 2);
-    else
-      cairo_rectangle(cr, f.at.x - f.size_x / 2, f.at.y - f.size_y / 2, f.size_x, f.size_y);
+  for (const artwork::Shape shape : {artwork::Shape::round, artwork::Shape::square}) {
+    bool open = false;
+    size_t batch = 0;
+    for (uint32_t i : p.flashes.of(band)) {
+      const artwork::Flash& f = p.shapes.flashes[i];
+      if (f.shape != shape) continue;
+      if (open && i / kRun != batch) cairo_fill(cr);
+      open = true;
+      batch = i / kRun;
+      if (shape == artwork::Shape::round)
+        add_circle(cr, f.at, f.size_x / 2);
+      else
+        cairo_rectangle(cr, f.at.x - f.size_x / 2, f.at.y - f.size_y / 2, f.size_x, f.size_y);
+    }
+    if (open) cairo_fill(cr);
   }
-  cairo_fill(cr);
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
   // A stroke from a point to itself is a dot of its width (cairo's round cap of an empty line).
-  stroke_runs(cr, band, layer.strokes, [cr](const artwork::Stroke& s) {
+  stroke_runs(cr, p.shapes.strokes, p.strokes.of(band), p.stroke_runs, min_width, [cr](const artwork::Stroke& s) {
     cairo_move_to(cr, s.a.x, s.a.y);
     cairo_line_to(cr, s.b.x, s.b.y);
   });
-  stroke_runs(cr, band, layer.arcs, [cr](const artwork::Arc& a) {
+  stroke_runs(cr, p.shapes.arcs, p.arcs.of(band), p.arc_runs, min_width, [cr](const artwork::Arc& a) {
     cairo_new_sub_path(cr);
     cairo_arc(cr, a.centre.x, a.centre.y, a.radius, a.start * kTurn / 360, a.end * kTurn / 360);
   });
 }
 
-// Draws the board onto a surface whose device space is `height` units high, `per_mm` of them to a
-// millimetre; only the items that meet `band` are drawn.
-bool draw_board(cairo_surface_t* surface, const artwork::Board& board, const std::vector<size_t>& layers,
-                double height, double per_mm, const Band& band, std::string* error) {
-  const Context cr(cairo_create(surface));
-  set_colour(cr.get(), kBackground);
-  cairo_paint(cr.get());
-  // Millimetres with Y up from the window's lower left corner.
-  cairo_translate(cr.get(), 0, height);
-  cairo_scale(cr.get(), per_mm, -per_mm);
-  for (size_t i : layers) {
-    if (i >= board.layers.size()) continue;
-    set_colour(cr.get(), layer_colour(i));
-    draw_layer(cr.get(), band, board.layers[i]);
+int thread_count(int asked) {
+  if (asked > 0) return asked;
+  if (const char* env = std::getenv("ZAVR_VIEW_THREADS")) {
+    char* end = nullptr;
+    const long n = std::strtol(env, &end, 10);
+    if (*env != '\0' && *end == '\0' && n > 0 && n <= 256) return static_cast<int>(n);
   }
-  if (const cairo_status_t s = cairo_status(cr.get()); s != CAIRO_STATUS_SUCCESS) {
-    *error = std::string("cannot draw the picture: ") + cairo_status_to_string(s);
-    return false;
-  }
-  return true;
+  return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8);
 }
 
-// Pixels are drawn in bands of rows side by side, one thread each, every band a surface on its rows of
-// the picture: a large board takes a fraction of the time. A pixel's colour does not depend on the band.
-bool draw_bands(cairo_surface_t* picture, const artwork::Board& board, const std::vector<size_t>& layers,
-                double per_mm, std::string* error) {
-  constexpr int kMinRows = 64;
-  const int width = cairo_image_surface_get_width(picture), height = cairo_image_surface_get_height(picture);
-  const int stride = cairo_image_surface_get_stride(picture);
-  unsigned char* data = cairo_image_surface_get_data(picture);
-  const int bands = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1,
-                               std::max(1, std::min(8, height / kMinRows)));
-  std::vector<std::string> errors(bands);
-  std::vector<char> done(bands, 0);
-  std::vector<std::thread> threads;
-  for (int i = 0; i < bands; ++i) {
-    const int top = height * i / bands, bottom = height * (i + 1) / bands;
-    // A pixel more each way, so that no rounding drops an item that touches the band's rows.
-    const Band band{(height - bottom - 1) / per_mm, (height - top + 1) / per_mm, 1 / per_mm};
-    auto draw = [&, i, top, bottom, band] {
-      Surface rows(cairo_image_surface_create_for_data(data + size_t(top) * stride, CAIRO_FORMAT_RGB24, width,
-                                                       bottom - top, stride));
-      cairo_surface_set_device_offset(rows.get(), 0, -top);
-      done[i] = draw_board(rows.get(), board, layers, height, per_mm, band, &errors[i]);
-    };
-    if (i + 1 == bands)
-      draw();
-    else
-      threads.emplace_back(draw);
+// Calls work(0) .. work(count - 1), on up to `threads` threads.
+template <typename Work>
+void in_parallel(int threads, int count, const Work& work) {
+  std::atomic<int> next{0};
+  const auto worker = [&] {
+    for (int i; (i = next++) < count;) work(i);
+  };
+  std::vector<std::thread> helpers;
+  for (int t = 1; t < std::min(threads, count); ++t) helpers.emplace_back(worker);
+  worker();
+  for (std::thread& t : helpers) t.join();
+}
+
+// A layer alone is laid opaque: nothing lies under it to show through.
+Look look_among(const artwork::Board& frame, const std::vector<size_t>& order, size_t index) {
+  Look look = layer_look(frame, index);
+  if (order.size() == 1) look.alpha = 255;
+  return look;
+}
+
+// ---- The legend -----------------------------------------------------------------------------------
+
+constexpr int kLegendRow = 24;     // pixels a line of the legend
+constexpr int kLegendTop = 4;      // above its first line
+constexpr int kSwatch = 14;        // the colour square's side
+constexpr int kTextAt = 26;        // where a name starts, from the entry's left
+constexpr int kTextHeight = 120;   // of the stroke font, in tenths of a pixel
+constexpr int kAdvance = kTextHeight * 5 / 7;
+constexpr uint32_t kLegendBackground = 0x1C2228;
+constexpr uint32_t kLegendText = 0xE6E6E6;
+
+struct Legend {
+  int per_line = 1, lines = 0, entry_width = 0;
+  int height() const { return lines == 0 ? 0 : kLegendTop + lines * kLegendRow; }
+};
+
+Legend legend_for(const artwork::Board& frame, const std::vector<size_t>& layers, int width) {
+  Legend l;
+  size_t longest = 1;
+  for (size_t i : layers) longest = std::max(longest, frame.layers[i].name.size());
+  l.entry_width = kTextAt + static_cast<int>(longest) * kAdvance / 10 + 14;
+  l.per_line = std::max(1, width / l.entry_width);
+  l.lines = static_cast<int>((layers.size() + l.per_line - 1) / l.per_line);
+  return l;
+}
+
+void draw_legend(cairo_t* cr, const artwork::Board& frame, const std::vector<size_t>& order, const Legend& l,
+                 int top, int width) {
+  set_colour(cr, kLegendBackground);
+  cairo_rectangle(cr, 0, top, width, l.height());
+  cairo_fill(cr);
+  for (size_t n = 0; n < order.size(); ++n) {
+    const size_t i = order[order.size() - 1 - n];  // the top layer first
+    const int x = static_cast<int>(n % l.per_line) * l.entry_width + 6;
+    const int y = top + kLegendTop + static_cast<int>(n / l.per_line) * kLegendRow;
+    set_colour(cr, shown_colour(look_among(frame, order, i)));
+    cairo_rectangle(cr, x, y + 5, kSwatch, kSwatch);
+    cairo_fill(cr);
+    std::string text;
+    for (char c : frame.layers[i].name) text += static_cast<char>(strokefont::to_koi8(static_cast<unsigned char>(c)));
+    // The stroke font's units are tenths of a pixel, Y up from the base line.
+    cairo_save(cr);
+    cairo_translate(cr, x + kTextAt, y + 5 + kSwatch);
+    cairo_scale(cr, 0.1, -0.1);
+    strokefont::Point at{0, 0};
+    strokefont::draw_glyphs(strokefont::builtin_glyphs(), false, text, kAdvance, kTextHeight, at, 10, 0,
+                            [cr](const strokefont::Stroke& s) {
+                              cairo_move_to(cr, s.from.x, s.from.y);
+                              cairo_line_to(cr, s.to.x, s.to.y);
+                            });
+    cairo_restore(cr);
+    set_colour(cr, kLegendText);
+    cairo_set_line_width(cr, 1.4);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_stroke(cr);
   }
-  for (std::thread& t : threads) t.join();
-  for (int i = 0; i < bands; ++i)
-    if (!done[i]) {
-      *error = errors[i];
+}
+
+// ---- The raster -----------------------------------------------------------------------------------
+
+// The picture (the board's rows, then the legend's) and one layer's coverage of the board's rows.
+class Raster {
+ public:
+  bool draw(const artwork::Board& frame, const Feed& feed, const std::vector<size_t>& layers, double dpi,
+            const Drawing& drawing, std::string* error) {
+    const std::optional<PixelSize> size = pixel_size(frame, dpi, error);
+    if (!size) return false;
+    std::vector<size_t> order = drawing_order(frame, layers);
+    const Legend legend = drawing.legend ? legend_for(frame, order, size->width) : Legend{};
+    if (!(size->height + legend.height() <= kMaxSide &&
+          double(size->width) * (size->height + legend.height()) <= kMaxPixels)) {
+      *error = dos::format("the picture with its legend would be %d x %d pixels, more than it can be",
+                           size->width, size->height + legend.height());
       return false;
     }
-  return true;
-}
-
-std::optional<Surface> raster(const artwork::Board& board, const std::vector<size_t>& layers, double dpi,
-                              std::string* error) {
-  const std::optional<PixelSize> size = pixel_size(board, dpi, error);
-  if (!size) return std::nullopt;
-  Surface s(cairo_image_surface_create(CAIRO_FORMAT_RGB24, size->width, size->height));
-  if (cairo_surface_status(s.get()) != CAIRO_STATUS_SUCCESS) {
-    *error = dos::format("no memory for a picture of %d x %d pixels", size->width, size->height);
-    return std::nullopt;
+    width_ = size->width;
+    grid_ = Grid{size->height, dpi / kMmPerInch, std::max(1, drawing.band_rows)};
+    threads_ = thread_count(drawing.threads);
+    picture_.reset(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width_, size->height + legend.height()));
+    mask_stride_ = cairo_format_stride_for_width(CAIRO_FORMAT_A8, width_);
+    mask_.reset(static_cast<uint8_t*>(std::calloc(size_t(mask_stride_) * grid_.rows, 1)));
+    if (cairo_surface_status(picture_.get()) != CAIRO_STATUS_SUCCESS || !mask_) {
+      *error = dos::format("no memory for a picture of %d x %d pixels", width_, size->height + legend.height());
+      return false;
+    }
+    {
+      const Context cr(cairo_create(picture_.get()));
+      set_colour(cr.get(), kBackground);
+      cairo_paint(cr.get());
+    }
+    cairo_surface_flush(picture_.get());
+    for (size_t i : order)
+      if (!draw_layer(feed, i, look_among(frame, order, i), error)) return false;
+    cairo_surface_mark_dirty(picture_.get());
+    if (legend.lines > 0) {
+      const Context cr(cairo_create(picture_.get()));
+      draw_legend(cr.get(), frame, order, legend, grid_.rows, width_);
+      cairo_surface_flush(picture_.get());
+    }
+    return true;
   }
-  cairo_surface_flush(s.get());
-  if (!draw_bands(s.get(), board, layers, dpi / kMmPerInch, error)) return std::nullopt;
-  cairo_surface_mark_dirty(s.get());
-  return s;
+
+  cairo_surface_t* picture() const { return picture_.get(); }
+
+ private:
+  bool draw_layer(const Feed& feed, size_t index, Look look, std::string* error) {
+    std::string failed;
+    const bool fed = feed(index, [&](const Shapes& s) { add(s, &failed); }, error);
+    if (!fed) return false;
+    if (!failed.empty()) {
+      *error = failed;
+      return false;
+    }
+    lay(look);
+    return true;
+  }
+
+  // Adds a part's items to the coverage, band by band.
+  void add(const Shapes& shapes, std::string* failed) {
+    const double min_width = 1 / grid_.per_mm;
+    const Part part(shapes, grid_, min_width);
+    std::mutex lock;
+    in_parallel(threads_, grid_.bands(), [&](int band) {
+      // Every band on the whole coverage with the same transformation, clipped to its rows: a pixel
+      // sees the same geometry whichever band draws it.
+      const Surface s(cairo_image_surface_create_for_data(mask_.get(), CAIRO_FORMAT_A8, width_, grid_.rows,
+                                                          mask_stride_));
+      const Context cr(cairo_create(s.get()));
+      const int top = band * grid_.band_rows;
+      cairo_rectangle(cr.get(), 0, top, width_, std::min(grid_.band_rows, grid_.rows - top));
+      cairo_clip(cr.get());
+      // Millimetres with Y up from the window's lower left corner.
+      cairo_translate(cr.get(), 0, grid_.rows);
+      cairo_scale(cr.get(), grid_.per_mm, -grid_.per_mm);
+      draw_band(cr.get(), part, band, min_width);
+      if (const cairo_status_t st = cairo_status(cr.get()); st != CAIRO_STATUS_SUCCESS) {
+        const std::lock_guard<std::mutex> hold(lock);
+        *failed = std::string("cannot draw the picture: ") + cairo_status_to_string(st);
+      }
+      cairo_surface_flush(s.get());
+    });
+  }
+
+  // Lays the layer's colour on the picture as its coverage says, and clears the coverage.
+  void lay(Look look) {
+    auto* pixels = cairo_image_surface_get_data(picture_.get());
+    const int stride = cairo_image_surface_get_stride(picture_.get());
+    const auto alpha = static_cast<uint32_t>(std::clamp(look.alpha, 0, 255));
+    in_parallel(threads_, grid_.bands(), [&](int band) {
+      const int top = band * grid_.band_rows, bottom = std::min(grid_.rows, top + grid_.band_rows);
+      for (int y = top; y < bottom; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(pixels + size_t(y) * stride);
+        uint8_t* cover = mask_.get() + size_t(y) * mask_stride_;
+        for (int x = 0; x < width_; ++x) {
+          if (cover[x] == 0) continue;
+          row[x] = blend(row[x], look.colour, alpha * cover[x]);
+          cover[x] = 0;
+        }
+      }
+    });
+  }
+
+  Surface picture_;
+  std::unique_ptr<uint8_t, MemoryFree> mask_;
+  int mask_stride_ = 0, width_ = 0, threads_ = 1;
+  Grid grid_;
+};
+
+// ---- SVG ------------------------------------------------------------------------------------------
+
+// The text of an SVG file, handed on in parts of about 64 kB.
+class SvgText {
+ public:
+  SvgText(const Write& write, double height) : height_(height), write_(write) {}
+  double height() const { return height_; }
+  SvgText& operator<<(std::string_view s) {
+    text_ += s;
+    if (text_.size() >= 65536) flush();
+    return *this;
+  }
+  // A length in millimetres, to a tenth of a micrometre.
+  SvgText& number(double v) {
+    char digits[64];
+    const auto [end, failed] = std::to_chars(digits, digits + sizeof digits, v, std::chars_format::fixed, 4);
+    std::string_view s(digits, failed == std::errc() ? end - digits : 0);
+    while (s.ends_with('0') && s.find('.') != std::string_view::npos) s.remove_suffix(1);
+    if (s.ends_with('.')) s.remove_suffix(1);
+    return *this << (s == "-0" ? "0" : s);
+  }
+  // A point, Y turned down from the top of the window.
+  SvgText& point(artwork::Point p) {
+    number(p.x) << " ";
+    return number(height_ - p.y);
+  }
+  bool flush() {
+    if (ok_ && !text_.empty()) ok_ = write_(text_);
+    text_.clear();
+    return ok_;
+  }
+
+ private:
+  double height_;
+  const Write& write_;
+  std::string text_;
+  bool ok_ = true;
+};
+
+std::string hex_colour(uint32_t rgb) { return dos::format("#%06x", static_cast<unsigned>(rgb & 0xFFFFFF)); }
+
+std::string xml_escaped(const std::string& utf8) {
+  std::string out;
+  for (char c : utf8) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
 }
 
-cairo_status_t append_bytes(void* closure, const unsigned char* data, unsigned int length) {
-  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-  return CAIRO_STATUS_SUCCESS;
+// A half or less of a circle, counter-clockwise on the board from `from` to `to` degrees (clockwise on
+// the page, whose Y runs down); more than half a turn is drawn as the large arc.
+void svg_arc(SvgText& out, const artwork::Arc& a, double from, double to) {
+  out << " A ";
+  out.number(a.radius) << " ";
+  out.number(a.radius) << (to - from > 180 ? " 0 1 0 " : " 0 0 0 ");
+  out.point(a.at(to));
+}
+
+// One path for each run of lines; add_path(item, joined) adds an item, `joined` when the path's last
+// item ended where this one starts.
+template <typename Item, typename AddPath>
+void svg_stroke_runs(SvgText& out, std::span<const Item> items, uint32_t colour, AddPath add_path) {
+  const std::vector<uint32_t> run = runs(items);
+  for (size_t i = 0; i < items.size(); ++i) {
+    const bool first = i == 0 || run[i] != run[i - 1];
+    if (first) {
+      if (i > 0) out << "\"/>\n";
+      out << "<path fill=\"none\" stroke=\"" << hex_colour(colour) << "\" stroke-width=\"";
+      out.number(items[i].width) << "\" d=\"";
+    }
+    add_path(items[i], first ? nullptr : &items[i - 1]);
+  }
+  if (!items.empty()) out << "\"/>\n";
+}
+
+void svg_part(SvgText& out, const Shapes& s, uint32_t colour) {
+  for (const artwork::Region& r : s.regions) {
+    out << "<path fill-rule=\"evenodd\" d=\"";
+    bool first = true;
+    for (const std::vector<artwork::Point>& c : r.contours) {
+      if (c.empty()) continue;
+      for (size_t k = 0; k < c.size(); ++k) {
+        out << (k == 0 ? (first ? "M " : " M ") : " L ");
+        out.point(c[k]);
+      }
+      out << " Z";
+      first = false;
+    }
+    for (const artwork::Circle& h : r.holes) {
+      const artwork::Arc circle{h.centre, h.radius, 0, 360, 0};
+      out << (first ? "M " : " M ");
+      out.point(circle.at(0));
+      svg_arc(out, circle, 0, 180);
+      svg_arc(out, circle, 180, 360);
+      out << " Z";
+      first = false;
+    }
+    out << "\"/>\n";
+  }
+  for (const artwork::Flash& f : s.flashes) {
+    if (f.shape == artwork::Shape::round) {
+      out << "<circle cx=\"";
+      out.number(f.at.x) << "\" cy=\"";
+      out.number(out.height() - f.at.y) << "\" r=\"";
+      out.number(f.size_x / 2) << "\"/>\n";
+    } else {
+      out << "<rect x=\"";
+      out.number(f.at.x - f.size_x / 2) << "\" y=\"";
+      out.number(out.height() - f.at.y - f.size_y / 2) << "\" width=\"";
+      out.number(f.size_x) << "\" height=\"";
+      out.number(f.size_y) << "\"/>\n";
+    }
+  }
+  // A stroke that starts where the one before it ended (a text's glyph, an outline) goes on from there.
+  svg_stroke_runs(out, s.strokes, colour, [&out](const artwork::Stroke& st, const artwork::Stroke* before) {
+    if (before == nullptr || !(before->b == st.a)) {
+      out << (before == nullptr ? "M " : " M ");
+      out.point(st.a);
+    }
+    out << " L ";
+    out.point(st.b);
+  });
+  svg_stroke_runs(out, s.arcs, colour, [&out](const artwork::Arc& a, const artwork::Arc* before) {
+    out << (before == nullptr ? "M " : " M ");
+    out.point(a.at(a.start));
+    // Two halves for a whole circle, whose ends would meet; one arc for less.
+    if (a.full()) {
+      svg_arc(out, a, a.start, a.start + 180);
+      svg_arc(out, a, a.start + 180, a.start + 360);
+    } else {
+      svg_arc(out, a, a.start, a.end);
+    }
+  });
 }
 
 bool has_window(const artwork::Board& board, std::string* error) {
@@ -212,6 +581,13 @@ bool has_window(const artwork::Board& board, std::string* error) {
 }
 
 }  // namespace
+
+Feed board_feed(const artwork::Board& board) {
+  return [&board](size_t index, const Take& take, std::string*) {
+    if (index < board.layers.size()) take(shapes_of(board.layers[index]));
+    return true;
+  };
+}
 
 uint32_t layer_colour(size_t index) {
   // Hues a golden angle apart, from orange on; full value, a little short of full saturation.
@@ -233,10 +609,48 @@ uint32_t layer_colour(size_t index) {
   return out;
 }
 
+Look layer_look(const artwork::Board& board, size_t index) {
+  // Inner copper layers in turn: green, amber, violet, cyan.
+  static constexpr uint32_t kInner[] = {0x3DFF6E, 0xFFC43D, 0xC83DFF, 0x3DFFF0};
+  const LayerKind k = layer_kind(index < board.layers.size() ? board.layers[index].name : "");
+  const bool bottom = k.side == Side::bottom;
+  switch (k.function) {
+    case LayerFunction::copper:
+      if (k.side == Side::inner) {
+        size_t rank = 0;
+        for (size_t i = 0; i < index; ++i) rank += layer_kind(board.layers[i].name) == k;
+        return {kInner[rank % std::size(kInner)], 170};
+      }
+      return {bottom ? 0x3D8BFFu : 0xFF4A3Du, 180};
+    case LayerFunction::mask: return {bottom ? 0x3DE0FFu : 0x40FF9Au, 128};
+    case LayerFunction::silk: return {bottom ? 0xFFF0A0u : 0xFFFFFFu, 220};
+    case LayerFunction::paste: return {bottom ? 0xFFB4D8u : 0xB4B4FFu, 150};
+    case LayerFunction::profile: return {0xFFFF3D, 230};
+    case LayerFunction::drill: return {0xB0FFFF, 230};
+    case LayerFunction::other: break;
+  }
+  return {layer_colour(index), 180};
+}
+
+uint32_t shown_colour(Look look, uint32_t under) {
+  return blend(under, look.colour, static_cast<uint32_t>(std::clamp(look.alpha, 0, 255)) * 255);
+}
+
 std::vector<size_t> all_layers(const artwork::Board& board) {
   std::vector<size_t> all(board.layers.size());
   for (size_t i = 0; i < all.size(); ++i) all[i] = i;
   return all;
+}
+
+std::vector<size_t> drawing_order(const artwork::Board& board, std::vector<size_t> layers) {
+  std::erase_if(layers, [&](size_t i) { return i >= board.layers.size(); });
+  const auto key = [&](size_t i) {
+    const LayerKind k = layer_kind(board.layers[i].name);
+    const bool inner = k.function == LayerFunction::copper && k.side == Side::inner;
+    return std::pair<int, long>(depth(k), inner ? -static_cast<long>(i) : static_cast<long>(i));
+  };
+  std::stable_sort(layers.begin(), layers.end(), [&](size_t a, size_t b) { return key(a) < key(b); });
+  return layers;
 }
 
 std::optional<PixelSize> pixel_size(const artwork::Board& board, double dpi, std::string* error) {
@@ -252,16 +666,18 @@ std::optional<PixelSize> pixel_size(const artwork::Board& board, double dpi, std
   return PixelSize{static_cast<int>(w), static_cast<int>(h)};
 }
 
-std::optional<picture::Image> draw_image(const artwork::Board& board, const std::vector<size_t>& layers,
-                                         double dpi, std::string* error) {
-  const std::optional<Surface> s = raster(board, layers, dpi, error);
-  if (!s) return std::nullopt;
+std::optional<picture::Image> draw_image(const artwork::Board& frame, const Feed& feed,
+                                         const std::vector<size_t>& layers, double dpi, std::string* error,
+                                         const Drawing& drawing) {
+  Raster raster;
+  if (!raster.draw(frame, feed, layers, dpi, drawing, error)) return std::nullopt;
+  cairo_surface_t* s = raster.picture();
   picture::Image img;
-  img.width = cairo_image_surface_get_width(s->get());
-  img.height = cairo_image_surface_get_height(s->get());
+  img.width = cairo_image_surface_get_width(s);
+  img.height = cairo_image_surface_get_height(s);
   img.rgb.resize(size_t(img.width) * img.height * 3);
-  const unsigned char* data = cairo_image_surface_get_data(s->get());
-  const int stride = cairo_image_surface_get_stride(s->get());
+  const unsigned char* data = cairo_image_surface_get_data(s);
+  const int stride = cairo_image_surface_get_stride(s);
   uint8_t* out = img.rgb.data();
   for (int y = 0; y < img.height; ++y) {
     const auto* row = reinterpret_cast<const uint32_t*>(data + size_t(y) * stride);
@@ -274,34 +690,81 @@ std::optional<picture::Image> draw_image(const artwork::Board& board, const std:
   return img;
 }
 
-std::optional<std::string> png_file(const artwork::Board& board, const std::vector<size_t>& layers, double dpi,
-                                    std::string* error) {
-  const std::optional<Surface> s = raster(board, layers, dpi, error);
-  if (!s) return std::nullopt;
-  std::string bytes;
-  if (const cairo_status_t st = cairo_surface_write_to_png_stream(s->get(), append_bytes, &bytes);
+std::optional<picture::Image> draw_image(const artwork::Board& board, const std::vector<size_t>& layers, double dpi,
+                                         std::string* error) {
+  return draw_image(board, board_feed(board), layers, dpi, error);
+}
+
+bool write_png(const artwork::Board& frame, const Feed& feed, const std::vector<size_t>& layers, double dpi,
+               const Drawing& drawing, const Write& write, std::string* error) {
+  Raster raster;
+  if (!raster.draw(frame, feed, layers, dpi, drawing, error)) return false;
+  const auto pass_on = [](void* closure, const unsigned char* data, unsigned int length) {
+    const bool written = (*static_cast<const Write*>(closure))({reinterpret_cast<const char*>(data), length});
+    return written ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+  };
+  if (const cairo_status_t st =
+          cairo_surface_write_to_png_stream(raster.picture(), pass_on, const_cast<Write*>(&write));
       st != CAIRO_STATUS_SUCCESS) {
     *error = std::string("cannot make the PNG: ") + cairo_status_to_string(st);
-    return std::nullopt;
+    return false;
   }
+  return true;
+}
+
+std::optional<std::string> png_file(const artwork::Board& board, const std::vector<size_t>& layers, double dpi,
+                                    std::string* error) {
+  std::string bytes;
+  if (!write_png(board, board_feed(board), layers, dpi, {}, [&bytes](std::string_view b) {
+        bytes += b;
+        return true;
+      }, error))
+    return std::nullopt;
   return bytes;
+}
+
+bool write_svg(const artwork::Board& frame, const Feed& feed, const std::vector<size_t>& layers, const Write& write,
+               std::string* error) {
+  if (!has_window(frame, error)) return false;
+  SvgText out(write, frame.height);
+  out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+         "<svg xmlns=\"http://www.w3.org/2000/svg\" "
+         "xmlns:inkscape=\"http://www.inkscape.org/namespaces/inkscape\" width=\"";
+  out.number(frame.width) << "mm\" height=\"";
+  out.number(frame.height) << "mm\" viewBox=\"0 0 ";
+  out.number(frame.width) << " ";
+  out.number(frame.height) << "\">\n<rect width=\"";
+  out.number(frame.width) << "\" height=\"";
+  out.number(frame.height) << "\" fill=\"" << hex_colour(kBackground) << "\"/>\n";
+  const std::vector<size_t> order = drawing_order(frame, layers);
+  for (size_t i : order) {
+    const Look look = look_among(frame, order, i);
+    const std::string& name = frame.layers[i].name;
+    // A layer's group is laid as one, as the PNG lays it.
+    out << dos::format("<g id=\"layer%zu\" inkscape:groupmode=\"layer\" inkscape:label=\"", i + 1)
+        << (name.empty() ? dos::format("layer %zu", i + 1) : xml_escaped(dos::cp866_to_utf8(name)))
+        << dos::format("\" opacity=\"%.3f\" fill=\"", look.alpha / 255.0) << hex_colour(look.colour)
+        << "\" stroke-linecap=\"round\" stroke-linejoin=\"round\">\n";
+    const bool fed = feed(i, [&](const Shapes& s) { svg_part(out, s, look.colour); }, error);
+    if (!fed) return false;
+    out << "</g>\n";
+  }
+  out << "</svg>\n";
+  if (!out.flush()) {
+    *error = "cannot write the SVG";
+    return false;
+  }
+  return true;
 }
 
 std::optional<std::string> svg_file(const artwork::Board& board, const std::vector<size_t>& layers,
                                     std::string* error) {
-  if (!has_window(board, error)) return std::nullopt;
   std::string bytes;
-  {
-    // In millimetres: the surface's size is given in its document unit.
-    Surface s(cairo_svg_surface_create_for_stream(append_bytes, &bytes, board.width, board.height));
-    cairo_svg_surface_set_document_unit(s.get(), CAIRO_SVG_UNIT_MM);
-    if (!draw_board(s.get(), board, layers, board.height, 1, Band{}, error)) return std::nullopt;
-    cairo_surface_finish(s.get());
-    if (const cairo_status_t st = cairo_surface_status(s.get()); st != CAIRO_STATUS_SUCCESS) {
-      *error = std::string("cannot make the SVG: ") + cairo_status_to_string(st);
-      return std::nullopt;
-    }
-  }
+  if (!write_svg(board, board_feed(board), layers, [&bytes](std::string_view b) {
+        bytes += b;
+        return true;
+      }, error))
+    return std::nullopt;
   return bytes;
 }
 

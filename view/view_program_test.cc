@@ -1,16 +1,19 @@
 // Runs zavr-view itself in a scratch directory (the default configuration and slide): its usage, the
 // pictures it writes and what it refuses.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "artwork/artwork.h"
 #include "dos/codepage.h"
 #include "dos/testing_tempdir.h"
 #include "machine/frontend/test_run.h"
 #include "plot/plot.h"
+#include "plot/plot_testing.h"
 #include "view/png_testing.h"
 #include "view/view.h"
 
@@ -63,9 +66,10 @@ class ViewProgram : public dos::testing::TempDirTest {
     TempDirTest::SetUp();
     write_file("BOARD.PLT", two_layer_plot());
   }
-  int view(std::vector<std::string> args) {
+  int view(std::vector<std::string> args, std::vector<std::string> env = {}) {
     args.insert(args.begin(), VIEW_PROGRAM);
-    const frontend::RunResult r = frontend::run_program(args, "", {"TERM=xterm-256color"});
+    env.push_back("TERM=xterm-256color");
+    const frontend::RunResult r = frontend::run_program(args, "", env);
     out_ = r.out;
     err_ = r.err;
     return r.status;
@@ -110,8 +114,8 @@ TEST_F(ViewProgram, BadInputGetsAClearMessageAndNoPicture) {
     std::vector<std::string> args;
     const char* message;
   } cases[] = {
-      {{"TEXT.PLT", "-o", "T.PNG"}, "zavr-view: TEXT.PLT: not a plot file, or its header is cut short\n"},
-      {{"CUT.PLT", "-o", "T.PNG"}, "zavr-view: CUT.PLT: the plot ends inside the record at byte 48\n"},
+      {{"TEXT.PLT", "-o", "T.PNG"}, "zavr-view: TEXT.PLT: not a plot file\n"},
+      {{"CUT.PLT", "-o", "T.PNG"}, "zavr-view: CUT.PLT: the plot ends inside the record TIP[X80a9] at byte 48\n"},
       {{"NONE.PLT", "-o", "T.PNG"}, "zavr-view: NONE.PLT: "},
       {{"BOARD.PLT", "-o", "T.GIF"}, "zavr-view: T.GIF: the picture's name must end in .PNG or .SVG\n"},
       {{"BOARD.PLT", "-o", "PICS.PNG/T"}, "zavr-view: PICS.PNG/T: the picture's name must end in .PNG or .SVG\n"},
@@ -140,6 +144,36 @@ TEST_F(ViewProgram, APictureNamedLikeThePlotIsRefused) {
   EXPECT_EQ(read_file("SAME.PNG"), two_layer_plot());
 }
 
+TEST_F(ViewProgram, AnOldPictureOrADeviceSurvivesARunThatDoesNotEndWell) {
+  write_file("OLD.PNG", "an old picture");
+  make_device("FULL.PNG");
+  ASSERT_EQ(mkfifo("PIPE.PNG", 0600), 0);
+  fs::create_symlink("/dev/null", "NULL.PNG");
+  fs::create_symlink("VICTIM", "OLD.PNG.part");  // the name of a temporary once; no longer followed
+  const std::string no_layer = "zavr-view: the plot has no layer BOT (its layers: TOP, МАСКА)\n";
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"BOARD.PLT", "-o", "OLD.PNG", "--layer", "BOT"}, no_layer},
+      {{"BOARD.PLT", "-o", "NULL.PNG", "--layer", "BOT"}, no_layer},
+      {{"BOARD.PLT", "-o", "FULL.PNG"}, "zavr-view: FULL.PNG: No space left on device\n"},
+      {{"BOARD.PLT", "-o", "PIPE.PNG"}, "zavr-view: PIPE.PNG: no process reads it\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(view(c.args), 1) << c.args[2];
+    if (err_.starts_with(kNote)) err_.erase(0, std::strlen(kNote));
+    EXPECT_EQ(err_, c.message) << c.args[2];
+  }
+  EXPECT_EQ(read_file("OLD.PNG"), "an old picture");
+  EXPECT_TRUE(is_device("FULL.PNG"));
+  EXPECT_TRUE(is_device("NULL.PNG", 1, 3));
+  EXPECT_EQ(view({"BOARD.PLT", "-o", "OLD.PNG"}), 0);
+  EXPECT_TRUE(read_file("OLD.PNG").starts_with("\x89PNG"));
+  EXPECT_FALSE(fs::exists("VICTIM"));
+  EXPECT_EQ(written(), (std::vector<std::string>{"FULL.PNG", "NULL.PNG", "OLD.PNG", "OLD.PNG.part", "PIPE.PNG"}));
+}
+
 TEST_F(ViewProgram, EveryLayerOrOnlyTheNamedOneAtTheGivenResolution) {
   EXPECT_EQ(view({"BOARD.PLT", "-o", "ALL.PNG", "--dpi", "25.4"}), 0);  // a pixel a millimetre
   EXPECT_EQ(err_, kNote);
@@ -148,19 +182,87 @@ TEST_F(ViewProgram, EveryLayerOrOnlyTheNamedOneAtTheGivenResolution) {
   const std::vector<std::string> files = {"ALL.PNG", "mask.png"};
   EXPECT_EQ(written(), files);
 
+  // TOP (top copper, 0xFF4A3D at 180 / 255) and МАСКА (top mask, 0x40FF9A at 128 / 255) over the
+  // background, each channel round((c * a + 0x10..0x18 * (255 - a)) / 255); then the legend: a line
+  // of 24 pixels for each (a name of five letters makes an entry 82 pixels wide, so one a line) below
+  // 4 pixels, the top layer first, its colour in a square from 6 to 19 and from 5 to 18 down the line.
   const picture::Image all = view::testing::decode_png(read_file("ALL.PNG"));
   ASSERT_EQ(all.width, 100);
-  ASSERT_EQ(all.height, 75);
-  const uint32_t top = view::layer_colour(0), mask = view::layer_colour(1);
-  EXPECT_EQ(all.at(20, 75 - 15), top);     // x 20 mm, y 15 mm
-  EXPECT_EQ(all.at(60, 75 - 50), mask);    // x 60 mm, y 50 mm
+  ASSERT_EQ(all.height, 75 + 4 + 2 * 24);
+  constexpr uint32_t kTop = 0xB93A32, kMask = 0x288A59, kLegend = 0x1C2228;
+  EXPECT_EQ(all.at(20, 75 - 15), kTop);   // x 20 mm, y 15 mm
+  EXPECT_EQ(all.at(60, 75 - 50), kMask);  // x 60 mm, y 50 mm
   EXPECT_EQ(all.at(40, 75 - 30), view::kBackground);
+  EXPECT_EQ(all.at(2, 75 + 2), kLegend);
+  EXPECT_EQ(all.at(12, 75 + 4 + 12), kMask);
+  EXPECT_EQ(all.at(12, 75 + 4 + 24 + 12), kTop);
+  EXPECT_EQ(all.at(3, 75 + 4 + 12), kLegend);
+  // The names in light strokes right of the squares.
+  for (int line = 0; line < 2; ++line) {
+    int light = 0;
+    for (int y = 75 + 4 + 24 * line; y < 75 + 4 + 24 * (line + 1); ++y)
+      for (int x = 32; x < 100; ++x) light += (all.at(x, y) & 0xFF) > 0x80;
+    EXPECT_GT(light, 20) << line;
+  }
 
+  // A layer alone is opaque; its legend is one line.
   const picture::Image only = view::testing::decode_png(read_file("mask.png"));
   ASSERT_EQ(only.width, 1181);  // 100 mm at 300 dpi: 1181.1
-  ASSERT_EQ(only.height, 886);  // 885.8
+  ASSERT_EQ(only.height, 886 + 4 + 24);  // 885.8
   EXPECT_EQ(only.at(236, 886 - 177), view::kBackground);  // where TOP is
-  EXPECT_EQ(only.at(709, 886 - 591), mask);
+  EXPECT_EQ(only.at(709, 886 - 591), 0x40FF9Au);
+  EXPECT_EQ(only.at(12, 886 + 4 + 12), 0x40FF9Au);
+}
+
+// The sample board's PNG is the same bytes on one thread, two and many.
+TEST_F(ViewProgram, ThePngIsTheSameWhateverTheNumberOfThreads) {
+  fs::copy_file(fs::path(SAMPLES_DIR) / "BOARD.PLT", "SAMPLE.PLT");
+  std::vector<std::string> pngs;
+  for (const char* threads : {"1", "2", "16"}) {
+    const std::string name = std::string("T") + threads + ".PNG";
+    EXPECT_EQ(view({"SAMPLE.PLT", "-o", name, "--dpi", "127"}, {std::string("ZAVR_VIEW_THREADS=") + threads}), 0);
+    pngs.push_back(read_file(name));
+  }
+  ASSERT_GT(pngs[0].size(), 1000u);
+  EXPECT_TRUE(pngs[1] == pngs[0]);
+  EXPECT_TRUE(pngs[2] == pngs[0]);
+}
+
+// 112,500 short lines, more than one part of the plot read a part at a time (4 MB of 40-byte
+// strokes), on 1500 x 1500 mm at a pixel a millimetre, 2.5 mm long and 5 mm from one start to the next
+// along X, 3.75 mm apart in Y, so that no two share a pixel: the PNG's board is the picture of the
+// board read whole, line for line.
+TEST_F(ViewProgram, AManyPartPlotIsDrawnWhole) {
+  std::vector<uint8_t> bytes;
+  plot::ByteSink sink(bytes);
+  plot::PltHeader h;
+  h.xmin = h.ymin = -30000;
+  h.xmax = h.ymax = 30000;
+  h.layer_count = 1;
+  const plot::PltLayer layers[] = {plot::PltLayer::make("TOP", 1, 1)};
+  plot::write_header(sink, h, layers);
+  for (int row = 0; row < 375; ++row)
+    for (int column = 0; column < 300; ++column) {
+      const auto x = static_cast<int16_t>(-29900 + column * 200), y = static_cast<int16_t>(-29900 + row * 150);
+      plot::write_record(sink, plot::make_line(10, x, y, static_cast<int16_t>(x + 100), y));
+    }
+  sink.flush();
+  write_file("MANY.PLT", std::string(bytes.begin(), bytes.end()));
+  ASSERT_EQ(view({"MANY.PLT", "-o", "MANY.PNG", "--dpi", "25.4"}), 0) << err_;
+
+  std::string error;
+  const std::optional<artwork::Board> board = artwork::load_board("MANY.PLT", 1.0, &error);
+  ASSERT_TRUE(board) << error;
+  ASSERT_EQ(board->layers[0].strokes.size(), 112500u);
+  const std::optional<picture::Image> whole = view::draw_image(*board, {0}, 25.4, &error);
+  ASSERT_TRUE(whole) << error;
+  const picture::Image png = view::testing::decode_png(read_file("MANY.PNG"));
+  ASSERT_EQ(png.width, 1500);
+  ASSERT_EQ(png.height, 1500 + 4 + 24);
+  EXPECT_TRUE(std::equal(whole->rgb.begin(), whole->rgb.end(), png.rgb.begin()));
+  // The first line, from x 2.5 to 5 mm at y 2.5 mm, a pixel wide: the pixel from 3 to 4 mm, 2 to 3 mm.
+  EXPECT_EQ(png.at(3, 1500 - 3), 0xFF4A3Du);
+  EXPECT_EQ(png.at(3, 1500 - 4), view::kBackground);
 }
 
 TEST_F(ViewProgram, AnSvgDrawingIsWellFormedAndInMillimetres) {
@@ -173,6 +275,15 @@ TEST_F(ViewProgram, AnSvgDrawingIsWellFormedAndInMillimetres) {
   // The two rectangles in millimetres, Y turned up: TOP from y 10 to 20 is 55 to 65 from the top.
   EXPECT_NE(svg.find("d=\"M 10 65 L 30 65 L 30 55 L 10 55 Z"), std::string::npos) << svg;
   EXPECT_NE(svg.find("d=\"M 50 35 L 70 35 L 70 15 L 50 15 Z"), std::string::npos) << svg;
+  // A layer group each, laid as the PNG lays them, the names in UTF-8.
+  const size_t top = svg.find("<g id=\"layer1\" inkscape:groupmode=\"layer\" inkscape:label=\"TOP\" "
+                              "opacity=\"0.706\" fill=\"#ff4a3d\"");
+  const size_t mask = svg.find("<g id=\"layer2\" inkscape:groupmode=\"layer\" inkscape:label=\"МАСКА\" "
+                               "opacity=\"0.502\" fill=\"#40ff9a\"");
+  EXPECT_NE(top, std::string::npos) << svg;
+  EXPECT_NE(mask, std::string::npos) << svg;
+  EXPECT_LT(top, mask);
+  EXPECT_NE(svg.find("xmlns:inkscape=\"http://www.inkscape.org/namespaces/inkscape\""), std::string::npos);
 }
 
 TEST_F(ViewProgram, WithoutOutputThePictureGoesToTheTerminal) {
@@ -181,6 +292,23 @@ TEST_F(ViewProgram, WithoutOutputThePictureGoesToTheTerminal) {
   EXPECT_NE(out_.find("\x1b["), std::string::npos);  // coloured character cells: no terminal size here
   EXPECT_EQ(out_.back(), '\n');
   EXPECT_TRUE(written().empty());
+}
+
+// zavr-view and zavr-gerber read the whole plot before they write: a cut one is refused, with where it ends.
+TEST_F(ViewProgram, APlotCutShortIsRefusedWithWhereItEndsByBothPrograms) {
+  const std::string kinds = read_file(fs::path(SAMPLES_DIR) / "KINDS.PLT");
+  for (const plot::testing::Cut& c : plot::testing::cuts_inside(kinds)) {
+    write_file("CUT.PLT", kinds.substr(0, c.length));
+    write_file("CUT.PNG", "the picture of an earlier run");
+    const std::string where = "CUT.PLT: the plot " + plot::testing::cut_text(c) + "\n";
+    EXPECT_EQ(view({"CUT.PLT", "-o", "CUT.PNG"}), 1) << c.length;
+    EXPECT_EQ(err_, "zavr-view: " + where) << c.length;
+    EXPECT_EQ(read_file("CUT.PNG"), "the picture of an earlier run") << c.length;
+    const frontend::RunResult g = frontend::run_program({GERBER_PROGRAM, "CUT.PLT", "-o", "out"}, "", {});
+    EXPECT_EQ(g.status, 1) << c.length;
+    EXPECT_EQ(g.err, "zavr-gerber: " + where) << c.length;
+    EXPECT_FALSE(fs::exists(dir_ / "out")) << c.length;
+  }
 }
 
 }  // namespace

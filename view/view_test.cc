@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 
+#include "dos/testing_tempdir.h"
 #include "view/png_testing.h"
 
 namespace view {
@@ -151,19 +153,23 @@ TEST(Drawing, YIsUpAndTheWindowIsCoveredExactly) {
   EXPECT_EQ(img->at(0, 0), kBackground);
 }
 
-TEST(Drawing, OnlyTheChosenLayersInTheirOwnColoursTheLaterOnTop) {
+// Two layers of no known kind, each laid at 180 / 255 on what is under it; the first alone is opaque.
+TEST(Drawing, OnlyTheChosenLayersTranslucentTheLaterOnTop) {
   artwork::Layer a, b;
   a.regions.push_back({{{{0, 0}, {6, 0}, {6, 10}, {0, 10}}}, {}});
   b.regions.push_back({{{{4, 0}, {10, 0}, {10, 10}, {4, 10}}}, {}});
   artwork::Board board = board_of(a);
   board.layers.push_back(b);
   std::string error;
-  const std::optional<picture::Image> both = draw_image(board, {0, 1}, kDpi, &error);
+  const std::optional<picture::Image> both = draw_image(board, {1, 0}, kDpi, &error);
   const std::optional<picture::Image> second = draw_image(board, {1}, kDpi, &error);
   ASSERT_TRUE(both && second) << error;
-  EXPECT_EQ(both->at(20, 50), kFirst);
-  EXPECT_EQ(both->at(50, 50), kSecond);
-  EXPECT_EQ(both->at(80, 50), kSecond);
+  // round((c * 180 + under * 75) / 255) a channel: 0xFFA64D over 0x101418, 0x4DFFDA over that and over
+  // the background.
+  EXPECT_EQ(both->at(20, 50), 0xB97B3Du);
+  EXPECT_EQ(both->at(50, 50), 0x6DD8ACu);
+  EXPECT_EQ(both->at(80, 50), 0x3BBAA1u);
+  EXPECT_EQ(shown_colour({kFirst, 180}), 0xB97B3Du);
   EXPECT_EQ(second->at(20, 50), kBackground);
   EXPECT_EQ(second->at(50, 50), kSecond);
 }
@@ -191,6 +197,101 @@ TEST(Drawing, ATallPictureDrawnInBandsHasNoSeams) {
   for (int y = 0; y < 4; ++y) first.push_back(img->at(55, 1000 - 25 - 2 + y));
   for (int i = 2; i < 40; ++i)
     for (int y = 0; y < 4; ++y) EXPECT_EQ(img->at(55, 1000 - 25 * i - 2 + y), first[y]) << i << " " << y;
+}
+
+class SampleBoards : public dos::testing::TempDirTest {
+ protected:
+  artwork::Board sample(const std::string& name) {
+    std::filesystem::copy_file(std::filesystem::path(SAMPLES_DIR) / name, name);
+    std::string error;
+    std::optional<artwork::Board> b = artwork::load_board(name, 1.0, &error);
+    EXPECT_TRUE(b) << error;
+    return b ? std::move(*b) : artwork::Board{};
+  }
+};
+
+// One band for the whole picture against bands of 7 and 64 rows on 1, 3 and 8 threads: the sample
+// boards, a crowd of overlapping items of every kind at odd places and sizes, and a region whose
+// round hole sticks out of its contours into rows where the contours are not (even-odd fills what
+// sticks out).
+TEST_F(SampleBoards, APixelsColourDependsNeitherOnTheBandsNorOnTheThreads) {
+  std::vector<std::pair<std::string, artwork::Board>> boards;
+  for (const char* name : {"BOARD.PLT", "POLYGONS.PLT", "TEXTS.PLT", "KINDS.PLT"})
+    boards.emplace_back(name, sample(name));
+  artwork::Layer crowd;
+  uint32_t seed = 1;
+  const auto next = [&seed](double range) {
+    seed = seed * 1103515245 + 12345;
+    return (seed >> 8 & 0xFFFF) / 65536.0 * range;
+  };
+  for (int i = 0; i < 3000; ++i) {
+    const Point at{next(10), next(10)};
+    switch (i % 5) {
+      case 0: crowd.strokes.push_back({at, {next(10), next(10)}, 0.05 + next(0.6)}); break;
+      case 1: {
+        const double start = next(360);
+        crowd.arcs.push_back({at, next(2), start, start + next(360), 0.05 + next(0.3)});
+        break;
+      }
+      case 2: crowd.flashes.push_back({at, 1, artwork::Shape::square, next(1), next(1), ktphoto::kPad}); break;
+      case 3: crowd.flashes.push_back({at, 2, artwork::Shape::round, next(1), 0, ktphoto::kPad}); break;
+      default:
+        crowd.regions.push_back({{{at, {at.x + next(2), at.y}, {at.x + next(2), at.y + next(2)}}}, {{at, next(0.5)}}});
+    }
+  }
+  boards.emplace_back("a crowd", board_of(crowd));
+  artwork::Layer l;
+  l.regions.push_back({{{{2, 2}, {8, 2}, {8, 8}, {2, 8}}}, {{{5, 8.5}, 1.2}}});
+  boards.emplace_back("a hole out of its region", board_of(l));
+  for (const auto& [name, board] : boards) {
+    SCOPED_TRACE(name);
+    const double dpi = board.width > 100 ? 127 : kDpi;
+    std::string error;
+    const std::optional<picture::Image> whole =
+        draw_image(board, board_feed(board), all_layers(board), dpi, &error, {.threads = 1, .band_rows = 1 << 20});
+    ASSERT_TRUE(whole) << error;
+    for (int rows : {7, 64})
+      for (int threads : {1, 3, 8}) {
+        const std::optional<picture::Image> banded = draw_image(board, board_feed(board), all_layers(board), dpi,
+                                                                &error, {.threads = threads, .band_rows = rows});
+        ASSERT_TRUE(banded) << error;
+        ASSERT_EQ(banded->rgb.size(), whole->rgb.size());
+        size_t differ = 0;
+        for (size_t i = 0; i < whole->rgb.size(); i += 3)
+          differ += !std::equal(&whole->rgb[i], &whole->rgb[i] + 3, &banded->rgb[i]);
+        EXPECT_EQ(differ, 0u) << rows << " rows a band, " << threads << " threads";
+      }
+  }
+  std::string error;
+  const std::optional<picture::Image> hole = draw_image(boards.back().second, {0}, kDpi, &error);
+  ASSERT_TRUE(hole) << error;
+  EXPECT_EQ(colour_at(*hole, 10, {5.05, 9.35}), kFirst);  // what sticks out, in rows of its own
+  EXPECT_EQ(colour_at(*hole, 10, {5.05, 7.55}), kBackground);  // the hole inside the region
+}
+
+// The sample board's TOP copper lies over BOTTOM's ground pour: wherever TOP is drawn, the board's
+// picture is not what it is without TOP, and it is red rather than the pour's blue.
+TEST_F(SampleBoards, TheTopCopperShowsOverTheBottom) {
+  const artwork::Board b = sample("BOARD.PLT");
+  ASSERT_EQ(b.layers.size(), 6u);
+  ASSERT_EQ(b.layers[0].name, "TOP");
+  ASSERT_EQ(b.layers[1].name, "BOTTOM");
+  std::string error;
+  const std::optional<picture::Image> all = draw_image(b, {0, 1, 2, 3, 4, 5}, 127, &error);
+  const std::optional<picture::Image> without = draw_image(b, {1, 2, 3, 4, 5}, 127, &error);
+  const std::optional<picture::Image> top = draw_image(b, {0}, 127, &error);
+  ASSERT_TRUE(all && without && top) << error;
+  long drawn = 0, changed = 0, red = 0;
+  for (int y = 0; y < top->height; ++y)
+    for (int x = 0; x < top->width; ++x) {
+      if (top->at(x, y) != layer_look(b, 0).colour) continue;  // wholly inside TOP
+      ++drawn;
+      changed += all->at(x, y) != without->at(x, y);
+      red += (all->at(x, y) >> 16) > (all->at(x, y) & 0xFF);
+    }
+  ASSERT_GT(drawn, 1000);
+  EXPECT_EQ(changed, drawn);
+  EXPECT_GE(red, drawn * 9 / 10) << red << " of " << drawn;
 }
 
 TEST(PixelSize, TheWindowInInchesTimesTheResolutionRounded) {
@@ -231,7 +332,39 @@ TEST(Files, ThePngHoldsThePictureAndTheSvgIsInMillimetres) {
   const std::optional<std::string> svg = svg_file(b, {0}, &error);
   ASSERT_TRUE(svg) << error;
   EXPECT_NE(svg->find("width=\"10mm\" height=\"8mm\" viewBox=\"0 0 10 8\""), std::string::npos) << *svg;
-  EXPECT_NE(svg->find("stroke-width:2;stroke-linecap:round"), std::string::npos) << *svg;
+  // Y turned down: the stroke at y 5 of 8 mm is 3 mm from the top.
+  EXPECT_NE(svg->find("<path fill=\"none\" stroke=\"#ffa64d\" stroke-width=\"2\" d=\"M 2 3 L 8 3\"/>"),
+            std::string::npos)
+      << *svg;
+}
+
+// Each kind of item as the SVG has it, in millimetres from the window's top left corner (8 mm high).
+TEST(Files, TheSvgDrawsEveryKindOfItem) {
+  artwork::Layer l;
+  l.strokes.push_back({{1, 1}, {2, 1}, 0.5});
+  l.strokes.push_back({{2, 1}, {2, 2}, 0.5});  // goes on from where the first ended
+  l.strokes.push_back({{3, 1}, {3.25, 1}, 0.5});
+  l.arcs.push_back({{5, 4}, 1, 90, 450, 0.2});  // whole: two halves, from 90 degrees
+  l.arcs.push_back({{5, 4}, 2, 0, 270, 0.2});   // three quarters: the large arc
+  l.flashes.push_back({{3, 5}, 8, artwork::Shape::square, 1, 0.5, ktphoto::kPad});
+  l.flashes.push_back({{1, 6}, 10, artwork::Shape::round, 0.8, 0.8, ktphoto::kPad});
+  l.regions.push_back({{{{6, 1}, {9, 1}, {9, 3}}}, {{{8, 2}, 0.5}}});
+  const artwork::Board b = board_of(l, 10, 8);
+  std::string error;
+  const std::optional<std::string> svg = svg_file(b, {0}, &error);
+  ASSERT_TRUE(svg) << error;
+  for (const char* part : {
+           "<g id=\"layer1\" inkscape:groupmode=\"layer\" inkscape:label=\"layer 1\" opacity=\"1.000\" "
+           "fill=\"#ffa64d\" stroke-linecap=\"round\" stroke-linejoin=\"round\">\n",
+           "<path fill-rule=\"evenodd\" d=\"M 6 7 L 9 7 L 9 5 Z M 8.5 6 A 0.5 0.5 0 0 0 7.5 6 "
+           "A 0.5 0.5 0 0 0 8.5 6 Z\"/>\n",
+           "<rect x=\"2.5\" y=\"2.75\" width=\"1\" height=\"0.5\"/>\n",
+           "<circle cx=\"1\" cy=\"2\" r=\"0.4\"/>\n",
+           "<path fill=\"none\" stroke=\"#ffa64d\" stroke-width=\"0.5\" d=\"M 1 7 L 2 7 L 2 6 M 3 7 L 3.25 7\"/>\n",
+           "<path fill=\"none\" stroke=\"#ffa64d\" stroke-width=\"0.2\" d=\"M 5 3 A 1 1 0 0 0 5 5 A 1 1 0 0 0 5 3 "
+           "M 7 4 A 2 2 0 1 0 5 6\"/>\n",
+           "</g>\n</svg>\n"})
+    EXPECT_NE(svg->find(part), std::string::npos) << part << "\n" << *svg;
 }
 
 }  // namespace

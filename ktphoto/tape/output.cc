@@ -94,7 +94,7 @@ bool Output::have_writer() {
 
 ktphoto::Error Output::open_output(const Conversion& conversion) {
   const ktphoto::PhotoConfig& config = state_.config;
-  state_.out.close();
+  state_.out.abandon();
   state_.output_name = conversion.output_name;
   state_.tape_path = conversion.tape_path;
   state_.window = conversion.window;

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "dos/format.h"
+#include "dos/output_file.h"
 #include "dos/path.h"
 
 namespace tape {
@@ -18,9 +19,10 @@ void log_printf(ReportLog& log, const char* format, ...) {
 }
 
 bool TapeFile::create(const std::filesystem::path& host_path, std::string_view dos_name) {
-  close();
+  file_.abandon();
   failed_ = false;
-  file_ = host_path.empty() ? dos::open_file(dos_name, "wb") : dos::File(std::fopen(host_path.c_str(), "wb"));
+  used_ = 0;
+  file_ = host_path.empty() ? dos::OutputFile::open(dos_name) : dos::OutputFile::open_host(host_path);
   if (file_) buffer_.resize(kBufferSize);
   return static_cast<bool>(file_);
 }
@@ -48,7 +50,11 @@ void TapeFile::flush() {
 bool TapeFile::close() {
   if (!file_) return true;
   flush();
-  return file_.close() && !failed_;
+  if (failed_) {
+    file_.abandon();
+    return false;
+  }
+  return file_.commit();
 }
 
 bool TapeWriter::arc(int16_t, int16_t, int32_t, int32_t, uint16_t, uint16_t, int32_t) { return false; }
@@ -62,7 +68,7 @@ std::vector<double> TapeWriter::header_values(const Window&) const { return {}; 
 ktphoto::Error TapeWriter::create_tape(const char* label) {
   st_.file_label = label;
   if (st_.out.create(st_.tape_path, st_.output_name)) return std::nullopt;
-  return dos::format("Can't open %s [%s]\n", label, st_.output_name.c_str());
+  return dos::format("Can't open %s [%s]%s\n", label, st_.output_name.c_str(), st_.out.refusal().c_str());
 }
 
 void TapeWriter::shift_window() {

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dos/output_file.h"
 #include "dos/path.h"
 #include "ktphoto/config.h"
 #include "ktphoto/slide.h"
@@ -53,13 +54,14 @@ class Preview {
 };
 
 // The tape file, written in binary through a buffer of its own that goes to the file in large blocks.
-// Remembers a failed write so that the end of the pass can report it.
+// Remembers a failed write so that the end of the pass can report it. The tape replaces an old file
+// only when close() finds it whole (dos/output_file.h); a tape dropped unclosed leaves the old file.
 class TapeFile {
  public:
-  ~TapeFile() { close(); }
-
-  // Creates the file under a host path, or under a DOS name when the path is empty.
+  // Opens the tape under a host path, or under a DOS name when the path is empty.
   bool create(const std::filesystem::path& host_path, std::string_view dos_name);
+  // ": " and the reason when create was refused by the output rules, else empty.
+  std::string refusal() const { return file_.own_refusal(); }
   void write(std::string_view bytes) {
     if (file_ && bytes.size() <= buffer_.size() - used_) {
       std::memcpy(buffer_.data() + used_, bytes.data(), bytes.size());
@@ -68,16 +70,18 @@ class TapeFile {
       write_through(bytes);
     }
   }
-  // Writes out the buffer and closes the file; false when a write or the close failed. Closing a closed
-  // file succeeds.
+  // Writes out the buffer and makes the tape the file under its name; false when a write or the close
+  // failed (the old file then stays). Closing a closed file succeeds.
   bool close();
+  // Drops the unfinished tape: the old file stays as it was.
+  void abandon() { file_.abandon(); }
 
  private:
   static constexpr size_t kBufferSize = 64 * 1024;
   void write_through(std::string_view bytes);
   void flush();
 
-  dos::File file_;
+  dos::OutputFile file_;
   bool failed_ = false;
   std::vector<char> buffer_;  // kBufferSize bytes while a file is open
   size_t used_ = 0;

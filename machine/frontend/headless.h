@@ -48,6 +48,7 @@ class Headless : public FrontEnd {
   int get_key() override;
   bool key_ready() override;
   bool keys_ended() override { return keys_.keys_ended(); }
+  bool input_ended() const override { return keys_.input_ended(); }
   void show() override {}
 
  protected:

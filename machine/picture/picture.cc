@@ -7,7 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <memory>
+
+#include "dos/output_file.h"
 
 namespace picture {
 
@@ -80,7 +81,7 @@ Image render(const vga::Vga& board) {
 
 std::string write_png(const Image& image, const std::string& path) {
   if (image.empty()) return "no picture to write";
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
+  dos::OutputFile file = dos::OutputFile::open_host(path);  // replaces the file only when whole
   if (!file) return "cannot create " + path;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -101,7 +102,7 @@ std::string write_png(const Image& image, const std::string& path) {
   png_set_rows(png, info, rows.data());
   png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
   png_destroy_write_struct(&png, &info);
-  return std::fflush(file.get()) == 0 ? "" : "cannot write " + path;
+  return file.commit() ? "" : "cannot write " + path;
 }
 
 std::optional<std::string> snapshot(const vga::Vga& board) {

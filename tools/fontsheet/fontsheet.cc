@@ -3,6 +3,7 @@
 // character's code (ASCII, or KOI-8 for the Cyrillic slots) in hexadecimal.
 #include <cstdio>
 #include <optional>
+#include <string_view>
 
 #include "strokefont/strokefont.h"
 #include "tools/fontsheet/sheet.h"
@@ -41,11 +42,18 @@ void draw_cell(review::Sheet& sheet, int slot) {
   review::label(sheet, left + kOriginX, bottom + 8, code, kLabelScale, kLabelInk);
 }
 
+constexpr const char* kUsage = "usage: zavr-fontsheet OUT.PNG\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fputs("Usage: zavr-fontsheet OUT.PNG\n", stderr);
+  const std::string_view first = argc > 1 ? argv[1] : "";
+  if (argc == 2 && (first == "-h" || first == "--help")) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (argc != 2 || first.starts_with("-")) {  // a sheet named like a switch: ./-x
+    std::fputs(kUsage, stderr);
     return 1;
   }
   review::Sheet sheet(kColumns * kCellWidth, kRows * kCellHeight);

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "dos/output_file.h"
+
 namespace review {
 
 struct Sheet {
@@ -68,14 +70,15 @@ inline bool write_rows(png_structp png, png_infop info, std::FILE* f, const Shee
 }
 }  // namespace detail
 
+// The sheet replaces the file only when whole.
 inline bool write_png(const Sheet& s, const char* path) {
-  std::FILE* f = std::fopen(path, "wb");
+  dos::OutputFile f = dos::OutputFile::open_host(path);
   if (!f) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
-  const bool ok = info != nullptr && detail::write_rows(png, info, f, s);
+  const bool ok = info != nullptr && detail::write_rows(png, info, f.get(), s);
   png_destroy_write_struct(&png, &info);
-  return std::fclose(f) == 0 && ok;
+  return ok && f.commit();
 }
 
 }  // namespace review

@@ -12,7 +12,8 @@
 //   zavr-samples --random MB FILE  LINE records of pen 1 with ends at random over the field (for KTSORT)
 //   zavr-samples --grid MB FILE    LINE records of pen 1 row by row on a grid of 30-unit steps, so that
 //                                  nearly every choice of an ordering is among equally near ends
-// The bulk forms print "RECORDS TEXTS" (the counts written) on stdout.
+// The bulk forms print "RECORDS TEXTS" (the counts written) on stdout. -h or --help prints the usage;
+// a usage error ends with 2.
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "dos/codepage.h"
+#include "dos/output_file.h"
 #include "plot/plot.h"
 
 namespace {
@@ -47,21 +49,21 @@ struct Plot {
   void add(Record r) { records.push_back(std::move(r)); }
 };
 
-// Creates `path` and has `fill` write the plot into it; false, with a message, when the file cannot
-// be created or written or `fill` could not write a record.
+// Has `fill` write the plot into `path`, which it replaces only when whole; false, with a message, when
+// the file cannot be created or written or `fill` could not write a record.
 bool write_file(const std::string& path, const std::function<bool(plot::ByteSink&)>& fill) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) {
-    std::fprintf(stderr, "zavr-samples: cannot create %s: %s\n", path.c_str(), std::strerror(errno));
+  dos::OutputFile f = dos::OutputFile::open_host(path);
+  if (!f) {
+    std::fprintf(stderr, "zavr-samples: cannot create %s: %s\n", path.c_str(), f.why().c_str());
     return false;
   }
   bool ok;
   {
-    plot::ByteSink sink(f);
+    plot::ByteSink sink(f.get());
     ok = fill(sink);
     ok = sink.flush() && ok;
   }
-  ok = std::fclose(f) == 0 && ok;
+  ok = ok && f.commit();
   if (!ok) std::fprintf(stderr, "zavr-samples: cannot write %s\n", path.c_str());
   return ok;
 }
@@ -478,21 +480,27 @@ bool write_bulk(const std::string& path, long megabytes, Bulk form) {
   });
 }
 
+constexpr const char* kUsage =
+    "usage: zavr-samples DIR\n"
+    "       zavr-samples --lines MB FILE\n"
+    "       zavr-samples --texts MB FILE\n"
+    "       zavr-samples --kinds MB FILE\n"
+    "       zavr-samples --all MB FILE\n"
+    "       zavr-samples --random MB FILE\n"
+    "       zavr-samples --grid MB FILE\n";
+
 int usage() {
-  std::fprintf(stderr,
-               "usage: zavr-samples DIR\n"
-               "       zavr-samples --lines MB FILE\n"
-               "       zavr-samples --texts MB FILE\n"
-               "       zavr-samples --kinds MB FILE\n"
-               "       zavr-samples --all MB FILE\n"
-               "       zavr-samples --random MB FILE\n"
-               "       zavr-samples --grid MB FILE\n");
+  std::fputs(kUsage, stderr);
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   if (argc == 4 && std::strncmp(argv[1], "--", 2) == 0) {
     const std::pair<const char*, Bulk> forms[] = {
         {"--lines", Bulk::lines}, {"--texts", Bulk::texts}, {"--kinds", Bulk::kinds},

@@ -1,5 +1,6 @@
 // zavr-samples into a folder it has to create, and the contours of every sample polygon.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -69,6 +70,22 @@ TEST_F(Samples, AreWrittenIntoANewFolderWithEveryContourClockwise) {
   }
   // The pour and its three cut-outs, the kinds' triangle, and the ten contours of POLYGONS.PLT.
   EXPECT_EQ(contours, 15);
+}
+
+// A sample whose file is a device refusing every write, or a FIFO nobody reads, fails the run; that
+// name stays what it was and every other sample is written whole.
+TEST_F(Samples, AFileThatCannotBeWrittenStaysWhatItWas) {
+  make_device("KINDS.PLT");
+  ASSERT_EQ(mkfifo("TEXTS.PLT", 0600), 0);
+  write_file("POLYGONS.PLT", "old");
+  const frontend::RunResult r = frontend::run_program({ZAVR_SAMPLES_PROGRAM, dir_.string()}, "", {});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "zavr-samples: cannot write " + (dir_ / "KINDS.PLT").string() + "\n" +
+                       "zavr-samples: cannot create " + (dir_ / "TEXTS.PLT").string() + ": no process reads it\n");
+  EXPECT_TRUE(is_device("KINDS.PLT"));
+  EXPECT_TRUE(fs::is_fifo("TEXTS.PLT"));
+  EXPECT_EQ(read_file("POLYGONS.PLT").substr(0, 2), "\x4e\x80");  // a plot now
+  EXPECT_EQ(names_in(dir_), (std::vector<std::string>{"BOARD.PLT", "EDGECASES.PLT", "KINDS.PLT", "POLYGONS.PLT", "TEXTS.PLT"}));
 }
 
 }  // namespace

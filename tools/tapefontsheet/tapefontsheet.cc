@@ -4,6 +4,7 @@
 // code in hexadecimal. Under the table a strip of tape carries a header line punched as the writers do.
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "dos/codepage.h"
 #include "ktphoto/tape/lettering.h"
@@ -47,11 +48,18 @@ void draw_cell(review::Sheet& s, int index) {
   review::label(s, left, 8 + bottom - 34, t.code, kLabelScale, kLabelInk);
 }
 
+constexpr const char* kUsage = "usage: zavr-tapefontsheet OUT.PNG\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fputs("Usage: zavr-tapefontsheet OUT.PNG\n", stderr);
+  const std::string_view first = argc > 1 ? argv[1] : "";
+  if (argc == 2 && (first == "-h" || first == "--help")) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (argc != 2 || first.starts_with("-")) {  // a sheet named like a switch: ./-x
+    std::fputs(kUsage, stderr);
     return 1;
   }
   struct NoLog : tape::ReportLog {

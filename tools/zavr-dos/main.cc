@@ -1,5 +1,6 @@
 // zavr-dos [--utf8] FILE.EXE [arguments]: runs an MS-DOS program on the emulated PC, prints what
-// it prints and exits with its exit code (125 when it could not be run or went astray).
+// it prints and exits with its exit code (125 when it could not be run or went astray, and after a
+// usage error: an unknown switch before FILE.EXE). -h or --help prints the usage.
 // The output is the program's bytes, as DOS writes them to a redirected file; --utf8 converts
 // them from code page 866 for a terminal.
 #include <cerrno>
@@ -13,6 +14,7 @@
 
 namespace {
 constexpr int kFailed = 125;
+constexpr const char* kUsage = "usage: zavr-dos [--utf8] FILE.EXE [arguments]\n";
 
 std::string base_name(const std::string& path) {
   const size_t slash = path.find_last_of('/');
@@ -23,8 +25,14 @@ std::string base_name(const std::string& path) {
 int main(int argc, char** argv) {
   const bool utf8 = argc > 1 && std::string(argv[1]) == "--utf8";
   if (utf8) --argc, ++argv;
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: zavr-dos [--utf8] FILE.EXE [arguments]\n");
+  // Switches come before the program; what follows it is the program's own command tail.
+  const std::string first = argc > 1 ? argv[1] : "";
+  if (first == "-h" || first == "--help") {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (argc < 2 || first.starts_with("-")) {  // 125, not 1 or 2: those are the DOS program's own
+    std::fputs(kUsage, stderr);
     return kFailed;
   }
   // An MZ program cannot be larger than the machine's megabyte; a regular file only, so that a FIFO
