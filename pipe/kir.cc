@@ -234,24 +234,19 @@ class Converter {
   }
 
   // A stroke record (LINE) for the first two strokes of a run, a continuation for further ones; put
-  // together here and written in one piece.
+  // together here and written in one piece of a constant size (a few moves, no call).
   void write_stroke(int x1, int y1, int x2, int y2) {
-    uint8_t r[12];
-    uint8_t* p = r;
-    const auto word = [&p](int w) {
-      *p++ = static_cast<uint8_t>(low16(w) & 0xFF);
-      *p++ = static_cast<uint8_t>(low16(w) >> 8);
-    };
-    if (stroke_chain_ <= 1) {
-      word(plot::kTypeLine);
-      *p++ = 0;
-      *p++ = static_cast<uint8_t>(stroke_width_ & 0xFF);
+    uint8_t r[12] = {plot::kTypeLine & 0xFF, plot::kTypeLine >> 8, 0, static_cast<uint8_t>(stroke_width_ & 0xFF)};
+    int i = 4;
+    for (const int w : {x1, y1, x2, y2}) {
+      r[i++] = static_cast<uint8_t>(low16(w) & 0xFF);
+      r[i++] = static_cast<uint8_t>(low16(w) >> 8);
     }
-    word(x1);
-    word(y1);
-    word(x2);
-    word(y2);
-    out_.write(r, static_cast<std::size_t>(p - r));
+    if (stroke_chain_ <= 1) {
+      out_.write(r, sizeof r);
+    } else {
+      out_.write(r + 4, sizeof r - 4);
+    }
     last_x_ = low16(x2);
     last_y_ = low16(y2);
   }

@@ -7,10 +7,12 @@ namespace plot {
 
 namespace {
 
-// A file is read and written a megabyte at a time: fewer, larger system calls; a sink into memory needs
-// no more than a small buffer.
-constexpr std::size_t kFileBufferSize = 1 << 20;
-constexpr std::size_t kMemoryBufferSize = 1 << 16;
+// A file is read a megabyte at a time (fewer, larger system calls, and long runs of records to take in
+// bulk). Written pieces gather in a buffer that stays in the cache, 128 KiB for a file; a piece at least
+// that long goes straight out.
+constexpr std::size_t kSourceBufferSize = 1 << 20;
+constexpr std::size_t kFileSinkBufferSize = 1 << 17;
+constexpr std::size_t kMemorySinkBufferSize = 1 << 16;
 
 int16_t as_signed(int w) { return static_cast<int16_t>(static_cast<uint16_t>(w)); }
 
@@ -112,7 +114,7 @@ std::string_view text_chars(const Record& r) {
 ByteSource::ByteSource(std::span<const uint8_t> bytes)
     : pos_(bytes.data()), end_(bytes.data() + bytes.size()) {}
 
-ByteSource::ByteSource(std::FILE* f) : file_(f), buffer_(kFileBufferSize) {
+ByteSource::ByteSource(std::FILE* f) : file_(f), buffer_(kSourceBufferSize) {
   pos_ = end_ = buffer_.data();
 }
 
@@ -164,9 +166,9 @@ std::size_t ByteSource::read(uint8_t* dst, std::size_t n) {
 
 // ---- ByteSink --------------------------------------------------------------------------------
 
-ByteSink::ByteSink(std::vector<uint8_t>& out) : vec_(&out), buffer_(kMemoryBufferSize) {}
+ByteSink::ByteSink(std::vector<uint8_t>& out) : vec_(&out), buffer_(kMemorySinkBufferSize) {}
 
-ByteSink::ByteSink(std::FILE* f) : file_(f), buffer_(kFileBufferSize) {}
+ByteSink::ByteSink(std::FILE* f) : file_(f), buffer_(kFileSinkBufferSize) {}
 
 ByteSink::~ByteSink() { flush(); }
 
