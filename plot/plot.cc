@@ -396,7 +396,8 @@ void write_header(ByteSink& out, const PltHeader& h, std::span<const PltLayer> l
 bool write_record(ByteSink& out, const Record& r) {
   const auto kind = kind_of(r.type);
   if (!kind || *kind != r.kind) return false;
-  if ((r.kind == Kind::Text || r.kind == Kind::Poly) && !writable_area(r.kind, r.area)) return false;
+  if (r.kind == Kind::Text && !valid_text_area(r.area)) return false;
+  if (r.kind == Kind::Poly && !valid_poly_area(r.area)) return false;
 
   uint8_t p[18];
   put_le(p, r.type);
@@ -424,12 +425,6 @@ bool write_record(ByteSink& out, const Record& r) {
   out.write(p, 2 + fixed_payload_size(r.kind));
   if (r.kind == Kind::Text || r.kind == Kind::Poly) out.write(r.area.data(), r.area.size());
   return true;
-}
-
-bool writable_area(Kind kind, std::span<const uint8_t> area) {
-  if (kind == Kind::Text) return valid_text_area(area);
-  if (kind == Kind::Poly) return valid_poly_area(area);
-  return false;
 }
 
 // ---- Builders --------------------------------------------------------------------------------

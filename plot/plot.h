@@ -366,9 +366,6 @@ void write_header(ByteSink& out, const PltHeader& header, std::span<const PltLay
 // groups ending in the group with the first NUL, or a POLY area that is not whole entries
 // ending with its first 80 80 00 00 on an entry boundary.
 bool write_record(ByteSink& out, const Record& r);
-// Whether a TEXT or POLY area can be written as it stands (write_record's rule above); false for the other
-// kinds.
-bool writable_area(Kind kind, std::span<const uint8_t> area);
 
 // ---- Building new records ------------------------------------------------------------------
 
