@@ -1,6 +1,7 @@
 #include "pipe/kir.h"
 
 #include <array>
+#include <bit>
 #include <cstdio>
 
 #include "dos/codepage.h"
@@ -233,22 +234,28 @@ class Converter {
     write_stroke(s.from.x, s.from.y, s.to.x, s.to.y);
   }
 
-  // A stroke record (LINE) for the first two strokes of a run, a continuation for further ones; put
-  // together here and written in one piece of a constant size (a few moves, no call).
+  // A stroke record (LINE) for the first two strokes of a run, a continuation for further ones. The
+  // words are put together in registers and stored whole: bytes stored one by one and read back as one
+  // word would stall every stroke.
   void write_stroke(int x1, int y1, int x2, int y2) {
-    uint8_t r[12] = {plot::kTypeLine & 0xFF, plot::kTypeLine >> 8, 0, static_cast<uint8_t>(stroke_width_ & 0xFF)};
-    int i = 4;
-    for (const int w : {x1, y1, x2, y2}) {
-      r[i++] = static_cast<uint8_t>(low16(w) & 0xFF);
-      r[i++] = static_cast<uint8_t>(low16(w) >> 8);
-    }
     if (stroke_chain_ <= 1) {
-      out_.write(r, sizeof r);
-    } else {
-      out_.write(r + 4, sizeof r - 4);
+      const uint32_t head = le(uint32_t{plot::kTypeLine} | static_cast<uint32_t>(stroke_width_ & 0xFF) << 24);
+      out_.write(reinterpret_cast<const uint8_t*>(&head), sizeof head);
     }
+    const uint64_t ends = le(uint64_t{low16(x1)} | uint64_t{low16(y1)} << 16 | uint64_t{low16(x2)} << 32 |
+                             uint64_t{low16(y2)} << 48);
+    out_.write(reinterpret_cast<const uint8_t*>(&ends), sizeof ends);
     last_x_ = low16(x2);
     last_y_ = low16(y2);
+  }
+  // A value in the file's byte order, low byte first.
+  static uint32_t le(uint32_t v) {
+    if constexpr (std::endian::native == std::endian::big) return __builtin_bswap32(v);
+    return v;
+  }
+  static uint64_t le(uint64_t v) {
+    if constexpr (std::endian::native == std::endian::big) return __builtin_bswap64(v);
+    return v;
   }
 
   plot::ByteSource& in_;
