@@ -1,16 +1,20 @@
 #include "artwork/artwork.h"
 
+#include <array>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <numbers>
+#include <utility>
 
 #include "dos/codepage.h"
 #include "dos/format.h"
 #include "dos/output_file.h"
 #include "dos/path.h"
+#include "artwork/area.h"
 
 namespace artwork {
 
@@ -51,7 +55,9 @@ struct Reading {
   const Settings& settings;
   plot::PltHeader header;
   Units units;
-  Board& board;
+  std::vector<std::string> notes;
+  int self_crossing = 0;  // polygons with a contour that crosses or touches itself
+  std::array<int32_t, 2> first_self_crossing{};  // the first one's first vertex, in plot coordinates
 
   bool inside(int32_t x, int32_t y) const {
     return header.xmin <= x && x <= header.xmax && header.ymin <= y && y <= header.ymax;
@@ -70,7 +76,7 @@ void Reading::note(const char* format, ...) {
   std::va_list args;
   va_start(args, format);
   std::string text;
-  if (dos::vformat(text, format, args)) board.notes.push_back(text);
+  if (dos::vformat(text, format, args)) notes.push_back(text);
   va_end(args);
 }
 
@@ -87,7 +93,7 @@ void add_segment(const Reading& rd, const plot::Record& r, Items& it) {
   const Point a = rd.at(w[0], w[1]), b = rd.at(w[2], w[3]);
   const Point lo{std::min(a.x, b.x), std::min(a.y, b.y)}, hi{std::max(a.x, b.x), std::max(a.y, b.y)};
   switch (r.kind) {
-    case plot::Kind::Line: it.strokes.push_back({a, b, rd.width(r.byte3)}); break;
+    case plot::Kind::Line: it.strokes.push_back({a, b, rd.width(r.byte3), true}); break;
     case plot::Kind::Rect: outline_box(it, lo, hi, rd.width(r.byte3)); break;
     default:  // FREC; the slow plot style outlines it as KTPHOTO does, with a 20 DBU line
       if (rd.style() == 1) outline_box(it, lo, hi, rd.width(20));
@@ -198,41 +204,60 @@ std::optional<Polygon> parse_polygon(Reading& rd, const plot::Record& r) {
     }
     p.contours.back().push_back({rd.rx(x), rd.ry(y)});
   }
-  std::erase_if(p.contours, [](const auto& c) { return c.size() < 3; });
-  if (p.contours.empty()) {
+  if (p.contours[0].size() < 3) {
     rd.note("POLY without an outer contour: left out\n");
     return std::nullopt;
   }
+  // A cut-out of fewer than three vertices opens nothing.
+  p.contours.erase(std::remove_if(p.contours.begin() + 1, p.contours.end(), [](const auto& c) { return c.size() < 3; }),
+                   p.contours.end());
   return p;
 }
 
-// The inside spans of a scan line at `at` across the polygon (even-odd over every contour and hole),
-// along X for a horizontal line and along Y for a vertical one.
-std::vector<std::pair<double, double>> spans(const Polygon& p, bool horizontal, double at) {
+// The inside spans of a scan line at `at` across exposed regions (DBU), along X for a horizontal line
+// and along Y for a vertical one. The regions' contours and circles are disjoint, so even-odd counts.
+std::vector<std::pair<double, double>> spans(const std::vector<Region>& regions, bool horizontal, double at) {
   std::vector<double> cuts;
-  for (const auto& c : p.contours) {
-    for (size_t i = 0; i < c.size(); ++i) {
-      const auto& s = c[i];
-      const auto& e = c[(i + 1) % c.size()];
-      const double u1 = horizontal ? s[1] : s[0], u2 = horizontal ? e[1] : e[0];
-      const double v1 = horizontal ? s[0] : s[1], v2 = horizontal ? e[0] : e[1];
-      // Half-open in the cross direction, so that a vertex counts once.
-      if ((u1 <= at && at < u2) || (u2 <= at && at < u1)) cuts.push_back(v1 + (at - u1) * (v2 - v1) / (u2 - u1));
+  for (const Region& r : regions) {
+    for (const auto& c : r.contours) {
+      for (size_t i = 0; i < c.size(); ++i) {
+        const Point& s = c[i];
+        const Point& e = c[(i + 1) % c.size()];
+        const double u1 = horizontal ? s.y : s.x, u2 = horizontal ? e.y : e.x;
+        const double v1 = horizontal ? s.x : s.y, v2 = horizontal ? e.x : e.y;
+        // Half-open in the cross direction, so that a vertex counts once.
+        if ((u1 <= at && at < u2) || (u2 <= at && at < u1)) cuts.push_back(v1 + (at - u1) * (v2 - v1) / (u2 - u1));
+      }
     }
-  }
-  for (const auto& h : p.holes) {
-    const double d = at - (horizontal ? h.y : h.x);
-    const double q = double(h.r) * h.r - d * d;
-    if (q <= 0) continue;
-    const double mid = horizontal ? h.x : h.y;
-    cuts.push_back(mid - std::sqrt(q));
-    cuts.push_back(mid + std::sqrt(q));
+    for (const Circle& h : r.holes) {
+      const double d = at - (horizontal ? h.centre.y : h.centre.x);
+      const double q = h.radius * h.radius - d * d;
+      if (q <= 0) continue;
+      const double mid = horizontal ? h.centre.x : h.centre.y;
+      cuts.push_back(mid - std::sqrt(q));
+      cuts.push_back(mid + std::sqrt(q));
+    }
   }
   std::sort(cuts.begin(), cuts.end());
   std::vector<std::pair<double, double>> out;
   for (size_t i = 0; i + 1 < cuts.size(); i += 2) out.emplace_back(cuts[i], cuts[i + 1]);
   return out;
 }
+
+Region in_millimetres(const Units& units, const Region& dbu) {
+  Region r;
+  for (const auto& c : dbu.contours) {
+    auto& out = r.contours.emplace_back();
+    out.reserve(c.size());
+    for (const Point& v : c) out.push_back(units.at(v.x, v.y));
+  }
+  for (const Circle& h : dbu.holes) r.holes.push_back({units.at(h.centre.x, h.centre.y), units.length(h.radius)});
+  return r;
+}
+
+// The exposed area is computed on a grid of 1/1024 DBU, and circles become polygons within a micrometre.
+constexpr double kGrid = 1.0 / 1024;
+constexpr double kCircleTolerance = 0.001;  // mm
 
 void add_polygon(Reading& rd, const plot::Record& r, Items& it) {
   const std::optional<Polygon> p = parse_polygon(rd, r);
@@ -250,18 +275,23 @@ void add_polygon(Reading& rd, const plot::Record& r, Items& it) {
     for (const auto& h : p->holes)
       it.arcs.push_back(Arc{rd.units.at(h.x, h.y), rd.units.length(h.r), 0, 360, w});
   }
+  std::vector<std::vector<Point>> contours;
+  for (const auto& c : p->contours) {
+    auto& out = contours.emplace_back();
+    for (const auto& v : c) out.push_back({double(v[0]), double(v[1])});
+  }
+  std::vector<Circle> holes;
+  for (const auto& h : p->holes)
+    if (h.r > 0) holes.push_back({{double(h.x), double(h.y)}, double(h.r)});
+  const Exposure exposed = expose(contours, holes, kGrid, kCircleTolerance / rd.units.k);
+  if (exposed.self_crossing && rd.self_crossing++ == 0)
+    rd.first_self_crossing = {rd.header.xmin + p->contours[0][0][0], rd.header.ymin + p->contours[0][0][1]};
   if (style != 2) {
-    Region region;
-    for (const auto& c : p->contours) {
-      auto& out = region.contours.emplace_back();
-      for (const auto& v : c) out.push_back(rd.units.at(v[0], v[1]));
-    }
-    for (const auto& h : p->holes) region.holes.push_back({rd.units.at(h.x, h.y), rd.units.length(h.r)});
-    it.regions.push_back(std::move(region));
+    for (const Region& region : exposed.regions) it.regions.push_back(in_millimetres(rd.units, region));
     return;
   }
-  // Lattice: lines every lattice_step across the outer contour's box, both ways, cut to the inside and
-  // pulled in by half the lattice aperture.
+  // Lattice: lines every lattice_step across the outer contour's box, both ways, cut to the exposed
+  // area and pulled in by half the lattice aperture.
   const int a = cfg.param(ktphoto::Param::lattice_mask);
   const int step = cfg.param(ktphoto::Param::lattice_step);
   if (step <= 0) return;
@@ -272,7 +302,7 @@ void add_polygon(Reading& rd, const plot::Record& r, Items& it) {
   for (int horizontal = 0; horizontal < 2; ++horizontal) {
     const int k = horizontal ? 1 : 0;  // the coordinate that steps
     for (int64_t at = int64_t{lo[k]} + step; at < hi[k]; at += step) {
-      for (const auto& [from, to] : spans(*p, horizontal != 0, double(at))) {
+      for (const auto& [from, to] : spans(exposed.regions, horizontal != 0, double(at))) {
         if (to - from <= 2 * half) continue;
         const double f = from + half, t = to - half;
         const Point s = horizontal ? rd.units.at(f, double(at)) : rd.units.at(double(at), f);
@@ -290,79 +320,124 @@ void append(std::vector<T>& to, const std::vector<T>& from) {
 
 }  // namespace
 
-bool read_items(plot::ByteSource& in, const Settings& settings, int pen, Board& frame,
-                const std::function<void(int pen, const Items& items)>& take, std::string* error) {
-  frame = Board{};
-  Reading rd{settings, {}, {}, frame};
-  plot::Reader reader(in);
+struct BoardReader::State {
+  Reading rd;
+  plot::Reader reader;
+  plot::Record record;
+  bool told = false;  // the note on self-crossing contours is made
+  int only_pen = 0;   // records of other pens are passed over unread (-1: every one)
+};
+
+BoardReader::BoardReader(plot::ByteSource& in, const Settings& settings)
+    : state_(new State{Reading{settings, {}, {}, {}}, plot::Reader(in), {}}) {}
+BoardReader::~BoardReader() = default;
+
+std::optional<Board> BoardReader::start(std::string* error) {
+  Reading& rd = state_->rd;
   std::vector<plot::PltLayer> layers;
-  if (const plot::ReadStatus s = reader.read_header(rd.header, layers); !s.ok()) {
+  if (const plot::ReadStatus s = state_->reader.read_header(rd.header, layers); !s.ok()) {
     *error = s.cut_short() ? "the plot " + plot::describe_cut(s)
              : s.code == plot::ReadCode::IoError ? std::string("the plot cannot be read")
                                                  : std::string("not a plot file");
-    return false;
+    return std::nullopt;
   }
+  const Settings& settings = rd.settings;
   rd.units.k = settings.config.input_unit / 1000.0 * settings.scale;
   rd.units.shift_x = settings.config.param(ktphoto::Param::field_shift_x);
   rd.units.shift_y = settings.config.param(ktphoto::Param::field_shift_y);
-  rd.board.width = rd.units.length(int32_t{rd.header.xmax} - rd.header.xmin);
-  rd.board.height = rd.units.length(int32_t{rd.header.ymax} - rd.header.ymin);
+  Board board;
+  board.width = rd.units.length(int32_t{rd.header.xmax} - rd.header.xmin);
+  board.height = rd.units.length(int32_t{rd.header.ymax} - rd.header.ymin);
   for (const plot::PltLayer& l : layers) {
     Layer layer;
     layer.name = l.name_string();
     layer.pen = l.pen;
     layer.number = l.layer;
-    rd.board.layers.push_back(std::move(layer));
+    board.layers.push_back(std::move(layer));
   }
-  plot::Record r;
-  Items it;
-  for (;;) {
-    const plot::ReadStatus s = reader.next(r);
-    if (s.code == plot::ReadCode::End) break;
-    if (!s.ok()) {
-      const auto at = static_cast<unsigned long long>(s.offset);
-      *error = s.code == plot::ReadCode::TruncatedRecord ? "the plot " + plot::describe_cut(s)
-               : s.code == plot::ReadCode::UnknownType
-                   ? dos::format("an unknown record type 0x%04X at byte %llu", s.type, at)
-                   : dos::format("the plot cannot be read past byte %llu", at);
-      return false;
-    }
-    if (pen != 0 && r.pen != pen) continue;
-    it.strokes.clear();
-    it.arcs.clear();
-    it.flashes.clear();
-    it.regions.clear();
-    switch (r.kind) {
-      case plot::Kind::Line:
-      case plot::Kind::Rect:
-      case plot::Kind::Frec: add_segment(rd, r, it); break;
-      case plot::Kind::Arc:
-      case plot::Kind::Circ:
-      case plot::Kind::Arcp: add_arc(rd, r, it); break;
-      case plot::Kind::Flash: add_flash(rd, r, it); break;
-      case plot::Kind::Text: add_text(rd, r, it); break;
-      case plot::Kind::Poly: add_polygon(rd, r, it); break;
-      case plot::Kind::Pen:
-      case plot::Kind::Empty: break;
-    }
-    take(r.pen, it);
+  return board;
+}
+
+bool BoardReader::next(Items& it, int& pen, std::string* error) {
+  Reading& rd = state_->rd;
+  plot::Record& r = state_->record;
+  it.strokes.clear(), it.arcs.clear(), it.flashes.clear(), it.regions.clear();
+  plot::ReadStatus s = state_->reader.next(r);
+  while (s.ok() && state_->only_pen != 0 && r.pen != state_->only_pen) s = state_->reader.next(r);
+  if (s.code == plot::ReadCode::End) {
+    if (rd.self_crossing > 0 && !state_->told)
+      rd.note("POLY at (%d, %d)%s: a contour crosses or touches itself; exposed as the crossing weights give\n",
+              rd.first_self_crossing[0], rd.first_self_crossing[1],
+              rd.self_crossing > 1 ? dos::format(" and %d more", rd.self_crossing - 1).c_str() : "");
+    state_->told = true;
+    error->clear();
+    return false;
+  }
+  if (!s.ok()) {
+    const auto at = static_cast<unsigned long long>(s.offset);
+    *error = s.code == plot::ReadCode::TruncatedRecord ? "the plot " + plot::describe_cut(s)
+             : s.code == plot::ReadCode::UnknownType
+                 ? dos::format("an unknown record type 0x%04X at byte %llu", s.type, at)
+                 : dos::format("the plot cannot be read past byte %llu", at);
+    return false;
+  }
+  pen = r.pen;
+  switch (r.kind) {
+    case plot::Kind::Line:
+    case plot::Kind::Rect:
+    case plot::Kind::Frec: add_segment(rd, r, it); break;
+    case plot::Kind::Arc:
+    case plot::Kind::Circ:
+    case plot::Kind::Arcp: add_arc(rd, r, it); break;
+    case plot::Kind::Flash: add_flash(rd, r, it); break;
+    case plot::Kind::Text: add_text(rd, r, it); break;
+    case plot::Kind::Poly: add_polygon(rd, r, it); break;
+    case plot::Kind::Pen:
+    case plot::Kind::Empty: break;
   }
   return true;
 }
 
+std::vector<std::string> BoardReader::take_notes() { return std::exchange(state_->rd.notes, {}); }
+void BoardReader::only(int pen) { state_->only_pen = pen; }
+
 std::optional<Board> read_board(plot::ByteSource& in, const Settings& settings, std::string* error) {
-  Board board;
-  const bool read = read_items(in, settings, 0, board, [&board](int pen, const Items& it) {
-    for (Layer& l : board.layers) {
+  BoardReader reader(in, settings);
+  std::optional<Board> board = reader.start(error);
+  if (!board) return std::nullopt;
+  Items it;
+  int pen = 0;
+  while (reader.next(it, pen, error))
+    for (Layer& l : board->layers) {
       if (l.pen != pen) continue;
       append(l.strokes, it.strokes);
       append(l.arcs, it.arcs);
       append(l.flashes, it.flashes);
       append(l.regions, it.regions);
     }
-  }, error);
-  if (!read) return std::nullopt;
+  if (!error->empty()) return std::nullopt;
+  board->notes = reader.take_notes();
   return board;
+}
+
+bool read_items(plot::ByteSource& in, const Settings& settings, int pen, Board& frame,
+                const std::function<void(int pen, const Items& items)>& take, std::string* error) {
+  BoardReader reader(in, settings);
+  reader.only(pen);
+  std::optional<Board> board = reader.start(error);
+  if (!board) return false;
+  frame = std::move(*board);
+  Items it;
+  int from = 0;
+  const auto keep_notes = [&] {
+    for (std::string& n : reader.take_notes()) frame.notes.push_back(std::move(n));
+  };
+  while (reader.next(it, from, error)) {
+    keep_notes();
+    take(from, it);
+  }
+  keep_notes();
+  return error->empty();
 }
 
 dos::File open_plot(const std::string& plot_name, std::string* error) {
@@ -371,14 +446,20 @@ dos::File open_plot(const std::string& plot_name, std::string* error) {
   return f;
 }
 
-std::optional<Board> load_board(const std::string& plot_name, double scale, std::string* error) {
+std::optional<BoardFile> open_board(const std::string& plot_name, double scale, std::string* error) {
   std::optional<Settings> settings = find_settings(error);
   if (!settings) return std::nullopt;
   settings->scale = scale;
-  dos::File f = open_plot(plot_name, error);
-  if (!f) return std::nullopt;
-  plot::ByteSource in(f.get());
-  std::optional<Board> board = read_board(in, *settings, error);
+  BoardFile b{open_plot(plot_name, error), *settings};
+  if (!b.file) return std::nullopt;
+  return b;
+}
+
+std::optional<Board> load_board(const std::string& plot_name, double scale, std::string* error) {
+  std::optional<BoardFile> b = open_board(plot_name, scale, error);
+  if (!b) return std::nullopt;
+  plot::ByteSource in(b->file.get());
+  std::optional<Board> board = read_board(in, b->settings, error);
   if (!board) *error = plot_name + ": " + *error;
   return board;
 }
@@ -420,5 +501,30 @@ bool write_whole_file(const std::string& host_path, const std::function<bool(std
   }
   return true;
 }
+
+FileWriter::FileWriter(const std::string& host_path) : path_(host_path), out_(dos::OutputFile::open_host(host_path)) {
+  if (!out_) failed_ = path_ + ": " + out_.why();
+}
+
+void FileWriter::write(std::string_view bytes) {
+  if (failed_.empty() && std::fwrite(bytes.data(), 1, bytes.size(), out_.get()) != bytes.size())
+    failed_ = path_ + ": " + std::strerror(errno);
+}
+
+bool FileWriter::finish(std::string* error) {
+  if (failed_.empty() && (std::fflush(out_.get()) != 0 || std::ferror(out_.get()) != 0))
+    failed_ = path_ + ": " + std::strerror(errno);
+  if (failed_.empty()) return true;
+  *error = failed_;
+  out_.abandon();
+  return false;
+}
+
+bool FileWriter::commit(std::string* error) {
+  if (out_.commit()) return true;
+  *error = path_ + ": " + out_.why();
+  return false;
+}
+
 
 }  // namespace artwork

@@ -10,11 +10,14 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "dos/output_file.h"
 #include "dos/path.h"
 #include "ktphoto/config.h"
 #include "ktphoto/slide.h"
@@ -31,6 +34,7 @@ struct Point {
 struct Stroke {
   Point a, b;
   double width = 0;  // a round-ended line of this width
+  bool line = false;  // a LINE record's, not part of a text, a rectangle, an outline or a lattice
 };
 
 // Counter-clockwise from `start` to `end` (degrees, 0 <= start < 360, start < end <= start + 360); a full
@@ -59,8 +63,10 @@ struct Circle {
   double radius = 0;
 };
 
-// A filled area: contours[0] is the outer contour, the others are cut-outs; circles are round holes.
-// Contours are closed (the last point joins the first) and may run either way.
+// A filled area: contours[0] is the outer contour, running counter-clockwise, the others are its holes,
+// running clockwise; circles are round holes. Contours are closed (the last point joins the first),
+// simple, and neither cross nor touch each other; every hole lies inside the outer contour. A polygon's
+// exposed area (area.h) is one or more of these; drawn even-odd or by winding, a region shows the same.
 struct Region {
   std::vector<std::vector<Point>> contours;
   std::vector<Circle> holes;
@@ -82,7 +88,7 @@ struct Layer {
 struct Board {
   std::vector<Layer> layers;  // in the order of the layer table
   double width = 0, height = 0;  // the window in millimetres
-  std::vector<std::string> notes;  // what was left out and why, one line each ("\n"-ended, UTF-8)
+  std::vector<std::string> notes;  // what was left out or drawn by a rule, one line each ("\n"-ended, UTF-8)
 };
 
 // What one record adds to the layers of its pen.
@@ -106,6 +112,27 @@ struct Settings {
 // is there but cannot be used (a directory, a device, too large) is an error, not the defaults.
 std::optional<Settings> find_settings(std::string* error);
 
+// Reads a plot record by record, so that a program can draw a large plot without holding it whole.
+class BoardReader {
+ public:
+  BoardReader(plot::ByteSource& in, const Settings& settings);
+  ~BoardReader();
+  // The header and the layer table: the board with its layers still empty. nullopt with a message when
+  // it is not a plot.
+  std::optional<Board> start(std::string* error);
+  // The items of the next record and its pen. False at the end (with `error` cleared) or when the plot
+  // cannot be read on (with a message).
+  bool next(Items& items, int& pen, std::string* error);
+  // The notes so far; the last ones are made at the end.
+  std::vector<std::string> take_notes();
+  // Only records of this pen are turned into items (0: every pen, -1: none; the others are still read).
+  void only(int pen);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
 // Reads a whole plot. nullopt with a message when it is not a plot or cannot be read to its end.
 std::optional<Board> read_board(plot::ByteSource& in, const Settings& settings, std::string* error);
 
@@ -119,6 +146,14 @@ bool read_items(plot::ByteSource& in, const Settings& settings, int pen, Board& 
 // A plot file (a DOS name) opened for reading; an empty File with a message when it cannot be opened.
 dos::File open_plot(const std::string& plot_name, std::string* error);
 
+// A plot file opened with the settings KTPHOTO would find and the given scale, to be read with a
+// BoardReader.
+struct BoardFile {
+  dos::File file;
+  Settings settings;
+};
+std::optional<BoardFile> open_board(const std::string& plot_name, double scale, std::string* error);
+
 // The board of a plot file (a DOS name), with the settings KTPHOTO would find and the given scale.
 std::optional<Board> load_board(const std::string& plot_name, double scale, std::string* error);
 
@@ -129,5 +164,21 @@ bool write_whole_files(const std::vector<std::pair<std::string, std::string>>& f
 // The same for one file that `fill` writes a part at a time; when `fill` fails, its message is the error.
 bool write_whole_file(const std::string& host_path, const std::function<bool(std::FILE* f, std::string* error)>& fill,
                       std::string* error);
+
+// A file written piece by piece into its temporary (dos/output_file.h). finish() tells whether every byte
+// went; commit() then puts it in place. A program writing several files finishes all of them before it
+// commits any, so that a failed run leaves every old file as it was; one not committed is dropped.
+class FileWriter {
+ public:
+  explicit FileWriter(const std::string& host_path);
+  void write(std::string_view bytes);
+  bool finish(std::string* error);
+  bool commit(std::string* error);
+
+ private:
+  std::string path_;
+  dos::OutputFile out_;
+  std::string failed_;  // the first failure, with the file's name
+};
 
 }  // namespace artwork

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 
@@ -121,7 +122,17 @@ TEST(Board, FlashesTakeTheirApertureFromTheSlide) {
   EXPECT_EQ(b->notes[0], "FLASH of aperture 99 at (300, 400): the slide holds no such aperture; left out\n");
 }
 
-TEST(Board, APolygonIsARegionWithItsCutOutsAndHoles) {
+// The corners of a contour from its lowest-leftmost one on, and whether it runs counter-clockwise.
+std::pair<std::vector<Point>, bool> corners(std::vector<Point> c) {
+  double area = 0;
+  for (size_t i = 0; i < c.size(); ++i) area += c[i].x * c[(i + 1) % c.size()].y - c[(i + 1) % c.size()].x * c[i].y;
+  const auto first = std::min_element(c.begin(), c.end(), [](Point a, Point b) { return std::pair{a.y, a.x} < std::pair{b.y, b.x}; });
+  std::rotate(c.begin(), first, c.end());
+  for (Point& p : c) p = {std::round(p.x * 1e6) / 1e6, std::round(p.y * 1e6) / 1e6};
+  return {c, area > 0};
+}
+
+TEST(Board, APolygonIsTheAreaItExposes) {
   PlotBuilder p;
   p.records = {plot::PolyBuilder()
                    .vertex(100, 200).vertex(500, 200).vertex(500, 600).vertex(100, 600)
@@ -129,22 +140,30 @@ TEST(Board, APolygonIsARegionWithItsCutOutsAndHoles) {
                    .vertex(140, 240).vertex(180, 240).vertex(180, 280)
                    .circle(400, 500, 40)
                    .finish(),
-               plot::PolyBuilder().vertex(100, 200).vertex(1500, 200).vertex(100, 600).finish()};  // leaves the window
+               plot::PolyBuilder().vertex(100, 200).vertex(1500, 200).vertex(100, 600).finish(),  // leaves the window
+               // Crosses itself at (20, 20) DBU from the corner: the lobe on the right runs clockwise, and a
+               // contour whose lobes cancel counts as clockwise.
+               plot::PolyBuilder().vertex(100, 200).vertex(140, 240).vertex(140, 200).vertex(100, 240).finish(),
+               plot::PolyBuilder().vertex(100, 200).vertex(140, 240).vertex(140, 200).vertex(100, 240).finish()};
   const std::optional<Board> b = p.read();
   ASSERT_TRUE(b);
   const Layer& l = b->layers[0];
-  ASSERT_EQ(l.regions.size(), 1u);
+  ASSERT_EQ(l.regions.size(), 3u);
   const Region& r = l.regions[0];
   ASSERT_EQ(r.contours.size(), 2u);
-  expect_near(r.contours[0][2], {10, 10}, "outer");
-  ASSERT_EQ(r.contours[1].size(), 3u);
-  expect_near(r.contours[1][1], {2, 1}, "cut-out");
+  EXPECT_EQ(corners(r.contours[0]), (std::pair{std::vector<Point>{{0, 0}, {10, 0}, {10, 10}, {0, 10}}, true}));
+  // The cut-out, counter-clockwise in the plot, is a hole running clockwise.
+  EXPECT_EQ(corners(r.contours[1]), (std::pair{std::vector<Point>{{1, 1}, {2, 2}, {2, 1}}, false}));
+  // The round hole touches nothing: it stays a circle.
   ASSERT_EQ(r.holes.size(), 1u);
   expect_near(r.holes[0].centre, {7.5, 7.5}, "hole");
   EXPECT_DOUBLE_EQ(r.holes[0].radius, 1);
+  EXPECT_EQ(corners(l.regions[1].contours[0]), (std::pair{std::vector<Point>{{1, 0}, {1, 1}, {0.5, 0.5}}, true}));
   EXPECT_TRUE(l.strokes.empty());  // the fast plot style draws no outline
-  ASSERT_EQ(b->notes.size(), 1u);
-  EXPECT_EQ(b->notes[0], "POLY with a vertex at (1500, 200) outside the window: left out\n");
+  EXPECT_EQ(b->notes, (std::vector<std::string>{
+                          "POLY with a vertex at (1500, 200) outside the window: left out\n",
+                          "POLY at (100, 200) and 1 more: a contour crosses or touches itself; exposed as the crossing "
+                          "weights give\n"}));
 }
 
 TEST(Board, LatticePolygonsAreOutlinesAndCrossingStrokes) {
@@ -165,6 +184,32 @@ TEST(Board, LatticePolygonsAreOutlinesAndCrossingStrokes) {
   expect_near(l.strokes[4].b, {2.5, 4.9}, "vertical lattice line");
   expect_near(l.strokes[5].a, {0.1, 2.5}, "horizontal lattice line");
   expect_near(l.strokes[5].b, {4.9, 2.5}, "horizontal lattice line");
+}
+
+TEST(Board, TheLatticeCoversTheExposedAreaOnly) {
+  PlotBuilder p;
+  p.settings.config.setting(ktphoto::Setting::plot_style) = 2;
+  p.settings.config.param(ktphoto::Param::contour_mask) = 8;
+  p.settings.config.param(ktphoto::Param::lattice_mask) = 8;
+  p.settings.config.param(ktphoto::Param::lattice_step) = 200;
+  // A 400 x 400 square with two overlapping cut-outs: the lattice lines at 200 cross both, and their
+  // common square stays open (even-odd would light it).
+  p.records = {plot::PolyBuilder()
+                   .vertex(100, 200).vertex(500, 200).vertex(500, 600).vertex(100, 600)
+                   .contour_break().vertex(200, 300).vertex(350, 300).vertex(350, 450).vertex(200, 450)
+                   .contour_break().vertex(250, 350).vertex(400, 350).vertex(400, 500).vertex(250, 500)
+                   .finish()};
+  const std::optional<Board> b = p.read();
+  ASSERT_TRUE(b);
+  const Layer& l = b->layers[0];
+  ASSERT_EQ(l.strokes.size(), 16u);  // 12 outline edges, two lattice spans each way
+  const struct {
+    Point a, b;
+  } lattice[] = {{{5, 0.1}, {5, 2.4}}, {{5, 7.6}, {5, 9.9}}, {{0.1, 5}, {2.4, 5}}, {{7.6, 5}, {9.9, 5}}};
+  for (size_t i = 0; i < 4; ++i) {
+    expect_near(l.strokes[12 + i].a, lattice[i].a, "lattice start");
+    expect_near(l.strokes[12 + i].b, lattice[i].b, "lattice end");
+  }
 }
 
 TEST(Board, ATextIsStrokesOfTheStrokeFont) {

@@ -212,8 +212,14 @@ TEST_F(CommandTest, ModeWithoutATerminalDoesNothing) {
 
 // Packs P4011 and S4011 into LIB\CMOS with the given pack line, removes them, and unpacks them
 // again with the given unpack line.
-class ArchiverTest : public CommandTest,
-                     public ::testing::WithParamInterface<std::pair<const char*, const char*>> {};
+struct ArchiverLines {
+  const char* pack;
+  const char* unpack;
+};
+// Shown by its pack line in test lists (the default prints the pointers).
+void PrintTo(const ArchiverLines& a, std::ostream* os) { *os << a.pack; }
+
+class ArchiverTest : public CommandTest, public ::testing::WithParamInterface<ArchiverLines> {};
 
 TEST_P(ArchiverTest, RoundTrip) {
   const auto [pack, unpack] = GetParam();
@@ -236,8 +242,9 @@ TEST_P(ArchiverTest, RoundTrip) {
 
 INSTANTIATE_TEST_SUITE_P(
     Archivers, ArchiverTest,
-    ::testing::Values(std::pair{"pkzip -a LIB\\CMOS P4011 S4011", "pkunzip -x LIB\\CMOS.ZIP P4011 S4011"},
-                      std::pair{"pkarc a LIB\\CMOS P4011 S4011", "pkxarc -x LIB\\CMOS.ARC P4011 S4011"}));
+    ::testing::Values(ArchiverLines{"pkzip -a LIB\\CMOS P4011 S4011", "pkunzip -x LIB\\CMOS.ZIP P4011 S4011"},
+                      ArchiverLines{"pkarc a LIB\\CMOS P4011 S4011", "pkxarc -x LIB\\CMOS.ARC P4011 S4011"}),
+    [](const ::testing::TestParamInfo<ArchiverLines>& p) { return p.index == 0 ? std::string("Zip") : std::string("Arc"); });
 
 TEST_F(CommandTest, UnpackOneMemberIntoADirectory) {
   for (const char* pack : {"PKZIP -a LIB\\CMOS P4011 S4011", "PKARC a LIB\\CMOS P4011 S4011"}) {

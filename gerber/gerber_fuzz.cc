@@ -14,9 +14,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::optional<artwork::Board> board = artwork::read_board(in, settings, &error);
   if (!board) return 0;
   for (const artwork::Layer& l : board->layers) {
-    const std::string text = gerber::layer_file(l, "1.0.0");
+    const std::string text = gerber::layer_file(l, {});
     if (!text.ends_with("M02*\n")) std::abort();
   }
-  (void)gerber::drill_file(gerber::collect_drills(*board));
+  const gerber::Drills drills = gerber::collect_drills(*board, gerber::layer_roles(*board, {}), 0.8);
+  for (const bool plated : {true, false}) (void)gerber::drill_file(drills, plated, 2, {});
   return 0;
 }

@@ -1,22 +1,28 @@
 #include "gerber/run.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "artwork/artwork.h"
+#include "dos/format.h"
 #include "dos/codepage.h"
 #include "gerber/gerber.h"
+#include "gerber/layers.h"
 
 namespace gerber {
 
 namespace {
 
-constexpr const char* kUsage = "usage: zavr-gerber BOARD.PLT [-o DIR] [-s SCALE]\n";
+constexpr const char* kUsage =
+    "usage: zavr-gerber BOARD.PLT [-o DIR] [-s SCALE] [-l NAME=ROLE]... [-m MAPFILE] [-d DRILL]\n";
 constexpr const char* kVersion = "1.0.0";
 
 int usage() {
@@ -24,10 +30,76 @@ int usage() {
   return 1;
 }
 
+int fail(const std::string& message) {
+  std::fprintf(stderr, "zavr-gerber: %s\n", message.c_str());
+  return 1;
+}
+
 // BOARD of "dir/BOARD.PLT".
 std::string plot_base(const std::string& name) {
   std::string base = name.substr(name.find_last_of("/\\:") + 1);
   return base.substr(0, base.find('.'));
+}
+
+// Now in UTC, or the time SOURCE_DATE_EPOCH gives (so that a build can be made again byte for byte).
+std::string creation_date() {
+  std::time_t t = std::time(nullptr);
+  if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH")) t = static_cast<std::time_t>(std::strtoll(epoch, nullptr, 10));
+  std::tm utc{};
+  gmtime_r(&t, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S+00:00", &utc);
+  return text;
+}
+
+std::string json_string(const std::string& s) {
+  std::string out = "\"";
+  for (const char c : s) {
+    if (c == '"' || c == '\\') out += '\\', out += c;
+    else if (static_cast<unsigned char>(c) < 0x20) out += dos::format("\\u%04x", c);
+    else out += c;
+  }
+  return out + "\"";
+}
+
+struct Written {
+  std::string path, function, polarity;
+};
+
+// The extent of what a profile layer draws (the middles of its lines): the board's size.
+struct Extent {
+  double lo_x = INFINITY, lo_y = INFINITY, hi_x = -INFINITY, hi_y = -INFINITY;
+  void add(artwork::Point p) {
+    lo_x = std::min(lo_x, p.x), hi_x = std::max(hi_x, p.x), lo_y = std::min(lo_y, p.y), hi_y = std::max(hi_y, p.y);
+  }
+  void add(const artwork::Items& it) {
+    for (const artwork::Stroke& s : it.strokes) add(s.a), add(s.b);
+    for (const artwork::Arc& a : it.arcs) {
+      add({a.centre.x - a.radius, a.centre.y - a.radius});
+      add({a.centre.x + a.radius, a.centre.y + a.radius});
+    }
+  }
+  bool empty() const { return lo_x > hi_x; }
+};
+
+// The job file: the files of the board, their functions and the board's size (the profile's extent, or
+// without a profile the plot window).
+std::string job_file(const std::vector<Written>& files, const artwork::Board& board, const Extent& profile,
+                     int copper_layers, const FileAttributes& a) {
+  std::string out = "{\n  \"Header\": {\n";
+  out += "    \"GenerationSoftware\": {\"Vendor\": \"ZAVR\", \"Application\": \"zavr-gerber\", \"Version\": " +
+         json_string(a.software_version) + "},\n";
+  out += "    \"CreationDate\": " + json_string(a.creation_date) + "\n  },\n";
+  out += "  \"GeneralSpecs\": {\n    \"ProjectId\": {\"Name\": " + json_string(a.job) + "},\n";
+  out += dos::format("    \"Size\": {\"X\": %.3f, \"Y\": %.3f},\n    \"LayerNumber\": %d\n  },\n",
+                     profile.empty() ? board.width : profile.hi_x - profile.lo_x,
+                     profile.empty() ? board.height : profile.hi_y - profile.lo_y, copper_layers);
+  out += "  \"FilesAttributes\": [";
+  for (size_t i = 0; i < files.size(); ++i)
+    out += std::string(i ? "," : "") + "\n    {\"Path\": " + json_string(files[i].path) +
+           ", \"FileFunction\": " + json_string(files[i].function) + ", \"FilePolarity\": " +
+           json_string(files[i].polarity) + "}";
+  return out + "\n  ]\n}\n";
 }
 
 }  // namespace
@@ -39,54 +111,161 @@ int run_zavr_gerber(const std::vector<std::string>& args) {
   }
   std::string plot_name, dir = ".";
   double scale = 1.0;
+  std::optional<double> pad_drill;
+  Mapping mapping;
+  std::string error;
   for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "-o" || args[i] == "-s") {
+    const std::string& a = args[i];
+    if (a == "-o" || a == "-s" || a == "-l" || a == "-m" || a == "-d") {
       if (i + 1 == args.size()) return usage();
-      if (args[i] == "-o") {
-        dir = args[++i];
-      } else {
+      const std::string& value = args[++i];
+      if (a == "-o") {
+        dir = value;
+      } else if (a == "-s" || a == "-d") {
         char* end = nullptr;
-        scale = std::strtod(args[++i].c_str(), &end);
-        if (*end != '\0' || !(scale > 0)) return usage();
+        const double v = std::strtod(value.c_str(), &end);
+        if (*end != '\0' || !(v > 0) || !std::isfinite(v)) return usage();
+        (a == "-s" ? scale : pad_drill.emplace()) = v;
+      } else if (a == "-l") {
+        if (!mapping.add(value, &error)) return fail(error);
+      } else {
+        std::string text;
+        std::FILE* f = std::fopen(value.c_str(), "rb");
+        if (!f) return fail(value + ": cannot be read");
+        char buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
+        std::fclose(f);
+        if (!mapping.read(text, value, &error)) return fail(error);
       }
-    } else if (plot_name.empty() && !args[i].starts_with("-")) {
-      plot_name = args[i];
+    } else if (plot_name.empty() && !a.starts_with("-")) {
+      plot_name = a;
     } else {
       return usage();
     }
   }
   if (plot_name.empty()) return usage();
 
-  std::string error;
-  const std::optional<artwork::Board> board = artwork::load_board(plot_name, scale, &error);
-  if (!board) {
-    std::fprintf(stderr, "zavr-gerber: %s\n", error.c_str());
-    return 1;
-  }
-  for (const std::string& note : board->notes) std::fprintf(stderr, "zavr-gerber: %s", note.c_str());
+  std::optional<artwork::BoardFile> file = artwork::open_board(plot_name, scale, &error);
+  if (!file) return fail(error);
+  plot::ByteSource in(file->file.get());
+  artwork::BoardReader reader(in, file->settings);
+  const std::optional<artwork::Board> board = reader.start(&error);
+  if (!board) return fail(plot_name + ": " + error);
   std::error_code ec;
+  const bool made = !std::filesystem::exists(dir, ec);
   std::filesystem::create_directories(dir, ec);
-  if (!std::filesystem::is_directory(dir)) {
-    std::fprintf(stderr, "zavr-gerber: cannot make the folder %s\n", dir.c_str());
-    return 1;
-  }
+  if (!std::filesystem::is_directory(dir)) return fail("cannot make the folder " + dir);
+
+  const std::vector<Role> roles = layer_roles(*board, mapping);
+  const std::vector<std::string> functions = file_functions(*board, roles);
+  int copper_layers = 0;
+  for (const Role& r : roles) copper_layers += r.function == Function::copper;
+  const std::string base = plot_base(plot_name);
+  FileAttributes attributes{"", false, kVersion, creation_date(), base};
+
+  // Every file is written as the records come; each opens with the first thing it draws.
+  struct Output {
+    std::string name, function;
+    bool negative = false;
+    std::unique_ptr<artwork::FileWriter> file;
+    std::unique_ptr<GerberWriter> gerber;
+    void add(const std::string& dir, const FileAttributes& a, const artwork::Items& items) {
+      if (!gerber) {
+        file = std::make_unique<artwork::FileWriter>(dir + "/" + name);
+        FileAttributes mine = a;
+        mine.function = function, mine.negative = negative;
+        gerber = std::make_unique<GerberWriter>(mine, [f = file.get()](std::string_view bytes) { f->write(bytes); });
+      }
+      gerber->add(items);
+    }
+  };
+  std::vector<Output> outputs(board->layers.size());
+  std::vector<std::string> shown(board->layers.size());
   std::set<std::string> used;
-  std::vector<std::pair<std::string, std::string>> files;  // all written, or none replaced
   for (size_t i = 0; i < board->layers.size(); ++i) {
     const artwork::Layer& layer = board->layers[i];
-    if (!has_gerber(layer)) continue;
+    shown[i] = layer.name.empty() ? "LAYER" + std::to_string(i + 1) : dos::cp866_to_utf8(layer.name);
+    if (roles[i].function == Function::drill) continue;
     std::string name = layer_file_name(layer.name, static_cast<int>(i) + 1);
     for (int n = 2; used.count(name); ++n) name = layer_file_name(layer.name, static_cast<int>(i) + 1) + "-" + std::to_string(n);
     used.insert(name);
-    files.emplace_back(dir + "/" + name + ".gbr", layer_file(layer, kVersion));
+    outputs[i].name = name + ".gbr";
+    outputs[i].function = functions[i];
+    outputs[i].negative = roles[i].function == Function::soldermask;
   }
-  const Drills drills = collect_drills(*board);
+  Output drill_drawing{base + "-DRILLMAP.gbr", "Drillmap"};
+  DrillCollector holes;
+  Extent profile;
+  artwork::Items items, drawing;
+  int pen = 0;
+  while (reader.next(items, pen, &error)) {
+    for (size_t i = 0; i < board->layers.size(); ++i) {
+      if (board->layers[i].pen != pen) continue;
+      drawing = {};
+      holes.add(roles[i], shown[i], items, drawing);
+      if (roles[i].function == Function::profile) profile.add(items);
+      if (roles[i].function == Function::drill) {
+        if (has_gerber(drawing)) drill_drawing.add(dir, attributes, drawing);
+      } else if (has_gerber(items)) {
+        outputs[i].add(dir, attributes, items);
+      }
+    }
+  }
+  const auto give_up = [&](const std::string& message) {
+    outputs.clear();  // unfinished files are removed
+    drill_drawing = {};
+    if (made) std::filesystem::remove(dir, ec);
+    return fail(message);
+  };
+  if (!error.empty()) return give_up(plot_name + ": " + error);
+  for (const std::string& note : reader.take_notes()) std::fprintf(stderr, "zavr-gerber: %s", note.c_str());
+
+  std::vector<Written> written;
+  std::vector<artwork::FileWriter*> finished;  // put in place together once every file is whole
+  // The mapping chosen, one line a layer: its name, its function and its file.
+  std::string mapping_lines;
+  for (size_t i = 0; i < board->layers.size(); ++i) {
+    Output& o = outputs[i];
+    if (roles[i].function == Function::drill) {
+      mapping_lines += shown[i] + "\tDrill\t" + base + "-PTH.drl, " + base + "-NPTH.drl\n";
+    } else if (!o.gerber) {
+      mapping_lines += shown[i] + "\t" + functions[i] + "\t- (nothing to draw)\n";
+    } else {
+      o.gerber->finish();
+      if (!o.file->finish(&error)) return give_up(error);
+      finished.push_back(o.file.get());
+      written.push_back({o.name, o.function, o.negative ? "Negative" : "Positive"});
+      mapping_lines += shown[i] + "\t" + functions[i] + "\t" + o.name + "\n";
+    }
+  }
+  const Drills drills = holes.finish(pad_drill);
+  std::vector<std::unique_ptr<artwork::FileWriter>> drill_files;
   for (const std::string& note : drills.notes) std::fprintf(stderr, "zavr-gerber: %s", note.c_str());
-  if (!drills.empty()) files.emplace_back(dir + "/" + plot_base(plot_name) + ".drl", drill_file(drills));
-  if (!artwork::write_whole_files(files, &error)) {
-    std::fprintf(stderr, "zavr-gerber: %s\n", error.c_str());
-    return 1;
+  for (const bool plated : {true, false}) {
+    const bool any = std::any_of(drills.holes.begin(), drills.holes.end(), [&](const Hole& h) { return h.plated == plated; }) ||
+                     std::any_of(drills.slots.begin(), drills.slots.end(), [&](const Slot& s) { return s.plated == plated; });
+    if (!any) continue;
+    const std::string function = dos::format(plated ? "Plated,1,%d,PTH" : "NonPlated,1,%d,NPTH", std::max(copper_layers, 2));
+    const std::string name = base + (plated ? "-PTH.drl" : "-NPTH.drl");
+    artwork::FileWriter& f = *drill_files.emplace_back(std::make_unique<artwork::FileWriter>(dir + "/" + name));
+    write_drill_file(drills, plated, copper_layers, attributes, [&f](std::string_view bytes) { f.write(bytes); });
+    if (!f.finish(&error)) return give_up(error);
+    finished.push_back(&f);
+    written.push_back({name, function, "Positive"});
   }
+  if (drill_drawing.gerber) {
+    drill_drawing.gerber->finish();
+    if (!drill_drawing.file->finish(&error)) return give_up(error);
+    finished.push_back(drill_drawing.file.get());
+    written.push_back({drill_drawing.name, drill_drawing.function, "Positive"});
+  }
+  artwork::FileWriter job(dir + "/" + base + ".gbrjob");
+  job.write(job_file(written, *board, profile, copper_layers, attributes));
+  if (!job.finish(&error)) return give_up(error);
+  finished.push_back(&job);
+  for (artwork::FileWriter* f : finished)
+    if (!f->commit(&error)) return give_up(error);
+  std::fputs(mapping_lines.c_str(), stdout);
   return 0;
 }
 

@@ -16,6 +16,7 @@ class ZavrGerber : public dos::testing::TempDirTest {
   void SetUp() override {
     TempDirTest::SetUp();
     set_env("ZAVR_ROOT", (dir_ / "root").string());  // no ZAVRDRV.SYS: the defaults and the built-in font
+    set_env("SOURCE_DATE_EPOCH", "0");
   }
   // A plot with layers TOP (pen 1), DRILL (pen 2) and EMPTY (pen 3), a line on TOP and a hole on DRILL.
   void write_plot(const std::string& name, int flash_aperture = 33) {
@@ -34,7 +35,9 @@ class ZavrGerber : public dos::testing::TempDirTest {
   }
   int run(std::vector<std::string> args) {
     ::testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStdout();
     const int status = run_zavr_gerber(args);
+    out = ::testing::internal::GetCapturedStdout();
     err = ::testing::internal::GetCapturedStderr();
     return status;
   }
@@ -44,15 +47,38 @@ class ZavrGerber : public dos::testing::TempDirTest {
     std::sort(names.begin(), names.end());
     return names;
   }
-  std::string err;
+  std::string out, err;
 };
 
-TEST_F(ZavrGerber, OneFilePerLayerWithSomethingToDrawAndTheDrillFile) {
+TEST_F(ZavrGerber, OneFilePerLayerWithSomethingToDrawTheDrillFilesAndTheJob) {
   write_plot("BOARD.PLT");
   ASSERT_EQ(run({"BOARD.PLT", "-o", "fab/out"}), 0) << err;
   EXPECT_EQ(err, "");
-  EXPECT_EQ(files("fab/out"), (std::vector<std::string>{"BOARD.drl", "TOP.gbr"}));
-  EXPECT_EQ(read_file("fab/out/BOARD.drl"), "M48\n; zavr-gerber\nMETRIC\nT1C0.250\n%\nG90\nG05\nT1\nX1.000Y1.000\nM30\n");
+  EXPECT_EQ(out, "TOP\tCopper,L1,Top\tTOP.gbr\nDRILL\tDrill\tBOARD-PTH.drl, BOARD-NPTH.drl\n"
+                 "EMPTY\tOther,EMPTY\t- (nothing to draw)\n");
+  EXPECT_EQ(files("fab/out"), (std::vector<std::string>{"BOARD-NPTH.drl", "BOARD.gbrjob", "TOP.gbr"}));
+  // The hole has no copper pad under it: not plated.
+  EXPECT_EQ(read_file("fab/out/BOARD-NPTH.drl"),
+            "M48\n; #@! TF.GenerationSoftware,ZAVR,zavr-gerber,1.0.0\n; #@! TF.CreationDate,1970-01-01T00:00:00+00:00\n"
+            "; #@! TF.SameCoordinates,BOARD\n; #@! TF.Part,Single\n; #@! TF.FileFunction,NonPlated,1,2,NPTH\n"
+            "; #@! TF.FilePolarity,Positive\n; FORMAT={-:-/ absolute / metric / decimal}\n; FILE_FORMAT=3:3\n"
+            "METRIC\nT1C0.250\n%\nG90\nG05\nT1\nX1.000Y1.000\nM30\n");
+  EXPECT_EQ(read_file("fab/out/BOARD.gbrjob"),
+            "{\n"
+            "  \"Header\": {\n"
+            "    \"GenerationSoftware\": {\"Vendor\": \"ZAVR\", \"Application\": \"zavr-gerber\", \"Version\": \"1.0.0\"},\n"
+            "    \"CreationDate\": \"1970-01-01T00:00:00+00:00\"\n"
+            "  },\n"
+            "  \"GeneralSpecs\": {\n"
+            "    \"ProjectId\": {\"Name\": \"BOARD\"},\n"
+            "    \"Size\": {\"X\": 10.000, \"Y\": 10.000},\n"
+            "    \"LayerNumber\": 1\n"
+            "  },\n"
+            "  \"FilesAttributes\": [\n"
+            "    {\"Path\": \"TOP.gbr\", \"FileFunction\": \"Copper,L1,Top\", \"FilePolarity\": \"Positive\"},\n"
+            "    {\"Path\": \"BOARD-NPTH.drl\", \"FileFunction\": \"NonPlated,1,2,NPTH\", \"FilePolarity\": \"Positive\"}\n"
+            "  ]\n"
+            "}\n");
   const std::string top = read_file("fab/out/TOP.gbr");
   EXPECT_NE(top.find("%ADD10C,0.250000*%\nD10*\nX0Y0D02*\nX1000000Y0D01*\nM02*\n"), std::string::npos) << top;
 }
@@ -61,10 +87,28 @@ TEST_F(ZavrGerber, AMissingApertureIsNotedAndTheRunGoesOn) {
   write_plot("BOARD.PLT", 99);
   ASSERT_EQ(run({"BOARD.PLT"}), 0);
   EXPECT_EQ(err, "zavr-gerber: FLASH of aperture 99 at (40, 40): the slide holds no such aperture; left out\n");
-  EXPECT_EQ(files("."), (std::vector<std::string>{"BOARD.PLT", "TOP.gbr"}));
+  EXPECT_EQ(files("."), (std::vector<std::string>{"BOARD.PLT", "BOARD.gbrjob", "TOP.gbr"}));
+}
+
+TEST_F(ZavrGerber, TheUserMapsLayersBySwitchAndByFile) {
+  write_plot("BOARD.PLT");
+  write_file("LAYERS.MAP", "# fab layers\nempty=profile\ntop=copper-bottom\n");
+  ASSERT_EQ(run({"BOARD.PLT", "-m", "LAYERS.MAP", "-l", "TOP=mask-top", "-l", "drill=other"}), 0) << err;
+  // The drill flash on DRILL, now Other, is drawn nowhere: it is a hole all the same.
+  EXPECT_EQ(out, "TOP\tSoldermask,Top\tTOP.gbr\nDRILL\tOther,DRILL\t- (nothing to draw)\nEMPTY\tProfile,NP\t- (nothing to draw)\n");
+  EXPECT_TRUE(exists("BOARD-NPTH.drl"));
+  EXPECT_NE(read_file("TOP.gbr").find("%TF.FilePolarity,Negative*%"), std::string::npos);
+  // A profile sets the board's size in the job file: TOP's line runs 1 mm along X.
+  ASSERT_EQ(run({"BOARD.PLT", "-l", "TOP=profile", "-o", "p"}), 0) << err;
+  EXPECT_NE(read_file("p/BOARD.gbrjob").find("\"Size\": {\"X\": 1.000, \"Y\": 0.000}"), std::string::npos);
+  write_file("BAD.MAP", "TOP=copper\n");
+  EXPECT_EQ(run({"BOARD.PLT", "-m", "BAD.MAP"}), 1);
+  EXPECT_EQ(err, "zavr-gerber: BAD.MAP line 1: \"copper\" is no layer role\n");
 }
 
 TEST_F(ZavrGerber, BadInputIsAClearErrorAndWritesNothing) {
+  constexpr const char* kUsage =
+      "usage: zavr-gerber BOARD.PLT [-o DIR] [-s SCALE] [-l NAME=ROLE]... [-m MAPFILE] [-d DRILL]\n";
   write_file("JUNK.PLT", "not a plot at all");
   write_plot("CUT.PLT");
   const std::string whole = read_file("CUT.PLT");
@@ -73,9 +117,11 @@ TEST_F(ZavrGerber, BadInputIsAClearErrorAndWritesNothing) {
     std::vector<std::string> args;
     const char* message;
   } cases[] = {
-      {{}, "usage: zavr-gerber BOARD.PLT [-o DIR] [-s SCALE]\n"},
-      {{"JUNK.PLT", "-s", "0"}, "usage: zavr-gerber BOARD.PLT [-o DIR] [-s SCALE]\n"},
-      {{"JUNK.PLT", "-o"}, "usage: zavr-gerber BOARD.PLT [-o DIR] [-s SCALE]\n"},
+      {{}, kUsage},
+      {{"JUNK.PLT", "-s", "0"}, kUsage},
+      {{"JUNK.PLT", "-o"}, kUsage},
+      {{"JUNK.PLT", "-d", "-1"}, kUsage},
+      {{"JUNK.PLT", "-l", "TOP"}, "zavr-gerber: a layer mapping is NAME=ROLE, not \"TOP\"\n"},
       {{"NONE.PLT", "-o", "out"}, "zavr-gerber: NONE.PLT: No such file or directory\n"},
       {{"JUNK.PLT", "-o", "out"}, "zavr-gerber: JUNK.PLT: not a plot file\n"},
       // 20 header bytes, 3 layers of 8, a 12-byte LINE and a 4-byte PEN: the FLASH starts at byte 60
@@ -86,6 +132,13 @@ TEST_F(ZavrGerber, BadInputIsAClearErrorAndWritesNothing) {
     EXPECT_EQ(err, c.message);
   }
   EXPECT_FALSE(exists("out"));
+  // A file that cannot be put in place: the run fails, and no part of a file is left.
+  write_plot("BOARD.PLT");
+  std::filesystem::create_directories("fab/TOP.gbr");
+  EXPECT_EQ(run({"BOARD.PLT", "-o", "fab"}), 1);
+  EXPECT_EQ(err, "zavr-gerber: fab/TOP.gbr: Is a directory\n");
+  EXPECT_EQ(files("fab"), (std::vector<std::string>{"TOP.gbr"}));
+  std::filesystem::remove_all("fab");
   // A configuration that is there but cannot be read is not replaced by the defaults.
   std::filesystem::create_directory("KTPHOTO.CFP");
   write_plot("BOARD.PLT");
@@ -97,20 +150,20 @@ TEST_F(ZavrGerber, BadInputIsAClearErrorAndWritesNothing) {
 TEST_F(ZavrGerber, OldFilesStayAsTheyWereUnlessEveryFileIsWrittenWhole) {
   write_plot("BOARD.PLT");
   write_file("TOP.gbr", "old top");
-  ASSERT_EQ(mkfifo("BOARD.drl", 0600), 0);  // nobody reads it: refused after TOP.gbr was written
+  ASSERT_EQ(mkfifo("BOARD.gbrjob", 0600), 0);  // nobody reads it: refused after TOP.gbr was written
   EXPECT_EQ(run({"BOARD.PLT"}), 1);
-  EXPECT_EQ(err, "zavr-gerber: ./BOARD.drl: no process reads it\n");
+  EXPECT_EQ(err, "zavr-gerber: ./BOARD.gbrjob: no process reads it\n");
   EXPECT_EQ(read_file("TOP.gbr"), "old top");
-  std::filesystem::remove("BOARD.drl");
-  write_file("BOARD.drl", "old drill");
-  // A layer file that is a device refusing every write: the device stays, and so does the drill file.
+  std::filesystem::remove("BOARD.gbrjob");
+  write_file("BOARD.gbrjob", "old job");
+  // A layer file that is a device refusing every write: the device stays, and so does the job file.
   std::filesystem::remove("TOP.gbr");
   make_device("TOP.gbr");
   EXPECT_EQ(run({"BOARD.PLT"}), 1);
   EXPECT_EQ(err, "zavr-gerber: ./TOP.gbr: No space left on device\n");
   EXPECT_TRUE(is_device("TOP.gbr"));
-  EXPECT_EQ(read_file("BOARD.drl"), "old drill");
-  EXPECT_EQ(files("."), (std::vector<std::string>{"BOARD.PLT", "BOARD.drl", "TOP.gbr"}));
+  EXPECT_EQ(read_file("BOARD.gbrjob"), "old job");
+  EXPECT_EQ(files("."), (std::vector<std::string>{"BOARD.PLT", "BOARD.gbrjob", "TOP.gbr"}));
 }
 
 TEST_F(ZavrGerber, APlotNamedLikeOneOfItsOutputsIsNeverReplaced) {
@@ -124,10 +177,10 @@ TEST_F(ZavrGerber, APlotNamedLikeOneOfItsOutputsIsNeverReplaced) {
 }
 
 TEST_F(ZavrGerber, TheLongestNamesAreWritten) {
-  const std::string base(250, 'B');  // BBB...B.drl: 254 characters
+  const std::string base(246, 'B');  // BBB...B-NPTH.drl: 255 characters
   write_plot(base + ".PLT");
   ASSERT_EQ(run({base + ".PLT"}), 0) << err;
-  EXPECT_TRUE(exists(base + ".drl"));
+  EXPECT_TRUE(exists(base + "-NPTH.drl"));
   EXPECT_TRUE(exists("TOP.gbr"));
 }
 

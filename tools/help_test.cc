@@ -28,7 +28,7 @@ TEST_F(OwnTools, AnswerHelpAndRefuseAnUnknownSwitchWithTheirUsage) {
       // Its other statuses are the DOS program's.
       {bin + "/zavr-dos", "usage: zavr-dos [--utf8] FILE.EXE [arguments]\n", 125},
       {bin + "/zavr-view", "usage: zavr-view BOARD.PLT [-o BOARD.PNG|BOARD.SVG] [--layer NAME] [--dpi N]\n", 1},
-      {bin + "/zavr-gerber", "usage: zavr-gerber BOARD.PLT [-o DIR] [-s SCALE]\n", 1},
+      {bin + "/zavr-gerber", "usage: zavr-gerber BOARD.PLT [-o DIR] [-s SCALE] [-l NAME=ROLE]... [-m MAPFILE] [-d DRILL]\n", 1},
       {bin + "/zavr-samples",
        "usage: zavr-samples DIR\n       zavr-samples --lines MB FILE\n       zavr-samples --texts MB FILE\n"
        "       zavr-samples --kinds MB FILE\n       zavr-samples --all MB FILE\n"
@@ -40,6 +40,9 @@ TEST_F(OwnTools, AnswerHelpAndRefuseAnUnknownSwitchWithTheirUsage) {
       {src + "/tools/bench-pipe", "usage: tools/bench-pipe BUILD\n", 1},
       {src + "/tools/output-digests", "usage: tools/output-digests [--write] BIN DATA\n", 1},
       {src + "/tools/bench-preview", "usage: tools/bench-preview BUILD [BASE_BUILD]\n", 1},
+      {src + "/tools/bench-view-memory", "usage: tools/bench-view-memory BUILD\n", 1},
+      {src + "/tools/check-gerber-fixtures", "usage: tools/check-gerber-fixtures DIR\n", 1},
+      {src + "/tools/make-gerber-fixtures", "usage: tools/make-gerber-fixtures [OUTDIR]\n", 1},
       {src + "/tools/run-benchmarks", "usage: tools/run-benchmarks BUILD\n", 1},
       {src + "/tools/run-fuzzers", "usage: tools/run-fuzzers BUILD SECONDS [JOBS]\n", 1},
       {src + "/tools/install-deps", "usage: tools/install-deps\n", 1},

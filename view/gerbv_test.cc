@@ -34,16 +34,6 @@ using namespace dos::literals;
 // Five pixels to the millimetre: every window of these boards is a whole number of pixels.
 constexpr double kDpi = 127;
 
-std::string find_gerbv() {
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(path ? path : "");
-  for (std::string dir; std::getline(dirs, dir, ':');) {
-    const std::string candidate = (dir.empty() ? "." : dir) + "/gerbv";
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return {};
-}
-
 // Drawn / not drawn for every pixel of a PNG: a pixel is drawn when a channel is past half strength (the
 // layer colours have one channel at full strength, the background none past 0x18).
 struct Mask {
@@ -80,7 +70,7 @@ std::string complaints(const std::string& text) {
 class GerbvComparison : public dos::testing::TempDirTest {
  protected:
   void SetUp() override {
-    gerbv_ = find_gerbv();
+    gerbv_ = frontend::find_on_path("gerbv");
     if (gerbv_.empty()) GTEST_SKIP() << "gerbv is not installed";
     TempDirTest::SetUp();
   }
@@ -153,9 +143,12 @@ class GerbvComparison : public dos::testing::TempDirTest {
 
     std::set<std::string> expected, found;
     for (const auto& e : fs::directory_iterator("out")) found.insert(e.path().filename().string());
+    const std::string base = plot_name.substr(0, plot_name.find('.'));
+    expected.insert(base + ".gbrjob");
+    const std::vector<gerber::Role> roles = gerber::layer_roles(*board, {});
     for (size_t i = 0; i < board->layers.size(); ++i) {
       const artwork::Layer& l = board->layers[i];
-      if (!gerber::has_gerber(l)) continue;
+      if (roles[i].function == gerber::Function::drill || !gerber::has_gerber(l)) continue;
       const std::string name = "out/" + gerber::layer_file_name(l.name, int(i) + 1) + ".gbr";
       expected.insert(name.substr(4));
       // The layer as the Gerber file has it: flashes of drill-only apertures go to the drill file.
@@ -164,16 +157,26 @@ class GerbvComparison : public dos::testing::TempDirTest {
       std::erase_if(shown.layers[0].flashes, [](const artwork::Flash& f) { return f.kind == ktphoto::kDrill; });
       expect_agreement(name, shown);
     }
-    const gerber::Drills drills = gerber::collect_drills(*board);
-    if (!drills.empty()) {
-      const std::string name = "out/" + plot_name.substr(0, plot_name.find('.')) + ".drl";
-      expected.insert(name.substr(4));
+    const gerber::Drills drills = gerber::collect_drills(*board, roles, std::nullopt);
+    for (const bool plated : {true, false}) {
       artwork::Board shown = *board;
       shown.layers.assign(1, {});
       for (const gerber::Hole& h : drills.holes)
-        shown.layers[0].flashes.push_back({h.at, 0, artwork::Shape::round, h.diameter, h.diameter, ktphoto::kDrill});
-      for (const gerber::Slot& s : drills.slots) shown.layers[0].strokes.push_back({s.from, s.to, s.diameter});
+        if (h.plated == plated)
+          shown.layers[0].flashes.push_back({h.at(), 0, artwork::Shape::round, drills.diameter(h), drills.diameter(h),
+                                              ktphoto::kDrill});
+      for (const gerber::Slot& s : drills.slots)
+        if (s.plated == plated) shown.layers[0].strokes.push_back({s.from(), s.to(), drills.diameter(s)});
+      if (shown.layers[0].empty()) continue;
+      const std::string name = "out/" + base + (plated ? "-PTH.drl" : "-NPTH.drl");
+      expected.insert(name.substr(4));
       expect_agreement(name, shown);
+    }
+    if (!drills.drawing.empty()) {
+      artwork::Board shown = *board;
+      shown.layers = {drills.drawing};
+      expected.insert(base + "-DRILLMAP.gbr");
+      expect_agreement("out/" + base + "-DRILLMAP.gbr", shown);
     }
     EXPECT_EQ(found, expected);
   }
@@ -256,11 +259,12 @@ TEST_F(GerbvComparison, ABoardWithEveryRecordKindInTheOtherPlotStyles) {
     config.param(ktphoto::Param::lattice_step) = 40;  // a millimetre
     write_file("KTPHOTO.CFP", ktphoto::format_config(config));
     compare("KINDS19.PLT");
-    // The lattice leaves the filled rectangle the only region of TOP.
+    // The lattice leaves the filled rectangle the only region of TOP; filled, the polygon is three pieces,
+    // cut through its cut-out and its hole.
     const std::string top = read_file("out/TOP.gbr");
     size_t regions = 0;
     for (size_t at = top.find("G36*"); at != std::string::npos; at = top.find("G36*", at + 1)) ++regions;
-    EXPECT_EQ(regions, style == 2 ? 1u : 2u);
+    EXPECT_EQ(regions, style == 2 ? 1u : 4u);
     fs::remove_all("out");
   }
 }

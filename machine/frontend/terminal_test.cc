@@ -50,17 +50,7 @@ namespace {
 
 // tmux as found on PATH; empty when it is not installed.
 const std::string& tmux_path() {
-  static const std::string found = [] {
-    const char* path = std::getenv("PATH");
-    const std::string dirs = path ? path : "";
-    for (size_t start = 0; start <= dirs.size();) {
-      const size_t end = std::min(dirs.find(':', start), dirs.size());
-      const std::string candidate = dirs.substr(start, end - start) + "/tmux";
-      if (access(candidate.c_str(), X_OK) == 0) return candidate;
-      start = end + 1;
-    }
-    return std::string();
-  }();
+  static const std::string found = find_on_path("tmux");
   return found;
 }
 

@@ -1,5 +1,5 @@
 // A grey-scale review sheet for the font tools: pixels counted with y upwards from the bottom edge, dots,
-// thick lines, two-digit hexadecimal labels, and the PNG file.
+// thick lines, two-digit hexadecimal labels, the PNG file, and the tools' one command line.
 #pragma once
 
 #include <png.h>
@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "dos/output_file.h"
@@ -79,6 +81,22 @@ inline bool write_png(const Sheet& s, const char* path) {
   const bool ok = info != nullptr && detail::write_rows(png, info, f.get(), s);
   png_destroy_write_struct(&png, &info);
   return ok && f.commit();
+}
+
+// The sheet's file name from the command line "TOOL OUT.PNG": with -h or --help the usage on standard
+// output and status 0; otherwise a usage error (a name like a switch included: ./-x) on standard error
+// and status 1. The status to end with when there is no name.
+inline std::optional<int> usage_status(int argc, char** argv, const char* usage) {
+  const std::string_view first = argc > 1 ? argv[1] : "";
+  if (argc == 2 && (first == "-h" || first == "--help")) {
+    std::fputs(usage, stdout);
+    return 0;
+  }
+  if (argc != 2 || first.starts_with("-")) {
+    std::fputs(usage, stderr);
+    return 1;
+  }
+  return std::nullopt;
 }
 
 }  // namespace review

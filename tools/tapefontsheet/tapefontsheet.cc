@@ -53,15 +53,7 @@ constexpr const char* kUsage = "usage: zavr-tapefontsheet OUT.PNG\n";
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string_view first = argc > 1 ? argv[1] : "";
-  if (argc == 2 && (first == "-h" || first == "--help")) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
-  if (argc != 2 || first.starts_with("-")) {  // a sheet named like a switch: ./-x
-    std::fputs(kUsage, stderr);
-    return 1;
-  }
+  if (const std::optional<int> status = review::usage_status(argc, argv, kUsage)) return *status;
   struct NoLog : tape::ReportLog {
     void write(std::string_view) override {}
   } log;
