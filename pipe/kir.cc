@@ -31,29 +31,16 @@ constexpr std::size_t fixed_record_size(uint16_t type) {
 }
 constexpr std::size_t kLongestFixedRecord = 16;
 
-// The offset just after the POLY_END entry of the entry list starting at `at`, or 0 when `b` ends first.
-std::size_t poly_list_end(std::span<const uint8_t> b, std::size_t at) {
-  for (; at + 4 <= b.size(); at += 4)
-    if (b[at] == (plot::kPolyEnd & 0xFF) && b[at + 1] == plot::kPolyEnd >> 8 && b[at + 2] == 0 && b[at + 3] == 0)
-      return at + 4;
-  return 0;
-}
-
 // The bytes at the front of `b` that are whole records pipe copies as they stand: fixed-size records and
 // POLY records whose entry list ends in `b`. Stops before anything else and where a record may not be
 // whole.
 std::size_t verbatim_run(std::span<const uint8_t> b) {
   std::size_t at = 0;
   while (at + kLongestFixedRecord <= b.size() && b[at + 1] == 0x80) {
-    if (const std::size_t n = plot::kFixedRecordSize80[b[at]]) {
-      at += n;
-    } else if (b[at] == (plot::kTypePoly & 0xFF)) {
-      const std::size_t end = poly_list_end(b, at + 4);  // after the type and attribute words
-      if (end == 0) break;
-      at = end;
-    } else {
-      break;
-    }
+    std::size_t n = plot::kFixedRecordSize80[b[at]];
+    if (n == 0 && b[at] == (plot::kTypePoly & 0xFF)) n = plot::whole_record_size(b.subspan(at));
+    if (n == 0) break;
+    at += n;
   }
   return at;
 }

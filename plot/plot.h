@@ -9,6 +9,8 @@
 //     unknown type word and an over-long TEXT string or POLY entry list;
 //   - check_plot / check_records: a whole file read through once to see that it does not end inside
 //     its header, its layer table or a record;
+//   - whole_record_size: the size of a record at the front of a buffer once all of it is there, for
+//     the passes that take records in bulk from ByteSource::peek;
 //   - the writer: header, layer table and records, byte for byte as laid out in the file;
 //   - builders for new records (make_line ... make_text, PolyBuilder).
 // TEXT string areas and POLY entry lists are kept raw (terminator and padding included), so a
