@@ -10,8 +10,9 @@
 //                                  POLY entry lists of every entry kind and now and then a type word 0
 //   zavr-samples --all MB FILE     every kind KTSERV holds (no type word 0), short TEXT records among them
 //   zavr-samples --random MB FILE  LINE records of pen 1 with ends at random over the field (for KTSORT)
-//   zavr-samples --grid MB FILE    LINE records of pen 1 row by row on a grid of 30-unit steps, so that
-//                                  nearly every choice of an ordering is among equally near ends
+//   zavr-samples --grid MB FILE    LINE records of pen 1 of no length on the points of a grid of 30-unit
+//                                  steps in a scattered order, so that nearly every choice of an ordering
+//                                  is among equally near points
 // The bulk forms print "RECORDS TEXTS" (the counts written) on stdout. -h or --help prints the usage;
 // a usage error ends with 2.
 #include <algorithm>
@@ -462,10 +463,11 @@ bool write_bulk(const std::string& path, long megabytes, Bulk form) {
             const int16_t x1 = field(), y1 = field(), x2 = field(), y2 = field();
             r = plot::make_line(10, x1, y1, x2, y2);
           } else {
-            // Row by row, each line a third of a step long.
-            const int gx = static_cast<int>(i % 2000) * 30 - 30000;
-            const int gy = static_cast<int>(i / 2000 % 2000) * 30 - 30000;
-            r = plot::make_line(10, w16(gx), w16(gy), w16(gx + 10), w16(gy));
+            // The points of a 2000 x 2000 grid in a scattered order, each a LINE of no length.
+            const uint64_t k = i * 1299709 % (2000 * 2000);
+            const int gx = static_cast<int>(k % 2000) * 30 - 30000;
+            const int gy = static_cast<int>(k / 2000) * 30 - 30000;
+            r = plot::make_line(10, w16(gx), w16(gy), w16(gx), w16(gy));
           }
           break;
       }
