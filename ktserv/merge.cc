@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <span>
 
 #include "dos/codepage.h"
 #include "dos/format.h"
@@ -30,13 +31,28 @@ MergeStatus refused(const plot::LoadStatus& s, const std::string& name) {
   return failed(LoadErrorText(s, name) + "\n");
 }
 
-// The records of one input after its header, each handed to `take`; the refusal of a record the merge
-// cannot take (one cut short, an unknown type word, a PEN outside 1..16), if any.
-template <class Take>
+// The records of one input after its header: the first one (which may need a PEN record in front of it)
+// through the reader, then whole records straight from the read buffer, handed to `take_run` as runs of
+// bytes as they stand; the reader takes one at a time what the buffer does not hold whole, a PEN record
+// outside 1..16, the file's end and errors, and hands each record to `take`. The refusal of a record the
+// merge cannot take (one cut short, an unknown type word, a PEN outside 1..16), if any.
+template <class Take, class TakeRun>
 std::optional<MergeStatus> read_records(plot::ByteSource& src, plot::Reader& reader, const std::string& name,
-                                        Take&& take) {
+                                        Take&& take, TakeRun&& take_run) {
   plot::Record r;
-  for (;;) {
+  for (bool first = true;; first = false) {
+    if (!first) {
+      const std::span<const uint8_t> b = src.peek(16);
+      std::size_t run = 0;
+      for (std::size_t n; (n = plot::whole_record_size(b.subspan(run))) != 0; run += n)
+        if (b[run] == (plot::kTypePen & 0xFF) && b[run + 1] == 0x80 && (b[run + 3] < 1 || b[run + 3] > plot::kPenCount))
+          break;
+      if (run != 0) {
+        take_run(b.data(), run);
+        src.skip(run);
+        continue;
+      }
+    }
     const uint64_t at = src.offset();
     const plot::ReadStatus s = reader.next(r);
     if (s.code == plot::ReadCode::End) return std::nullopt;
@@ -69,7 +85,8 @@ std::optional<MergeStatus> copy_records(const std::vector<std::string>& inputs, 
       plot::write_record(sink, r);
       first = false;
     };
-    if (std::optional<MergeStatus> e = read_records(src, reader, name, copy)) return e;
+    const auto copy_run = [&](const uint8_t* bytes, std::size_t n) { sink.write(bytes, n); };
+    if (std::optional<MergeStatus> e = read_records(src, reader, name, copy, copy_run)) return e;
   }
   return std::nullopt;
 }
@@ -105,7 +122,9 @@ MergeStatus merge_files(const std::vector<std::string>& inputs, const std::strin
       }
     }
     // Every record the copy would refuse is refused now, before the output is made.
-    if (std::optional<MergeStatus> e = read_records(src, reader, name, [](const plot::Record&) {})) return *e;
+    const auto ignore_run = [](const uint8_t*, std::size_t) {};
+    if (std::optional<MergeStatus> e = read_records(src, reader, name, [](const plot::Record&) {}, ignore_run))
+      return *e;
     merged.xmin = std::min(merged.xmin, h.xmin);
     merged.ymin = std::min(merged.ymin, h.ymin);
     merged.xmax = std::max(merged.xmax, h.xmax);

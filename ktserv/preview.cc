@@ -161,10 +161,6 @@ void Preview::record(const plot::Record& r) {
 
 void Preview::poly(const plot::Record& r) {
   canvas_.set_line_width(1);
-  // The record's entry list seen as the model's area node, for the one POLY walk (which only reads it).
-  plot::AreaNode list;
-  list.area = const_cast<uint8_t*>(r.area.data());
-  list.size = static_cast<uint32_t>(r.area.size());
   const auto word = [&](size_t at) { return static_cast<int16_t>(r.area[at] | r.area[at + 1] << 8); };
   bool open = false;
   int16_t fx = 0, fy = 0, px = 0, py = 0;  // first and previous vertex of the contour
@@ -172,7 +168,7 @@ void Preview::poly(const plot::Record& r) {
     if (open) line(px, py, fx, fy);
     open = false;
   };
-  plot::walk_poly(list, [&](plot::PolyEntry entry, size_t at) {
+  plot::walk_poly(r.area, [&](plot::PolyEntry entry, size_t at) {
     switch (entry) {
       case plot::PolyEntry::vertex: {
         const int16_t x = word(at), y = word(at + 2);

@@ -429,6 +429,10 @@ TEST_F(Program, AMergeThatCannotFinishLeavesNoOutput) {
   plot(dir_ / "L1.PLT", layers(1, 200));
   plot(dir_ / "CUT.PLT", Build().header(0, 0, 1, 1).pen(1).w({0x80A1, 1}).b);
   plot(dir_ / "PEN0.PLT", Build().header(0, 0, 1, 1).pen(1).line(1, 0, 0, 1, 1).pen(0).line(1, 0, 0, 1, 1).b);
+  // Refused in the middle of a run of whole records: a PEN record for pen 17 at offset 36, and a type word
+  // 0x80A0 after a TEXT and a FLASH.
+  plot(dir_ / "PEN17.PLT", Build().header(0, 0, 1, 1).pen(1).line(1, 0, 0, 1, 1).pen(17).line(1, 0, 0, 1, 1).b);
+  plot(dir_ / "TIP.PLT", Build().header(0, 0, 1, 1).pen(2).text(0, 0, "AB").flash(1, 0, 0).w({0x80A0, 0, 0}).b);
 
   EXPECT_EQ(ktserv({"-add", "L100.PLT", "OUT.PLT"}).status, 0);  // exactly 100 is allowed
   fs::remove(dir_ / "OUT.PLT");
@@ -445,6 +449,8 @@ TEST_F(Program, AMergeThatCannotFinishLeavesNoOutput) {
       {{"-add", "L1.PLT", "NONE.PLT", "OUT.PLT"}, "Can't open Input file [NONE.PLT]\r\n"},
       // A PEN 0 in the second input: refused before the output is made, no write meets a closed file.
       {{"-add", "L1.PLT", "PEN0.PLT", "OUT.PLT"}, "*** Error: Недопустимый номер пера [0] в файле [PEN0.PLT], смещение 36.\r\n"},
+      {{"-add", "L1.PLT", "PEN17.PLT", "OUT.PLT"},
+       "*** Error: Недопустимый номер пера [17] в файле [PEN17.PLT], смещение 36.\r\n"},
   };
   for (const Case& c : cases) {
     const frontend::RunResult r = ktserv(c.args);
@@ -452,6 +458,9 @@ TEST_F(Program, AMergeThatCannotFinishLeavesNoOutput) {
     EXPECT_EQ(log(), c.log) << c.args[1];
     EXPECT_FALSE(exists(dir_ / "OUT.PLT")) << c.args[1];
   }
+  EXPECT_EQ(ktserv({"-add", "TIP.PLT", "L1.PLT", "OUT.PLT"}).status, 1);
+  EXPECT_EQ(log().substr(0, 22), "Illegal Tip [0x80a0]\r\n");
+  EXPECT_FALSE(exists(dir_ / "OUT.PLT"));
 }
 
 TEST_F(Program, AMergeInputThatIsNoPlotStopsTheProgramAsTheLoaderDoes) {

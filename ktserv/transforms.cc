@@ -21,14 +21,15 @@ void put16(uint8_t* p, int16_t v) {
 }
 
 // Reverses the order of every run of consecutive vertices.
-void reverse_vertex_runs(AreaNode& n) {
+void reverse_vertex_runs(const AreaNode& n) {
+  uint8_t* const area = n.area();
   std::vector<std::size_t> run;
   const auto close = [&] {
     for (std::size_t a = 0, b = run.size(); a + 1 < b; ++a, --b)
-      std::swap_ranges(n.area + run[a], n.area + run[a] + 4, n.area + run[b - 1]);
+      std::swap_ranges(area + run[a], area + run[a] + 4, area + run[b - 1]);
     run.clear();
   };
-  plot::walk_poly(n, [&](plot::PolyEntry kind, std::size_t at) {
+  plot::walk_poly(n.bytes(), [&](plot::PolyEntry kind, std::size_t at) {
     if (kind == plot::PolyEntry::vertex)
       run.push_back(at);
     else
@@ -45,8 +46,8 @@ struct NoExtras {
   void rect(uint8_t*) const {}  // RECT, FREC
   void arc(uint8_t*) const {}   // ARC, CIRC
   void arcp(uint8_t*) const {}
-  void text(AreaNode&) const {}
-  void poly(AreaNode&) const {}
+  void text(const AreaNode&) const {}
+  void poly(const AreaNode&) const {}
 };
 
 // Calls f(x, y) for every point of every record (f may change them) and the extras after each record.
@@ -80,20 +81,23 @@ void for_each_point(PlotModel& m, F&& f, const Extras& extras = {}) {
       points(rec, 3);
       extras.arcp(rec);
     });
-    for (AreaNode& n : b.text) {
-      f(n.x, n.y);
+    b.text.for_each([&](const AreaNode& n) {
+      int16_t x = n.x(), y = n.y();
+      f(x, y);
+      n.set_point(x, y);
       extras.text(n);
-    }
-    for (AreaNode& n : b.poly) {
-      plot::walk_poly(n, [&](plot::PolyEntry kind, std::size_t at) {
+    });
+    b.poly.for_each([&](const AreaNode& n) {
+      uint8_t* const area = n.area();
+      plot::walk_poly(n.bytes(), [&](plot::PolyEntry kind, std::size_t at) {
         if (kind == plot::PolyEntry::mark) return;
-        int16_t x = get16(n.area + at), y = get16(n.area + at + 2);
+        int16_t x = get16(area + at), y = get16(area + at + 2);
         f(x, y);
-        put16(n.area + at, x);
-        put16(n.area + at + 2, y);
+        put16(area + at, x);
+        put16(area + at + 2, y);
       });
       extras.poly(n);
-    }
+    });
   }
 }
 
@@ -202,8 +206,9 @@ struct RotateExtras : NoExtras {
     for (std::size_t i : {4, 5})
       set_record_word(rec, i, static_cast<int16_t>(((record_word(rec, i) + 90 * q) % 360 + 360) % 360));
   }
-  void text(AreaNode& n) const {
-    n.orientation = static_cast<uint8_t>((n.orientation & ~3u) | ((n.orientation + q) & 3u));
+  void text(const AreaNode& n) const {
+    const unsigned o = n.orientation();
+    n.set_orientation(static_cast<uint8_t>((o & ~3u) | ((o + q) & 3u)));
   }
 };
 
@@ -218,11 +223,11 @@ struct ReverseExtras : NoExtras {
   void arcp(uint8_t* rec) const {
     std::swap_ranges(rec + 8, rec + 12, rec + 12);  // words 2, 3 with words 4, 5
   }
-  void text(AreaNode& n) const {
-    unsigned r = n.orientation & 3u;
+  void text(const AreaNode& n) const {
+    unsigned r = n.orientation() & 3u;
     if (about_x ? r % 2 == 0 : r % 2 == 1) r ^= 2u;
-    n.orientation = static_cast<uint8_t>(((n.orientation & ~3u) | r) ^ 4u);
-    const int j = n.justification;
+    n.set_orientation(static_cast<uint8_t>(((n.orientation() & ~3u) | r) ^ 4u));
+    const int j = n.justification();
     int v = 3;
     for (int c = 1; c <= 3; ++c) {
       if ((j - c) % 8 == 0) {
@@ -230,9 +235,9 @@ struct ReverseExtras : NoExtras {
         break;
       }
     }
-    n.justification = static_cast<uint8_t>(8 * ((j - v) / 8) + v);
+    n.set_justification(static_cast<uint8_t>(8 * ((j - v) / 8) + v));
   }
-  void poly(AreaNode& n) const { reverse_vertex_runs(n); }
+  void poly(const AreaNode& n) const { reverse_vertex_runs(n); }
 };
 
 }  // namespace

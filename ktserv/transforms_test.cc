@@ -149,7 +149,7 @@ TEST(Rotate, TextOrientationKeepsTheMirrorAndTheUpperBits) {
     PlotModel m;
     load(Build().header(0, 0, 0, 0).pen(1).w({0x80A2, 0, 0, 0}).by({c.before}).w({10}).by({34, 0, 0, 0, 0}).b, m);
     ASSERT_FALSE(rotate_plot(m, c.q));
-    EXPECT_EQ(m.pen(1).text[0].orientation, c.after) << c.q << " " << c.before;
+    EXPECT_EQ(m.pen(1).text[0].orientation(), c.after) << c.q << " " << c.before;
   }
 }
 
@@ -208,7 +208,7 @@ TEST(Reverse, RewritesTheJustificationAsEightHPlusV) {
     PlotModel m;
     load(Build().header(0, 0, 0, 0).pen(1).w({0x80A2, 0, 0, 0}).by({0}).w({10}).by({c.before, 0, 0, 0, 0}).b, m);
     ASSERT_FALSE(reverse_plot(m, 'Y'));
-    EXPECT_EQ(m.pen(1).text[0].justification, c.after) << c.before;
+    EXPECT_EQ(m.pen(1).text[0].justification(), c.after) << c.before;
   }
 }
 

@@ -1,6 +1,7 @@
 #include "ktsort/pass.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <utility>
@@ -174,30 +175,51 @@ Error count_pass(plot::ByteSource& in, const PlotHead& head, uint64_t limit, Cou
   });
 }
 
+void PenRecords::reserve(std::size_t records) {
+  bytes.reserve(records * (2 + plot::fixed_payload_size(plot::Kind::Line)));
+  starts.reserve(records);
+  table.reserve(records);
+}
+
 Error store_pass(plot::ByteSource& in, const PlotHead& head, int pen, PenRecords& out) {
   try {
-    return read_records(in, head, nullptr, [&](int p, const plot::Record& r, const Primitive& t) -> Error {
-      if (p != pen) return std::nullopt;
-      out.records.push_back(r);
-      out.table.push_back(t);
-      return std::nullopt;
-    });
+    Error e;
+    {
+      plot::ByteSink sink(out.bytes);
+      uint64_t at = out.bytes.size();
+      e = read_records(in, head, nullptr, [&](int p, const plot::Record& r, const Primitive& t) -> Error {
+        if (p != pen) return std::nullopt;
+        if (at / 4 > std::numeric_limits<uint32_t>::max()) throw std::bad_alloc();
+        out.starts.push_back(static_cast<uint32_t>(at / 4));
+        out.table.push_back(t);
+        plot::write_record(sink, r);  // as it stood in the file
+        at += plot::record_size(r);
+        return std::nullopt;
+      });
+    }
+    return e;
   } catch (const std::bad_alloc&) {
     return out_of_memory(pen);
   }
 }
 
 void write_pen(plot::ByteSink& out, int pen, PenRecords& pr, const Ordering& order) {
-  out.put_word(plot::kTypePen);
-  out.put(0);
-  out.put(static_cast<uint8_t>(pen));
+  const uint8_t pen_record[4] = {plot::kTypePen & 0xFF, plot::kTypePen >> 8, 0, static_cast<uint8_t>(pen)};
+  out.write(pen_record, sizeof pen_record);
   for (const uint64_t slot : order.visit_order) {
-    plot::Record& r = pr.records[slot];
-    if (order.reversed[slot] && r.kind == plot::Kind::Line) {  // the ends' X and Y trade places
-      std::swap(r.words[0], r.words[2]);
-      std::swap(r.words[1], r.words[3]);
+    const std::size_t start = std::size_t{pr.starts[slot]} * 4;
+    const uint8_t* rec = pr.bytes.data() + start;
+    const std::size_t size = (slot + 1 < pr.starts.size() ? std::size_t{pr.starts[slot + 1]} * 4 : pr.bytes.size()) - start;
+    const auto kind = plot::kind_of(static_cast<uint16_t>(rec[0] | rec[1] << 8));
+    if (order.reversed[slot] && kind == plot::Kind::Line) {  // the ends' X and Y trade places
+      uint8_t line[12];
+      std::memcpy(line, rec, 4);
+      std::memcpy(line + 4, rec + 8, 4);
+      std::memcpy(line + 8, rec + 4, 4);
+      out.write(line, sizeof line);
+    } else {
+      out.write(rec, size);
     }
-    plot::write_record(out, r);
   }
 }
 

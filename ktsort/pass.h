@@ -57,10 +57,17 @@ struct Counting {
 Counting start_counting(const PlotHead& head);
 Error count_pass(plot::ByteSource& in, const PlotHead& head, uint64_t limit, Counting& c);
 
-// One pen's records in file order, with their travel points.
+// One pen's records in file order, back to back as in the file, with their travel points.
 struct PenRecords {
-  std::vector<plot::Record> records;
+  std::vector<uint8_t> bytes;
+  // Where each record begins in `bytes`, in 4-byte units: every record a pass stores is whole 4-byte
+  // groups, so that 32 bits reach 16 GiB (storing more fails as memory running out).
+  std::vector<uint32_t> starts;
   std::vector<Primitive> table;
+
+  std::size_t size() const { return table.size(); }
+  // Room for `records` records of a LINE's size, so that storing a pen counted before copies nothing.
+  void reserve(std::size_t records);
 };
 Error store_pass(plot::ByteSource& in, const PlotHead& head, int pen, PenRecords& out);
 

@@ -48,8 +48,8 @@ std::string stored_and_written(const std::string& file, int pen, const Ordering*
   PenRecords pr;
   EXPECT_EQ(store_pass(in, head, pen, pr), std::nullopt);
   Ordering identity;
-  for (std::size_t k = 0; k < pr.records.size(); ++k) identity.visit_order.push_back(k);
-  identity.reversed.assign(pr.records.size(), 0);
+  for (std::size_t k = 0; k < pr.size(); ++k) identity.visit_order.push_back(k);
+  identity.reversed.assign(pr.size(), 0);
   std::vector<uint8_t> bytes;
   {
     plot::ByteSink sink(bytes);

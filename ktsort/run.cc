@@ -142,6 +142,7 @@ class Session {
       return format("Can't open [%s]\n", input_shown().c_str());
     PenStats& stats = counting_.stats[static_cast<std::size_t>(pen)];
     PenRecords records;
+    records.reserve(stats.primitive_count);
     {
       plot::ByteSource src(in.get());
       if (Error e = store_pass(src, head_, pen, records)) return e;

@@ -119,8 +119,8 @@ class TravelIndex {
       cold_[start].to = table[r].end, cold_[start].record = static_cast<Id>(r);
       if (end == kNone) continue;
       cold_[end].to = table[r].start, cold_[end].record = static_cast<Id>(r);
-      cold_[start].twin = end, cold_[start].twin_leaf = leaf_id_[end / kLeafSize];
-      cold_[end].twin = start, cold_[end].twin_leaf = leaf_id_[start / kLeafSize];
+      cold_[start].twin = end;
+      cold_[end].twin = start;
     }
   }
 
@@ -232,7 +232,7 @@ class TravelIndex {
   // at, where the next search can start, or 0 (the root).
   std::size_t remove(const Choice& c) {
     const Id twin = cold_[c.slot].twin;
-    std::size_t leaf = cold_[c.slot].twin_leaf;
+    const std::size_t leaf = twin == kNone ? 0 : leaf_id_[twin / kLeafSize];
     if (twin != kNone) {
       // The next search starts there and goes up from it: fetch what it is likely to need now, all at
       // once, instead of one line after the other.
@@ -282,12 +282,12 @@ class TravelIndex {
     Id rank[kLeafSize];
   };
   // What only the chosen point needs: where a drawing from it ends (the record's other end), its record,
-  // and the slot (block × kLeafSize + place) of the record's other point, if it has one.
+  // and the slot (block × kLeafSize + place) of the record's other point, if it has one (whose leaf
+  // leaf_id_ knows).
   struct Cold {
     Point to;
     Id record = kNone;
     Id twin = kNone;
-    Id twin_leaf = 0;  // the leaf of the other point, in the tree's numbering
   };
 
   // The part of the plane a node or leaf was built over, bounds included: the whole field at the root,
@@ -490,11 +490,12 @@ class TravelIndex {
 template <Measure M, typename Id>
 Ordering order(std::span<const Primitive> table, bool reverses, Point corner, PenStats& s, const Progress& progress) {
   const std::size_t n = table.size();
+  TravelIndex<Id> index(table, reverses);  // the index keeps every unplaced record's position
+  // Made after the index, whose building needs room for a while that the ordering can have then.
   Ordering o;
   o.visit_order.resize(n);
   o.reversed.assign(n, 0);
   for (std::size_t k = 0; k < n; ++k) o.visit_order[k] = k;
-  TravelIndex<Id> index(table, reverses);  // the index keeps every unplaced record's position
   s.last = corner;
   s.placed_count = 0;
   std::size_t start = 0;  // a leaf whose region holds the travel position, or the root

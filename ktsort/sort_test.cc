@@ -216,9 +216,18 @@ std::vector<Primitive> tie_prone_pen(std::mt19937& rng, std::size_t n, int style
 // The pen written as LINEs and FLASHes in the given order.
 std::vector<uint8_t> written(const std::vector<Primitive>& table, const Ordering& order) {
   PenRecords pr;
-  for (const Primitive& p : table)
-    pr.records.push_back(p.line ? plot::make_line(5, p.start.x, p.start.y, p.end.x, p.end.y)
-                                : plot::make_flash(3, p.start.x, p.start.y));
+  {
+    plot::ByteSink sink(pr.bytes);
+    std::size_t at = 0;
+    for (const Primitive& p : table) {
+      const plot::Record r = p.line ? plot::make_line(5, p.start.x, p.start.y, p.end.x, p.end.y)
+                                    : plot::make_flash(3, p.start.x, p.start.y);
+      pr.starts.push_back(static_cast<uint32_t>(at / 4));
+      pr.table.push_back(p);
+      plot::write_record(sink, r);
+      at += plot::record_size(r);
+    }
+  }
   std::vector<uint8_t> bytes;
   {
     plot::ByteSink sink(bytes);

@@ -1,6 +1,7 @@
 #include "pipe/kir.h"
 
 #include <array>
+#include <bit>
 #include <cstdio>
 
 #include "dos/codepage.h"
@@ -23,23 +24,26 @@ constexpr uint16_t kNoStrokeY = 0x7FF9;
 
 uint16_t low16(int v) { return static_cast<uint16_t>(v); }
 
-// Type word and payload of the records pipe copies as they stand; 0 for TEXT, POLY, the empty
-// words and unknown words. Every such type word is 0x80xx.
-constexpr std::size_t sized_by_kind(uint16_t type) {
-  const auto kind = plot::kind_of(type);
-  if (!kind || *kind == plot::Kind::Text || *kind == plot::Kind::Poly || *kind == plot::Kind::Empty)
-    return 0;
-  return 2 + plot::fixed_payload_size(*kind);
-}
-constexpr auto kFixedSize80 = [] {
-  std::array<uint8_t, 256> t{};
-  for (unsigned lo = 0; lo < 256; ++lo) t[lo] = static_cast<uint8_t>(sized_by_kind(static_cast<uint16_t>(0x8000 | lo)));
-  return t;
-}();
+// Type word and payload of the records pipe copies as they stand; 0 for TEXT, POLY, the empty words and
+// unknown words. Every such type word is 0x80xx.
 constexpr std::size_t fixed_record_size(uint16_t type) {
-  return type >> 8 == 0x80 ? kFixedSize80[type & 0xFF] : 0;
+  return type >> 8 == 0x80 ? plot::kFixedRecordSize80[type & 0xFF] : 0;
 }
 constexpr std::size_t kLongestFixedRecord = 16;
+
+// The bytes at the front of `b` that are whole records pipe copies as they stand: fixed-size records and
+// POLY records whose entry list ends in `b`. Stops before anything else and where a record may not be
+// whole.
+std::size_t verbatim_run(std::span<const uint8_t> b) {
+  std::size_t at = 0;
+  while (at + kLongestFixedRecord <= b.size() && b[at + 1] == 0x80) {
+    std::size_t n = plot::kFixedRecordSize80[b[at]];
+    if (n == 0 && b[at] == (plot::kTypePoly & 0xFF)) n = plot::whole_record_size(b.subspan(at));
+    if (n == 0) break;
+    at += n;
+  }
+  return at;
+}
 
 class Converter {
  public:
@@ -65,13 +69,10 @@ class Converter {
       return cut({plot::ReadCode::ShortLayerTable, *entry, 0, 0});
 
     for (;;) {
-      // Runs of whole fixed records in the buffer are copied in one go (type word 0 ends a run:
-      // it is dropped); the rest goes record by record.
+      // What the buffer holds of records copied as they stand goes out in one piece; the rest (type word 0,
+      // TEXT, the file's end and errors) record by record.
       const std::span<const uint8_t> ahead = in_.peek(kLongestFixedRecord);
-      std::size_t run = 0;
-      for (std::size_t n; run + kLongestFixedRecord <= ahead.size(); run += n)
-        if (ahead[run + 1] != 0x80 || (n = kFixedSize80[ahead[run]]) == 0) break;
-      if (run != 0) {
+      if (const std::size_t run = verbatim_run(ahead)) {
         out_.write(ahead.data(), run);
         in_.skip(run);
         continue;
@@ -220,19 +221,28 @@ class Converter {
     write_stroke(s.from.x, s.from.y, s.to.x, s.to.y);
   }
 
-  // A stroke record (LINE) for the first two strokes of a run, a continuation for further ones.
+  // A stroke record (LINE) for the first two strokes of a run, a continuation for further ones. The
+  // words are put together in registers and stored whole: bytes stored one by one and read back as one
+  // word would stall every stroke.
   void write_stroke(int x1, int y1, int x2, int y2) {
     if (stroke_chain_ <= 1) {
-      put_word(plot::kTypeLine);
-      out_.put(0);
-      out_.put(static_cast<uint8_t>(stroke_width_ & 0xFF));
+      const uint32_t head = le(uint32_t{plot::kTypeLine} | static_cast<uint32_t>(stroke_width_ & 0xFF) << 24);
+      out_.write(reinterpret_cast<const uint8_t*>(&head), sizeof head);
     }
-    put_word(x1);
-    put_word(y1);
-    put_word(x2);
-    put_word(y2);
+    const uint64_t ends = le(uint64_t{low16(x1)} | uint64_t{low16(y1)} << 16 | uint64_t{low16(x2)} << 32 |
+                             uint64_t{low16(y2)} << 48);
+    out_.write(reinterpret_cast<const uint8_t*>(&ends), sizeof ends);
     last_x_ = low16(x2);
     last_y_ = low16(y2);
+  }
+  // A value in the file's byte order, low byte first.
+  static uint32_t le(uint32_t v) {
+    if constexpr (std::endian::native == std::endian::big) return __builtin_bswap32(v);
+    return v;
+  }
+  static uint64_t le(uint64_t v) {
+    if constexpr (std::endian::native == std::endian::big) return __builtin_bswap64(v);
+    return v;
   }
 
   plot::ByteSource& in_;

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 
 namespace plot {
@@ -95,31 +96,36 @@ const ToolList* Tools::list(Kind kind) const {
   return i < 0 ? nullptr : &lists[static_cast<std::size_t>(i)];
 }
 
-// ---- Area pool --------------------------------------------------------------------------------------
+// ---- TEXT and POLY lists ---------------------------------------------------------------------------
 
-namespace {
-constexpr std::size_t kAreaBlock = 64 * 1024;
-}
-
-uint8_t* AreaPool::allocate(std::size_t n) {
-  if (n > left_) {
-    // An area bigger than a block gets a block of its own, so no block wastes more than a small area.
-    const std::size_t size = std::max(n, kAreaBlock);
-    blocks_.push_back(std::make_unique<uint8_t[]>(size));
-    next_ = blocks_.back().get();
-    left_ = size;
+void AreaList::append(const uint8_t* head, std::size_t head_size, const uint8_t* area, std::size_t area_size) {
+  const std::size_t n = head_size + area_size;
+  if (blocks_.empty() || blocks_.back().capacity - blocks_.back().used < n) {
+    // Blocks double from 4 KiB up to 1 MiB, as NodeList's; a record longer than that gets a block of its own.
+    const std::size_t size =
+        std::max(n, blocks_.empty() ? std::size_t{4096} : std::min<std::size_t>(2 * blocks_.back().capacity, 1 << 20));
+    blocks_.push_back(Block{std::make_unique_for_overwrite<uint8_t[]>(size), 0, size});
   }
-  uint8_t* p = next_;
-  next_ += n;
-  left_ -= n;
-  return p;
+  Block& b = blocks_.back();
+  std::memcpy(b.bytes.get() + b.used, head, head_size);
+  std::memcpy(b.bytes.get() + b.used + head_size, area, area_size);
+  b.used += n;
+  ++count_;
 }
 
-void AreaPool::clear() {
+AreaNode AreaList::operator[](std::size_t i) const {
+  std::optional<AreaNode> found;
+  for_each([&](const AreaNode& n) {
+    if (!found && i-- == 0) found = n;
+  });
+  if (!found) throw std::out_of_range("AreaList");
+  return *found;
+}
+
+void AreaList::clear() {
   blocks_.clear();
   blocks_.shrink_to_fit();
-  left_ = 0;
-  next_ = nullptr;
+  count_ = 0;
 }
 
 // ---- Loading ----------------------------------------------------------------------------------------
@@ -199,6 +205,48 @@ template <std::size_t Size, std::size_t Points>
   }
 }
 
+// The fixed part of a TEXT or POLY record in the file's form, type word included; its size.
+std::size_t area_head(const Record& r, uint8_t* p) {
+  const auto put = [](uint8_t* at, uint16_t w) {
+    at[0] = static_cast<uint8_t>(w & 0xFF);
+    at[1] = static_cast<uint8_t>(w >> 8);
+  };
+  put(p, r.type);
+  put(p + 2, r.attribute);
+  if (r.kind != Kind::Text) return 2 + fixed_payload_size(Kind::Poly);
+  put(p + 4, static_cast<uint16_t>(r.x));
+  put(p + 6, static_cast<uint16_t>(r.y));
+  p[8] = r.orientation;
+  put(p + 9, static_cast<uint16_t>(r.height));
+  p[11] = r.justification;
+  return 2 + fixed_payload_size(Kind::Text);
+}
+
+// Files a TEXT or POLY record of a pen, given as its fixed part (type word included) and its area: a copy
+// into the pen's list, its points (the TEXT reference point, the POLY vertices and circle centres) into
+// the box.
+void file_area(PlotModel& model, std::size_t p, const uint8_t* head, std::size_t head_size, const uint8_t* area,
+               std::size_t area_size, Box& box) {
+  const auto add = [&box](int x, int y) {
+    box.xmin = std::min(box.xmin, x);
+    box.xmax = std::max(box.xmax, x);
+    box.ymin = std::min(box.ymin, y);
+    box.ymax = std::max(box.ymax, y);
+  };
+  const auto word = [](const uint8_t* w) { return static_cast<int16_t>(w[0] | w[1] << 8); };
+  if (head[0] == (kTypeText & 0xFF)) {
+    add(word(head + 4), word(head + 6));
+    model.pens[p].text.append(head, head_size, area, area_size);
+    ++model.tools[p].text;
+  } else {
+    walk_poly({area, area_size}, [&](PolyEntry e, std::size_t i) {
+      if (e != PolyEntry::mark) add(word(area + i), word(area + i + 2));
+    });
+    model.pens[p].poly.append(head, head_size, area, area_size);
+    ++model.tools[p].poly;
+  }
+}
+
 }  // namespace
 
 LoadStatus load_status(const ReadStatus& r) {
@@ -246,25 +294,41 @@ LoadStatus LoadPlot(ByteSource& src, PlotModel& model) {
   const auto scan = [&]() -> LoadStatus {
     Record r;
     for (;;) {
-      // Fixed-size records straight from the buffer, as many as it holds whole; the reader takes TEXT, POLY,
-      // the file's end and errors.
+      // Whole records straight from the buffer, as many as it holds; the reader takes what the buffer does
+      // not hold whole, the file's end and errors.
       const std::span<const uint8_t> b = src.peek(16);
       const uint8_t* rec = b.data();
       const uint8_t* const end = rec + b.size();
-      Tools& tools = model.tools[static_cast<std::size_t>(pen - 1)];
-      auto& counts = uses[static_cast<std::size_t>(pen - 1)];
+      Tools* tools = &model.tools[static_cast<std::size_t>(pen - 1)];
+      auto* counts = &uses[static_cast<std::size_t>(pen - 1)];
       Box box{model.points.xmin, model.points.ymin, model.points.xmax, model.points.ymax};
       while (end - rec >= 2 && rec[1] == 0x80) {
         const Filing& f = kFiling[rec[0]];
-        if (f.size == 0 || end - rec < f.size) break;
+        if (f.size == 0) {  // TEXT or POLY, when the buffer holds all of it
+          if (rec[0] != (kTypeText & 0xFF) && rec[0] != (kTypePoly & 0xFF)) break;
+          const std::size_t n = whole_record_size({rec, end});
+          if (n == 0) break;
+          const std::size_t head = 2 + fixed_payload_size(rec[0] == (kTypeText & 0xFF) ? Kind::Text : Kind::Poly);
+          Box taken = box;  // a copy whose address is taken, so that `box` stays in registers
+          file_area(model, static_cast<std::size_t>(pen - 1), rec, head, rec + head, n - head, taken);
+          box = taken;
+          rec += n;
+          continue;
+        }
+        if (end - rec < f.size) break;
         if (f.slot == kPenSlot) {
           if (!valid_pen(rec[3])) {
             LoadStatus s{LoadCode::BadPen, src.offset() + static_cast<uint64_t>(rec - b.data()),
                          static_cast<uint16_t>(rec[0] | rec[1] << 8)};
             s.pen = rec[3];
+            model.points = box.points();
             return s;
           }
-          if (rec[3] != pen) break;  // the next round takes the new pen's tables
+          if (rec[3] != pen) {
+            select_pen(rec[3]);
+            tools = &model.tools[static_cast<std::size_t>(pen - 1)];
+            counts = &uses[static_cast<std::size_t>(pen - 1)];
+          }
         } else {
           switch (f.slot) {  // sizes and point counts as constants
             case 0: take<12, 2>(*lists[0], rec, box); break;
@@ -276,9 +340,9 @@ LoadStatus LoadPlot(ByteSource& src, PlotModel& model) {
           }
           if (f.slot < 6) {
             const uint8_t value = f.slot == 1 ? rec[2] : rec[3];
-            if (counts[f.slot][value]++ == 0) tools.lists[f.slot].entries.push_back(ToolEntry{0, value, -1});
+            if ((*counts)[f.slot][value]++ == 0) tools->lists[f.slot].entries.push_back(ToolEntry{0, value, -1});
           } else {
-            ++tools.frec;
+            ++tools->frec;
           }
         }
         rec += f.size;
@@ -289,40 +353,14 @@ LoadStatus LoadPlot(ByteSource& src, PlotModel& model) {
         continue;
       }
       const uint64_t at = src.offset();
-      if (b.size() >= 4 && (b[0] | b[1] << 8) == kTypePen) {
-        select_pen(b[3]);  // checked above
-        src.skip(4);
-        continue;
-      }
       const ReadStatus rs = reader.next(r);
       if (rs.code == ReadCode::End) return {};
       if (!rs.ok()) return load_status(rs);
       if (r.kind != Kind::Text && r.kind != Kind::Poly) return LoadStatus{LoadCode::UnknownType, at, r.type};
-      const std::size_t p = static_cast<std::size_t>(pen - 1);
-      AreaNode n;
-      n.type = r.type;
-      n.attribute = r.attribute;
-      n.x = r.x;
-      n.y = r.y;
-      n.height = r.height;
-      n.orientation = r.orientation;
-      n.justification = r.justification;
-      n.size = static_cast<uint32_t>(r.area.size());
-      n.area = model.areas.allocate(r.area.size());
-      std::memcpy(n.area, r.area.data(), r.area.size());
-      if (r.kind == Kind::Text) {
-        model.points.add(n.x, n.y);
-        model.pens[p].text.push_back(n);
-        ++model.tools[p].text;
-      } else {
-        walk_poly(n, [&](PolyEntry e, std::size_t i) {
-          if (e != PolyEntry::mark)
-            model.points.add(static_cast<int16_t>(n.area[i] | n.area[i + 1] << 8),
-                             static_cast<int16_t>(n.area[i + 2] | n.area[i + 3] << 8));
-        });
-        model.pens[p].poly.push_back(n);
-        ++model.tools[p].poly;
-      }
+      uint8_t head[2 + fixed_payload_size(Kind::Text)];
+      const std::size_t head_size = area_head(r, head);
+      file_area(model, static_cast<std::size_t>(pen - 1), head, head_size, r.area.data(), r.area.size(), box);
+      model.points = box.points();
     }
   };
   const LoadStatus status = scan();
@@ -353,15 +391,17 @@ Record to_record(const uint8_t* rec, std::size_t size, int pen) {
 
 Record to_record(const AreaNode& n, int pen) {
   Record r;
-  r.type = n.type;
-  r.kind = kind_of(n.type).value_or(Kind::Empty);
-  r.attribute = n.attribute;
-  r.x = n.x;
-  r.y = n.y;
-  r.height = n.height;
-  r.orientation = n.orientation;
-  r.justification = n.justification;
-  r.area.assign(n.area, n.area + n.size);
+  r.type = n.type();
+  r.kind = kind_of(r.type).value_or(Kind::Empty);
+  r.attribute = n.attribute();
+  if (r.kind == Kind::Text) {
+    r.x = n.x();
+    r.y = n.y();
+    r.height = n.height();
+    r.orientation = n.orientation();
+    r.justification = n.justification();
+  }
+  r.area.assign(n.area(), n.area() + n.size);
   r.pen = pen;
   return r;
 }
@@ -396,11 +436,17 @@ bool WritePlot(const PlotModel& model, ByteSink& out, bool replace_extents, Plot
           if (observer) observer->record(to_record(rec, size, pen));
         });
       } else {
-        for (const AreaNode& n : k == Kind::Text ? b.text : b.poly) {
+        // Loaded records are whole: without an observer the list goes out block by block.
+        const AreaList& areas = k == Kind::Text ? b.text : b.poly;
+        if (!observer) {
+          areas.for_each_block([&](const uint8_t* first, std::size_t bytes) { out.write(first, bytes); });
+          continue;
+        }
+        areas.for_each([&](const AreaNode& n) {
           const Record r = to_record(n, pen);
           ok = write_record(out, r) && ok;
-          if (observer) observer->record(r);
-        }
+          observer->record(r);
+        });
       }
     }
   }
@@ -412,12 +458,9 @@ void FreePlot(PlotModel& model) {
   for (PenBlock& b : model.pens) {
     for (Kind k : kNodeKinds) b.nodes(k)->clear();
     b.text.clear();
-    b.text.shrink_to_fit();
     b.poly.clear();
-    b.poly.shrink_to_fit();
   }
   for (Tools& t : model.tools) t = Tools{};
-  model.areas.clear();
   model.layers.clear();
   model.header_block.clear();
   model.header = PltHeader{};

@@ -14,8 +14,7 @@
 // Nothing has a fixed capacity: Tools lists, TEXT string areas, POLY entry lists and the layer table grow as
 // the file needs. A record read from a file is always written back, whatever its reserved bytes hold;
 // only Node::deleted (set by the tool editor) leaves one out.
-// Memory: a fixed-size record takes its size in the file, a TEXT or POLY record 24 bytes plus its area in a
-// block pool.
+// Memory: every record but PEN takes its size in the file.
 #pragma once
 
 #include <array>
@@ -24,7 +23,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <memory>
 #include <span>
 #include <vector>
@@ -141,18 +139,77 @@ class NodeList {
   std::size_t deleted_ = 0;
 };
 
-// TEXT and POLY: the fixed fields and the raw area (TEXT string area / POLY entry list with POLY_END),
-// which lives in the model's area pool.
+// A TEXT or POLY record as the model holds it, in the file's form: the type word and the fixed fields
+// (TEXT: attribute, x, y, orientation, height, justification; POLY: attribute), then the area (TEXT string
+// area / POLY entry list with POLY_END). A view: what it changes, it changes in the list.
 struct AreaNode {
-  uint16_t type = 0;
-  uint16_t attribute = 0;
-  int16_t x = 0, y = 0;  // TEXT
-  int16_t height = 0;    // TEXT
-  uint8_t orientation = 0, justification = 0;  // TEXT
-  uint32_t size = 0;         // area bytes
-  uint8_t* area = nullptr;   // `size` bytes in PlotModel::areas
+  uint8_t* rec = nullptr;  // the record's first byte
+  uint32_t size = 0;       // area bytes
 
-  std::span<uint8_t> bytes() const { return {area, size}; }
+  uint16_t type() const { return word(0); }
+  uint16_t attribute() const { return word(2); }
+  int16_t x() const { return static_cast<int16_t>(word(4)); }  // TEXT
+  int16_t y() const { return static_cast<int16_t>(word(6)); }
+  uint8_t orientation() const { return rec[8]; }
+  int16_t height() const { return static_cast<int16_t>(word(9)); }
+  uint8_t justification() const { return rec[11]; }
+  void set_point(int16_t px, int16_t py) const {
+    set_word(4, static_cast<uint16_t>(px));
+    set_word(6, static_cast<uint16_t>(py));
+  }
+  void set_orientation(uint8_t o) const { rec[8] = o; }
+  void set_justification(uint8_t j) const { rec[11] = j; }
+  // Bytes before the area: 12 for TEXT, 4 for POLY.
+  uint32_t head() const { return type() == kTypeText ? 12 : 4; }
+  uint8_t* area() const { return rec + head(); }
+  std::span<uint8_t> bytes() const { return {area(), size}; }
+
+ private:
+  uint16_t word(std::size_t at) const { return static_cast<uint16_t>(rec[at] | rec[at + 1] << 8); }
+  void set_word(std::size_t at, uint16_t w) const {
+    rec[at] = static_cast<uint8_t>(w & 0xFF);
+    rec[at + 1] = static_cast<uint8_t>(w >> 8);
+  }
+};
+
+// The TEXT or POLY records of one pen in file order, back to back in the file's form in blocks that never
+// move, so that they take their size in the file and are written in a few large writes. A record's end is
+// found from its bytes (the group with the first NUL, the first POLY_END entry), which no transform changes:
+// every point it writes lies in the field, where no POLY_END word is.
+class AreaList {
+ public:
+  std::size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  // Appends a record given as its fixed part and its area.
+  void append(const uint8_t* head, std::size_t head_size, const uint8_t* area, std::size_t area_size);
+  // f(AreaNode) for each record in file order.
+  template <class F>
+  void for_each(F&& f) const {
+    for (const Block& b : blocks_) {
+      for (uint8_t *p = b.bytes.get(), *end = p + b.used; p != end;) {
+        const std::size_t n = whole_record_size({p, end});
+        const AreaNode node{p, static_cast<uint32_t>(n - (p[0] == (kTypeText & 0xFF) ? 12 : 4))};
+        f(node);
+        p += n;
+      }
+    }
+  }
+  // f(first, bytes) for each block in order.
+  template <class F>
+  void for_each_block(F&& f) const {
+    for (const Block& b : blocks_) f(static_cast<const uint8_t*>(b.bytes.get()), b.used);
+  }
+  // The i-th record (linear in the number of records).
+  AreaNode operator[](std::size_t i) const;
+  void clear();
+
+ private:
+  struct Block {
+    std::unique_ptr<uint8_t[]> bytes;
+    std::size_t used = 0, capacity = 0;
+  };
+  std::vector<Block> blocks_;
+  std::size_t count_ = 0;
 };
 
 // The entries of a POLY entry list before POLY_END: f(kind, byte offset) for each. The two entries of a
@@ -160,14 +217,14 @@ struct AreaNode {
 // (radius and reserved word) is skipped; an item cut off by POLY_END is left alone.
 enum class PolyEntry { vertex, centre, mark };
 template <class F>
-void walk_poly(const AreaNode& n, F&& f) {
-  const std::size_t count = n.size / 4;
+void walk_poly(std::span<const uint8_t> list, F&& f) {
+  const std::size_t count = list.size() / 4;
   const auto is_end = [&](std::size_t i) {
-    const uint8_t* e = n.area + 4 * i;
+    const uint8_t* e = list.data() + 4 * i;
     return (e[0] | e[1] << 8) == kPolyEnd && e[2] == 0 && e[3] == 0;
   };
   for (std::size_t i = 0; i < count; ++i) {
-    const uint8_t* e = n.area + 4 * i;
+    const uint8_t* e = list.data() + 4 * i;
     const uint16_t first = static_cast<uint16_t>(e[0] | e[1] << 8);
     if (is_end(i)) return;
     if (first == kCircleMark) {
@@ -211,7 +268,7 @@ inline uint8_t& tool_byte(Kind kind, uint8_t* rec) { return kind == Kind::Flash 
 
 struct PenBlock {
   NodeList line{12}, frec{12}, rect{12}, arc{16}, arcp{16}, circ{16}, flash{8};  // sizes in the file
-  std::deque<AreaNode> text, poly;
+  AreaList text, poly;
 
   // The list of a Node kind (LINE ... FREC); nullptr for TEXT, POLY, PEN and EMPTY.
   NodeList* nodes(Kind kind);
@@ -244,21 +301,9 @@ struct Tools {
 
 // ---- The model --------------------------------------------------------------------------------------
 
-// Stable storage for TEXT and POLY areas: blocks that never move.
-class AreaPool {
- public:
-  uint8_t* allocate(std::size_t n);
-  void clear();
-
- private:
-  std::vector<std::unique_ptr<uint8_t[]>> blocks_;
-  std::size_t left_ = 0;  // free bytes at the end of the last block
-  uint8_t* next_ = nullptr;
-};
-
 struct PlotModel {
   PlotModel() = default;
-  PlotModel(const PlotModel&) = delete;  // areas point into this model's pool
+  PlotModel(const PlotModel&) = delete;  // one owner of the record blocks
   PlotModel& operator=(const PlotModel&) = delete;
 
   PltHeader header;                   // as read
@@ -271,7 +316,6 @@ struct PlotModel {
   PointBox points;
   std::array<PenBlock, kPenCount> pens;
   std::array<Tools, kPenCount> tools;
-  AreaPool areas;
   bool loaded = false;  // LoadPlot succeeded and FreePlot has not run since
 
   PenBlock& pen(int number) { return pens.at(static_cast<std::size_t>(number - 1)); }

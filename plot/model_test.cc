@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <string>
+
 
 namespace plot {
 namespace {
@@ -170,6 +175,76 @@ TEST(PlotModel, LongInterleavedListsKeepFileOrderAndDeletionsAcrossTheirStorageB
     if (i != 0 && i != 200 && i != 299) expected.line(i % 3 + 1, i, 0, i, 1);
   for (int i = 1; i < 300; i += 2) expected.flash(4, 0, i);
   EXPECT_EQ(written(m), expected.b);
+}
+
+// A plot of every kind larger than the read buffer, so that TEXT, POLY and fixed records lie across its end:
+// loaded from a file it gives what the same bytes give from memory, which is its records grouped by pen in
+// the write order of the kinds, each list in file order.
+TEST(PlotModel, RecordsAcrossTheReadBuffersEndLoadAsFromMemory) {
+  const std::array<Kind, 9> order = kWriteOrder;
+  std::array<std::array<Bytes, 9>, kPenCount> grouped{};
+  Bytes file, one;
+  {
+    ByteSink sink(file), one_sink(one);
+    PltHeader h;
+    h.xmin = -20000, h.ymin = -20000, h.xmax = 20000, h.ymax = 20000;
+    const std::vector<PltLayer> layers = {PltLayer::make("TOP", 1, 1)};
+    h.layer_count = 1;
+    write_header(sink, h, layers);
+    int pen = 1;
+    for (int i = 0; i < 100000; ++i) {  // 1.6 MB
+      const auto c = static_cast<int16_t>(i % 20000 - 10000);
+      Record r;
+      switch (i % 9) {
+        case 0:
+          pen = i / 9 % kPenCount + 1;
+          r = make_pen(static_cast<uint8_t>(pen));
+          break;
+        case 1: r = make_line(static_cast<uint8_t>(i % 5), c, 0, 0, c); break;
+        case 2: r = make_flash(static_cast<uint8_t>(i % 3), c, c); break;
+        case 3: r = make_arc(1, c, 0, 10, 0, 90); break;
+        case 4: r = make_arcp(1, 0, c, c, 0, 1, 1); break;
+        case 5: r = make_text(std::string(static_cast<std::size_t>(i % 11), 'A'), c, 1, 0, 40, 34); break;
+        case 6: r = PolyBuilder().vertex(c, 0).vertex(0, c).circle(c, c, 5).finish(); break;
+        case 7: r = make_rect(2, 0, 0, c, c); break;
+        default: r = make_frec(c, 0, 0, c); break;
+      }
+      ASSERT_TRUE(write_record(sink, r));
+      if (r.kind != Kind::Pen) {
+        const auto k = static_cast<std::size_t>(std::find(order.begin(), order.end(), r.kind) - order.begin());
+        write_record(one_sink, r);
+        one_sink.flush();
+        Bytes& list = grouped[static_cast<std::size_t>(pen - 1)][k];
+        list.insert(list.end(), one.begin(), one.end());
+        one.clear();
+      }
+    }
+  }
+  ASSERT_GT(file.size(), std::size_t{1} << 20);
+  Bytes expected(file.begin(), file.begin() + kHeaderSize + kLayerSize);
+  for (int pen = 1; pen <= kPenCount; ++pen) {
+    const Bytes p = Build().pen(pen).b;
+    expected.insert(expected.end(), p.begin(), p.end());
+    for (const Bytes& list : grouped[static_cast<std::size_t>(pen - 1)]) expected.insert(expected.end(), list.begin(), list.end());
+  }
+
+  PlotModel from_memory;
+  ASSERT_TRUE(LoadPlot(file, from_memory).ok());
+  EXPECT_EQ(written(from_memory), expected);
+
+  std::FILE* f = std::tmpfile();
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(std::fwrite(file.data(), 1, file.size(), f), file.size());
+  std::rewind(f);
+  PlotModel from_file;
+  ByteSource src(f);
+  ASSERT_TRUE(LoadPlot(src, from_file).ok());
+  std::fclose(f);
+  EXPECT_EQ(written(from_file), expected);
+  EXPECT_EQ(from_file.points.xmin, from_memory.points.xmin);
+  EXPECT_EQ(from_file.points.ymax, from_memory.points.ymax);
+  for (int pen = 1; pen <= kPenCount; ++pen)
+    EXPECT_EQ(from_file.tools[static_cast<std::size_t>(pen - 1)].text, from_memory.tools[static_cast<std::size_t>(pen - 1)].text);
 }
 
 TEST(PlotModel, AnEmptyPlotIsItsHeader) {

@@ -7,7 +7,12 @@ namespace plot {
 
 namespace {
 
-constexpr std::size_t kBufferSize = 1 << 16;
+// A file is read a megabyte at a time (fewer, larger system calls, and long runs of records to take in
+// bulk). Written pieces gather in a buffer that stays in the cache, 128 KiB for a file; a piece at least
+// that long goes straight out.
+constexpr std::size_t kSourceBufferSize = 1 << 20;
+constexpr std::size_t kFileSinkBufferSize = 1 << 17;
+constexpr std::size_t kMemorySinkBufferSize = 1 << 16;
 
 int16_t as_signed(int w) { return static_cast<int16_t>(static_cast<uint16_t>(w)); }
 
@@ -18,22 +23,22 @@ void put_le(uint8_t* p, uint16_t w) {
   p[1] = static_cast<uint8_t>(w >> 8);
 }
 
-bool has_nul(const uint8_t* group) { return std::memchr(group, 0, 4) != nullptr; }
+bool has_nul(const uint8_t* g) { return g[0] == 0 || g[1] == 0 || g[2] == 0 || g[3] == 0; }
 
 bool is_poly_end(const uint8_t* entry) {
   return le_word(entry) == kPolyEnd && le_word(entry + 2) == 0;
 }
 
 // A TEXT area is whole groups and its first NUL lies in its last group.
-bool valid_text_area(const std::vector<uint8_t>& a) {
+bool valid_text_area(std::span<const uint8_t> a) {
   if (a.empty() || a.size() % 4 != 0) return false;
-  const std::size_t last = a.size() - 4;
-  const void* nul = std::memchr(a.data(), 0, a.size());
-  return nul != nullptr && static_cast<const uint8_t*>(nul) >= a.data() + last;
+  for (std::size_t i = 0; i + 4 < a.size(); i += 4)  // a few groups: no call to memchr
+    if (has_nul(a.data() + i)) return false;
+  return has_nul(a.data() + a.size() - 4);
 }
 
 // A POLY area is whole entries and its first POLY_END entry is its last one.
-bool valid_poly_area(const std::vector<uint8_t>& a) {
+bool valid_poly_area(std::span<const uint8_t> a) {
   if (a.empty() || a.size() % 4 != 0) return false;
   for (std::size_t i = 0; i + 4 <= a.size(); i += 4)
     if (is_poly_end(a.data() + i)) return i + 4 == a.size();
@@ -109,7 +114,7 @@ std::string_view text_chars(const Record& r) {
 ByteSource::ByteSource(std::span<const uint8_t> bytes)
     : pos_(bytes.data()), end_(bytes.data() + bytes.size()) {}
 
-ByteSource::ByteSource(std::FILE* f) : file_(f), buffer_(kBufferSize) {
+ByteSource::ByteSource(std::FILE* f) : file_(f), buffer_(kSourceBufferSize) {
   pos_ = end_ = buffer_.data();
 }
 
@@ -161,9 +166,9 @@ std::size_t ByteSource::read(uint8_t* dst, std::size_t n) {
 
 // ---- ByteSink --------------------------------------------------------------------------------
 
-ByteSink::ByteSink(std::vector<uint8_t>& out) : vec_(&out), buffer_(kBufferSize) {}
+ByteSink::ByteSink(std::vector<uint8_t>& out) : vec_(&out), buffer_(kMemorySinkBufferSize) {}
 
-ByteSink::ByteSink(std::FILE* f) : file_(f), buffer_(kBufferSize) {}
+ByteSink::ByteSink(std::FILE* f) : file_(f), buffer_(kFileSinkBufferSize) {}
 
 ByteSink::~ByteSink() { flush(); }
 

@@ -9,6 +9,8 @@
 //     unknown type word and an over-long TEXT string or POLY entry list;
 //   - check_plot / check_records: a whole file read through once to see that it does not end inside
 //     its header, its layer table or a record;
+//   - whole_record_size: the size of a record at the front of a buffer once all of it is there, for
+//     the passes that take records in bulk from ByteSource::peek;
 //   - the writer: header, layer table and records, byte for byte as laid out in the file;
 //   - builders for new records (make_line ... make_text, PolyBuilder).
 // TEXT string areas and POLY entry lists are kept raw (terminator and padding included), so a
@@ -154,6 +156,41 @@ constexpr std::size_t fixed_payload_size(Kind kind) {
 }
 // Whole record size in the file: type word + payload (+ area).
 std::size_t record_size(const Record& r);
+
+// The size in the file of a fixed-size record (PEN, LINE ... FLASH) by the low byte of its type word 0x80xx;
+// 0 for the other low bytes.
+inline constexpr std::array<uint8_t, 256> kFixedRecordSize80 = [] {
+  std::array<uint8_t, 256> t{};
+  for (unsigned lo = 0; lo < 256; ++lo) {
+    const auto kind = kind_of(static_cast<uint16_t>(0x8000 | lo));
+    if (kind && *kind != Kind::Text && *kind != Kind::Poly && *kind != Kind::Empty)
+      t[lo] = static_cast<uint8_t>(2 + fixed_payload_size(*kind));
+  }
+  return t;
+}();
+
+// The size of the record at the front of `b` when all of it is there: a fixed-size record, an empty word, a
+// TEXT record up to the group with its first NUL, a POLY record up to its POLY_END entry. 0 when `b` ends
+// inside the record or its type word is no record kind (the Reader tells the file's end and errors).
+// For passes that take records in bulk from ByteSource::peek.
+inline std::size_t whole_record_size(std::span<const uint8_t> b) {
+  if (b.size() < 2) return 0;
+  if (b[1] == 0x80) {
+    if (const std::size_t n = kFixedRecordSize80[b[0]]) return n <= b.size() ? n : 0;
+    const bool text = b[0] == (kTypeText & 0xFF);
+    if (text || b[0] == (kTypePoly & 0xFF)) {
+      for (std::size_t at = 2 + fixed_payload_size(text ? Kind::Text : Kind::Poly); at + 4 <= b.size(); at += 4) {
+        const uint8_t* g = b.data() + at;
+        if (text ? (g[0] == 0 || g[1] == 0 || g[2] == 0 || g[3] == 0)
+                 : (g[0] == (kPolyEnd & 0xFF) && g[1] == kPolyEnd >> 8 && g[2] == 0 && g[3] == 0))
+          return at + 4;
+      }
+      return 0;
+    }
+    return b[0] == (kTypeEmptyAlt & 0xFF) ? 2 : 0;
+  }
+  return b[0] == 0 && b[1] == 0 ? 2 : 0;
+}
 
 // The characters of a TEXT string area, up to the first NUL.
 std::string_view text_chars(const Record& r);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <span>
 
 namespace plot {
 namespace {
@@ -340,6 +341,42 @@ TEST(PlotRecords, PolyEntryListEndsAtPolyEndOnAnEntryBoundary) {
   EXPECT_EQ(p.records[2].kind, Kind::Line);
 
   EXPECT_EQ(encode(PolyBuilder().vertex(10, 10).vertex(20, 10).vertex(15, 20).finish(7)), triangle);
+}
+
+// The bulk passes' size of a record at the front of a buffer against the Reader's: the whole size when the
+// buffer holds all of it, 0 for every shorter view and for words that are no record type.
+TEST(PlotRecords, WholeRecordSizeIsTheReadersSizeOnceTheRecordIsWhole) {
+  Bytes junk_after_nul = encode(make_text("AB", 1, 1, 0, 40, 34));  // A B NUL Z: the NUL ends the area
+  junk_after_nul.back() = 'Z';
+  const Bytes stream = cat({
+      encode(make_pen(3)), encode(make_line(5, 1, 2, 3, 4)), encode(make_line(5, 1, 2, 3, 4, kTypeLineAlt)),
+      encode(make_rect(1, 0, 0, 9, 9)), encode(make_frec(0, 0, 9, 9)), encode(make_arc(2, 5, 5, 3, 0, 90)),
+      encode(make_circ(2, 5, 5, 3)), encode(make_arcp(2, 5, 5, 8, 5, 5, 8)), encode(make_flash(4, 7, 7)),
+      encode(make_flash(4, 7, 7, kTypeFlashAlt)), Bytes{0x00, 0x00}, Bytes{0xAA, 0x80},
+      encode(make_text("ABC", 1, 1, 0, 40, 34)),    // the NUL in the first group's last byte
+      encode(make_text("ABCD", 1, 1, 0, 40, 34)),   // a group of NULs after a full one
+      encode(make_text("A", 1, 1, 0, 40, 34, 0)),   // the NUL right after the character
+      junk_after_nul,
+      // A reserved word 0x8080 before a vertex (0, 5): 80 80 00 00 off the entry grid; a vertex 0x8080, 0x80.
+      encode(PolyBuilder().circle(0x7E, 5, 0x7F, 0x8080).vertex(0, 5).vertex(-32640, 0x80).finish()),
+  });
+  ByteSource src(stream);
+  Reader reader(src);
+  Record r;
+  std::size_t at = 0, records = 0;
+  while (reader.next(r).ok()) {
+    const std::size_t size = static_cast<std::size_t>(src.offset()) - at;
+    const std::span<const uint8_t> rest(stream.data() + at, stream.size() - at);
+    for (std::size_t view = 0; view <= rest.size(); ++view)
+      ASSERT_EQ(whole_record_size(rest.first(view)), view >= size ? size : 0) << at << " " << view;
+    at += size;
+    ++records;
+  }
+  EXPECT_EQ(records, 17u);
+  EXPECT_EQ(at, stream.size());
+
+  for (const Bytes& foreign : {Bytes{0xA0, 0x80, 0, 0}, Bytes{0x01, 0x00, 0, 0}, Bytes{0xA8, 0x81, 0, 0}})
+    EXPECT_EQ(whole_record_size(foreign), 0u);
 }
 
 TEST(PlotRecords, RecordsBeforeTheFirstPenBelongToPenOne) {

@@ -37,11 +37,15 @@ TEST_F(OwnTools, AnswerHelpAndRefuseAnUnknownSwitchWithTheirUsage) {
        1},
       {bin + "/zavr-samples",
        "usage: zavr-samples DIR\n       zavr-samples --lines MB FILE\n       zavr-samples --texts MB FILE\n"
+       "       zavr-samples --kinds MB FILE\n       zavr-samples --all MB FILE\n"
+       "       zavr-samples --random MB FILE\n       zavr-samples --grid MB FILE\n"
        "       zavr-samples --board realistic|fills|random RECORDS FILE\n",
        2},
       {src + "/tools/demo", "usage: tools/demo [BUILD]\n", 1},
       {src + "/tools/bench-ktserv", "usage: tools/bench-ktserv BUILD\n", 1},
+      {src + "/tools/bench-ktsort", "usage: tools/bench-ktsort BUILD\n", 1},
       {src + "/tools/bench-pipe", "usage: tools/bench-pipe BUILD\n", 1},
+      {src + "/tools/output-digests", "usage: tools/output-digests [--write] BIN DATA\n", 1},
       {src + "/tools/bench-preview", "usage: tools/bench-preview BUILD\n", 1},
       {src + "/tools/bench-view-memory", "usage: tools/bench-view-memory BUILD\n", 1},
       {src + "/tools/check-gerber-fixtures", "usage: tools/check-gerber-fixtures DIR\n", 1},

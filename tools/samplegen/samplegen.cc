@@ -6,6 +6,13 @@
 //                                  EDGECASES.PLT (what the programs must warn of) into DIR
 //   zavr-samples --lines MB FILE   a text-free plot of at least MB megabytes (for timing pipe)
 //   zavr-samples --texts MB FILE   a plot of at least MB megabytes of short TEXT records
+//   zavr-samples --kinds MB FILE   every kind but TEXT in turn, both LINE and FLASH codes, all 16 pens,
+//                                  POLY entry lists of every entry kind and now and then a type word 0
+//   zavr-samples --all MB FILE     every kind KTSERV holds (no type word 0), short TEXT records among them
+//   zavr-samples --random MB FILE  LINE records of pen 1 with ends at random over the field (for KTSORT)
+//   zavr-samples --grid MB FILE    LINE records of pen 1 of no length on the points of a grid of 30-unit
+//                                  steps in a scattered order, so that nearly every choice of an ordering
+//                                  is among equally near points
 //   zavr-samples --board KIND RECORDS FILE
 //                                  a generated board of RECORDS records for timing the previews:
 //                                  "realistic" (small tracks, pads, fills and texts), "fills" (POLY
@@ -13,8 +20,8 @@
 // The bulk forms print "RECORDS TEXTS" (the counts written) on stdout, --board the records. -h or --help
 // prints the usage; a usage error ends with 2.
 #include <algorithm>
-#include <cmath>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +29,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dos/codepage.h"
@@ -361,8 +369,50 @@ Plot edge_cases() {
 
 // ---- Bulk plots for timing -----------------------------------------------------------------------
 
-bool write_bulk(const std::string& path, long megabytes, bool texts) {
-  return write_file(path, [megabytes, texts](plot::ByteSink& sink) {
+enum class Bulk { lines, texts, kinds, all, random, grid };
+
+// The record `i` of a bulk plot of every kind: the fixed kinds in turn with TEXT and POLY between them,
+// a PEN record every 61 records (pens 1..16 in turn) and, for pipe, a type word 0 every 997.
+Record mixed_record(uint64_t i, int16_t x, int16_t y, bool texts, const Record& poly, const Record& label) {
+  if (i % 61 == 0) return plot::make_pen(static_cast<uint8_t>(i / 61 % 16 + 1));
+  if (!texts && i % 997 == 0) return Record{};  // EMPTY, type word 0
+  const auto width = static_cast<uint8_t>(i % 7 + 1);
+  switch (i % 13) {
+    case 0: return plot::make_line(width, x, y, y, x);
+    case 1: return plot::make_line(width, x, y, w16(x / 3), y, plot::kTypeLineAlt);
+    case 2: return plot::make_rect(width, x, y, w16(x / 2), w16(y / 2));
+    case 3: return plot::make_frec(w16(y / 2), w16(x / 2), y, x);
+    case 4: return plot::make_arc(width, x, y, 300, 10, 350);
+    case 5: return plot::make_circ(width, x, y, 150);
+    case 6: return plot::make_arcp(width, x, y, w16(x / 2), y, x, w16(y / 2));
+    case 7: return plot::make_flash(width, x, y);
+    case 8: return plot::make_flash(width, y, x, plot::kTypeFlashAlt);
+    case 9: {
+      if (i % 5 != 0) return plot::make_line(width, y, y, x, x);
+      Record r = poly;  // moved along, so no two lists are the same bytes
+      for (std::size_t k = 0; k + 4 < r.area.size(); k += 4) {
+        if ((r.area[k] | r.area[k + 1] << 8) >= 0x807E) {
+          k += 8 * ((r.area[k] | r.area[k + 1] << 8) == plot::kCircleMark);  // a circle's entries stay
+          continue;
+        }
+        r.area[k] = static_cast<uint8_t>(r.area[k] + i % 64);
+      }
+      return r;
+    }
+    case 10:
+      if (texts) {
+        Record r = label;
+        r.x = x;
+        r.y = y;
+        return r;
+      }
+      return plot::make_line(width, y, x, x, y);
+    default: return plot::make_line(width, x, x, y, y);
+  }
+}
+
+bool write_bulk(const std::string& path, long megabytes, Bulk form) {
+  return write_file(path, [megabytes, form](plot::ByteSink& sink) {
     const uint64_t target = static_cast<uint64_t>(megabytes) * 1000000;
     const std::vector<PltLayer> layers = {PltLayer::make("TOP", 1, 1), PltLayer::make("BOTTOM", 2, 2)};
     plot::PltHeader h = extents(-30000, -30000, 30000, 30000);
@@ -372,27 +422,60 @@ bool write_bulk(const std::string& path, long megabytes, bool texts) {
     const Record pen2 = plot::make_pen(2);
     PolyBuilder triangle;
     const Record poly = contour(triangle, {{0, 0}, {500, 0}, {500, 500}}).circle(250, 250, 100).finish();
+    PolyBuilder holed;
+    contour(holed, {{0, 0}, {900, 0}, {900, 900}, {0, 900}}).contour_break();
+    const Record holed_poly = contour(holed, {{300, 300}, {600, 300}, {450, 600}}).circle(200, 700, 80).finish(1);
     const Record labels[] = {plot::make_text("R12", 0, 0, 0, 80, kStartFoot),
                              plot::make_text("D7", 0, 0, 1, 100, 27),
                              plot::make_text("XS10", 0, 0, 4, 60, 41)};
     bool ok = true;
     uint64_t count = 0, text_count = 0;
+    uint64_t state = 88172645463325252u;  // xorshift64 for --random
+    const auto field = [&state] {
+      state ^= state << 13;
+      state ^= state >> 7;
+      state ^= state << 17;
+      return w16(static_cast<int>(state % 60001) - 30000);
+    };
     for (uint64_t i = 0; size < target; ++i) {
       const int16_t x = w16(static_cast<int>(i * 37 % 60000) - 30000);
       const int16_t y = w16(static_cast<int>(i * 91 % 60000) - 30000);
       Record r;
-      if (texts) {
-        r = labels[i % 3];
-        r.x = x;
-        r.y = y;
-      } else {
-        switch (i % 8) {
-          case 0: r = plot::make_flash(10, x, y); break;
-          case 1: r = plot::make_arc(10, x, y, 200, 0, 90); break;
-          case 2: r = plot::make_rect(5, x, y, w16(x / 2), w16(y / 2)); break;
-          case 3: r = i % 4096 == 3 ? poly : pen2; break;
-          default: r = plot::make_line(25, x, y, y, x); break;
-        }
+      switch (form) {
+        case Bulk::texts:
+          r = labels[i % 3];
+          r.x = x;
+          r.y = y;
+          break;
+        case Bulk::lines:
+          switch (i % 8) {
+            case 0: r = plot::make_flash(10, x, y); break;
+            case 1: r = plot::make_arc(10, x, y, 200, 0, 90); break;
+            case 2: r = plot::make_rect(5, x, y, w16(x / 2), w16(y / 2)); break;
+            case 3: r = i % 4096 == 3 ? poly : pen2; break;
+            default: r = plot::make_line(25, x, y, y, x); break;
+          }
+          break;
+        case Bulk::kinds:
+        case Bulk::all:
+          // Small coordinates near the points of the POLY lists keep every moved vertex in the field.
+          r = mixed_record(i, w16(x / 2), w16(y / 2), form == Bulk::all, holed_poly, labels[i % 3]);
+          break;
+        case Bulk::random:
+        case Bulk::grid:
+          if (i == 0) {
+            r = plot::make_pen(1);
+          } else if (form == Bulk::random) {
+            const int16_t x1 = field(), y1 = field(), x2 = field(), y2 = field();
+            r = plot::make_line(10, x1, y1, x2, y2);
+          } else {
+            // The points of a 2000 x 2000 grid in a scattered order, each a LINE of no length.
+            const uint64_t k = i * 1299709 % (2000 * 2000);
+            const int gx = static_cast<int>(k % 2000) * 30 - 30000;
+            const int gy = static_cast<int>(k / 2000) * 30 - 30000;
+            r = plot::make_line(10, w16(gx), w16(gy), w16(gx), w16(gy));
+          }
+          break;
       }
       ok = plot::write_record(sink, r) && ok;
       size += plot::record_size(r);
@@ -519,6 +602,10 @@ constexpr const char* kUsage =
     "usage: zavr-samples DIR\n"
     "       zavr-samples --lines MB FILE\n"
     "       zavr-samples --texts MB FILE\n"
+    "       zavr-samples --kinds MB FILE\n"
+    "       zavr-samples --all MB FILE\n"
+    "       zavr-samples --random MB FILE\n"
+    "       zavr-samples --grid MB FILE\n"
     "       zavr-samples --board realistic|fills|random RECORDS FILE\n";
 
 int usage() {
@@ -533,11 +620,16 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stdout);
     return 0;
   }
-  if (argc == 4 && (std::strcmp(argv[1], "--lines") == 0 || std::strcmp(argv[1], "--texts") == 0)) {
+  if (argc == 4 && std::strncmp(argv[1], "--", 2) == 0) {
+    const std::pair<const char*, Bulk> forms[] = {
+        {"--lines", Bulk::lines}, {"--texts", Bulk::texts}, {"--kinds", Bulk::kinds},
+        {"--all", Bulk::all},     {"--random", Bulk::random}, {"--grid", Bulk::grid}};
+    const auto form = std::find_if(std::begin(forms), std::end(forms),
+                                   [&](const auto& f) { return std::strcmp(argv[1], f.first) == 0; });
     char* end = nullptr;
     const long mb = std::strtol(argv[2], &end, 10);
-    if (*end != '\0' || mb <= 0 || mb > 100000) return usage();
-    return write_bulk(argv[3], mb, argv[1][2] == 't') ? 0 : 1;
+    if (form == std::end(forms) || *end != '\0' || mb <= 0 || mb > 100000) return usage();
+    return write_bulk(argv[3], mb, form->second) ? 0 : 1;
   }
   if (argc == 5 && std::strcmp(argv[1], "--board") == 0) {
     const std::string kind = argv[2];
