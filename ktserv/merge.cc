@@ -28,7 +28,9 @@ bool same_layer(const plot::PltLayer& a, const plot::PltLayer& b) {
 MergeStatus failed(std::string log, bool bell = true) { return {MergeStatus::failed, std::move(log), bell}; }
 
 MergeStatus refused(const plot::LoadStatus& s, const std::string& name) {
-  return failed(LoadErrorText(s, name) + "\n");
+  std::string text = LoadErrorText(s, name);
+  if (!text.ends_with('\n')) text += '\n';  // some load texts end their line themselves
+  return failed(std::move(text));
 }
 
 // The records of one input after its header: the first one (which may need a PEN record in front of it)

@@ -459,7 +459,7 @@ TEST_F(Program, AMergeThatCannotFinishLeavesNoOutput) {
     EXPECT_FALSE(exists(dir_ / "OUT.PLT")) << c.args[1];
   }
   EXPECT_EQ(ktserv({"-add", "TIP.PLT", "L1.PLT", "OUT.PLT"}).status, 1);
-  EXPECT_EQ(log().substr(0, 22), "Illegal Tip [0x80a0]\r\n");
+  EXPECT_EQ(log(), "Illegal Tip [0x80a0]\r\n");  // one line end: the text has its own
   EXPECT_FALSE(exists(dir_ / "OUT.PLT"));
 }
 
