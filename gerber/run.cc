@@ -251,8 +251,12 @@ int run_zavr_gerber(const std::vector<std::string>& args) {
       }
     }
   }
+  std::vector<std::unique_ptr<artwork::FileWriter>> drill_files;  // made below
+  std::unique_ptr<artwork::FileWriter> job;
   const auto give_up = [&](const std::string& message) {
-    outputs.clear();  // unfinished files are removed
+    outputs.clear();  // unfinished files are removed, so that a folder the run made is left empty
+    drill_files.clear();
+    job.reset();
     drill_drawing = {};
     if (made) std::filesystem::remove(dir, ec);
     return fail(message);
@@ -279,7 +283,6 @@ int run_zavr_gerber(const std::vector<std::string>& args) {
     }
   }
   const Drills drills = holes.finish(pad_drill);
-  std::vector<std::unique_ptr<artwork::FileWriter>> drill_files;
   for (const std::string& note : drills.notes) std::fprintf(stderr, "zavr-gerber: %s", note.c_str());
   for (const bool plated : {true, false}) {
     const bool any = std::any_of(drills.holes.begin(), drills.holes.end(), [&](const Hole& h) { return h.plated == plated; }) ||
@@ -299,10 +302,11 @@ int run_zavr_gerber(const std::vector<std::string>& args) {
     finished.push_back(drill_drawing.file.get());
     written.push_back({drill_drawing.name, drill_drawing.function, "Positive"});
   }
-  artwork::FileWriter job(dir + "/" + base + ".gbrjob");
-  job.write(job_file(written, *board, profile, copper_layers, attributes));
-  if (!job.finish(&error)) return give_up(error);
-  finished.push_back(&job);
+  job = std::make_unique<artwork::FileWriter>(dir + "/" + base + ".gbrjob");
+  artwork::FileWriter& job_writer = *job;
+  job_writer.write(job_file(written, *board, profile, copper_layers, attributes));
+  if (!job_writer.finish(&error)) return give_up(error);
+  finished.push_back(&job_writer);
   for (artwork::FileWriter* f : finished)
     if (!f->commit(&error)) return give_up(error);
   std::fputs(mapping_lines.c_str(), stdout);
