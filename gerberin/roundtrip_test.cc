@@ -195,7 +195,8 @@ void RoundTrip::come_back(const std::vector<std::string>& originals) {
 std::vector<std::string> files_in(const std::string& dir) {
   std::vector<std::string> out;
   for (const auto& e : fs::directory_iterator(dir))
-    if (e.path().extension() != ".gbrjob") out.push_back(e.path().string());  // a job file draws nothing
+    // A job file draws nothing; SOURCE says how a set was made.
+    if (e.path().extension() != ".gbrjob" && e.path().filename() != "SOURCE") out.push_back(e.path().string());
   std::sort(out.begin(), out.end());
   return out;
 }
@@ -214,17 +215,19 @@ TEST_F(RoundTrip, TheSampleBoardsComeBackFromTheirGerberFiles) {
   }
 }
 
-// Boards of KiCad's demos plotted by KiCad itself, and pcb-rnd's examples exported by pcb-rnd
-// (tools/make-import-fixtures made them).
+// Every board of testdata/gerber: KiCad's demos plotted by KiCad itself, pcb-rnd's examples and a board
+// of its own format exported by pcb-rnd (tools/make-gerber-fixtures made them).
 TEST_F(RoundTrip, BoardsOfKiCadAndPcbRndComeBack) {
-  const fs::path fixtures = fs::path(SOURCE_DIR) / "fixtures";
-  if (!fs::exists(fixtures)) GTEST_SKIP() << "no fixtures";
-  for (const auto& board : fs::directory_iterator(fixtures)) {
-    if (!board.is_directory()) continue;
-    SCOPED_TRACE(board.path().filename().string());
+  std::vector<fs::path> boards;
+  for (const auto& e : fs::directory_iterator(CAD_SETS_DIR))
+    if (e.is_directory()) boards.push_back(e.path());
+  std::sort(boards.begin(), boards.end());
+  ASSERT_FALSE(boards.empty());
+  for (const fs::path& board : boards) {
+    SCOPED_TRACE(board.filename().string());
     fs::remove_all("work");
     fs::create_directories("work/orig");
-    fs::copy(board.path(), "work/orig", fs::copy_options::recursive);
+    fs::copy(board, "work/orig", fs::copy_options::recursive);
     fs::current_path("work");
     come_back(files_in("orig"));
     fs::current_path("..");
