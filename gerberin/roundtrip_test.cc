@@ -81,7 +81,10 @@ class RoundTrip : public dos::testing::TempDirTest {
   void expect_alike(const std::vector<std::string>& originals, const std::vector<std::string>& backs, double x0,
                     double y0, double w, double h) {
     const std::string original = originals.front(), back = backs.front();
-    const Mask a = picture(originals, x0, y0, w, h), b = picture(backs, 0, 0, w, h);
+    // A millimetre round the window: an outline drawn on the board's edge lies inside the picture.
+    constexpr double m = 1;
+    const Mask a = picture(originals, x0 - m, y0 - m, w + 2 * m, h + 2 * m),
+               b = picture(backs, -m, -m, w + 2 * m, h + 2 * m);
     ASSERT_EQ(a.width, b.width);
     ASSERT_EQ(a.height, b.height);
     long counted = 0, differ = 0, drawn = 0;
