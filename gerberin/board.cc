@@ -208,9 +208,14 @@ class Builder {
  private:
   // A contour in DBU, clockwise, without repeated points.
   std::vector<std::array<int16_t, 2>> contour(const Path& p, bool outer) const {
+    Path dbu;
+    for (const IntPoint& q : p) dbu.emplace_back(x(double(q.X) / kNmPerMm), y(double(q.Y) / kNmPerMm));
+    // Rounding to whole DBU leaves spikes and steps of one DBU (a vertex a DBU off the line of its
+    // neighbours); KTPHOTO's fill meets such a step with a band one DBU high, whose spans have no width.
+    ClipperLib::CleanPolygon(dbu);
     std::vector<std::array<int16_t, 2>> v;
-    for (const IntPoint& q : p) {
-      const std::array<int16_t, 2> d{x(double(q.X) / kNmPerMm), y(double(q.Y) / kNmPerMm)};
+    for (const IntPoint& q : dbu) {
+      const std::array<int16_t, 2> d{int16_t(q.X), int16_t(q.Y)};
       if (v.empty() || v.back() != d) v.push_back(d);
     }
     while (v.size() > 1 && v.front() == v.back()) v.pop_back();

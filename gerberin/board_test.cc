@@ -109,6 +109,12 @@ TEST(GerberRecords, EachCommandGivesItsRecords) {
        {square(0, 0, 200, 100)}},
       {"a region left open is closed", "G36*\nX0Y0D02*\nG01X2000Y0D01*\nX2000Y1000D01*\nX0Y1000D01*\nG37*\n", 11,
        {square(0, 0, 200, 100)}},
+      // A bump of 8 micrometres on the top edge rounds to a spike of one DBU, which KTPHOTO's fill would meet
+      // with a band one DBU high and spans of no width: it is left out.
+      {"a one-DBU spike is smoothed away",
+       "G36*\nX0Y0D02*\nG01X2000Y0D01*\nX2000Y1000D01*\nX1010Y1000D01*\nX1006Y1008D01*\nX1000Y1000D01*\n"
+       "X0Y1000D01*\nX0Y0D01*\nG37*\n",
+       11, {square(0, 0, 200, 100)}},
       {"a clear flash cuts a hole into a region",
        "G36*\nX0Y0D02*\nG01X4000Y0D01*\nX4000Y4000D01*\nX0Y4000D01*\nG37*\n%LPC*%\nD11*\nX2000Y2000D03*\n", 11,
        {plot::PolyBuilder()

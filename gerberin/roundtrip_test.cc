@@ -36,6 +36,13 @@ struct Mask {
   int width = 0, height = 0;
   std::vector<uint8_t> drawn;
   bool at(int x, int y) const { return drawn[size_t(y) * width + x]; }
+  // Whether the pixel or one of its eight neighbours is drawn.
+  bool near(int x, int y) const {
+    for (int v = y - 1; v <= y + 1; ++v)
+      for (int u = x - 1; u <= x + 1; ++u)
+        if (at(u, v)) return true;
+    return false;
+  }
   // Whether the pixel and its eight neighbours are alike: not on an edge.
   bool inside_or_outside(int x, int y) const {
     for (int v = y - 1; v <= y + 1; ++v)
@@ -78,17 +85,23 @@ class RoundTrip : public dos::testing::TempDirTest {
     return m;
   }
 
+  // A millimetre round the window: an outline drawn on the board's edge lies inside the picture.
+  static constexpr double kMargin = 1;
+
+  // The pictures of the originals and of what came back alike, but for the pixels `left_out` marks.
   void expect_alike(const std::vector<std::string>& originals, const std::vector<std::string>& backs, double x0,
-                    double y0, double w, double h) {
+                    double y0, double w, double h, const Mask& left_out = {}) {
     const std::string original = originals.front(), back = backs.front();
-    const Mask a = picture(originals, x0, y0, w, h), b = picture(backs, 0, 0, w, h);
+    constexpr double m = kMargin;
+    const Mask a = picture(originals, x0 - m, y0 - m, w + 2 * m, h + 2 * m),
+               b = picture(backs, -m, -m, w + 2 * m, h + 2 * m);
     ASSERT_EQ(a.width, b.width);
     ASSERT_EQ(a.height, b.height);
     long counted = 0, differ = 0, drawn = 0;
     for (int y = 1; y + 1 < a.height; ++y)
       for (int x = 1; x + 1 < a.width; ++x) {
         drawn += a.at(x, y);
-        if (!a.inside_or_outside(x, y)) continue;
+        if (!a.inside_or_outside(x, y) || (!left_out.drawn.empty() && left_out.near(x, y))) continue;
         ++counted;
         differ += a.at(x, y) != b.at(x, y);
       }
@@ -112,6 +125,35 @@ void write_config(int plotter, const std::string& unit) {
   config.input_unit_text = unit;
   config.output_unit_text = plotter == 3 ? "1000" : "10.0";
   std::ofstream("KTPHOTO.CFP", std::ios::binary) << ktphoto::format_config(config);
+}
+
+// gerbv does not draw Excellon's routed slots (the tool down at G00's point, M15, a G01 to each next point,
+// up at M16 or M17): it marks only where the tool goes down, so where they lie is left out of the comparison.
+// Returns the same slots as G85 slots, which gerbv draws, after the file's own header; "" when it routes none.
+std::string routed_slots_as_g85(const std::string& text) {
+  std::istringstream in(text);
+  std::string line, out, tool, from;
+  bool header = true, routing = false, any = false;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (header) {
+      out += line + "\n";
+      header = line != "%" && line != "M95";
+    } else if (line.size() > 1 && line[0] == 'T' && line.find('C') == std::string::npos) {
+      tool = line;
+    } else if (line.starts_with("G00")) {
+      from = line.substr(3);
+    } else if (line == "M15") {
+      routing = true;
+    } else if (line == "M16" || line == "M17") {
+      routing = false;
+    } else if (routing && line.starts_with("G01")) {
+      out += tool + "\n" + from + "G85" + line.substr(3) + "\n";
+      from = line.substr(3);
+      any = true;
+    }
+  }
+  return any ? out + "M30\n" : "";
 }
 
 // zavr-import of the original files (in the current directory), zavr-gerber of the plot with the
@@ -172,7 +214,27 @@ void RoundTrip::come_back(const std::vector<std::string>& originals) {
   }
   if (!drill_originals.empty()) {
     ASSERT_FALSE(drill_backs.empty()) << "the holes came back in no drill file";
-    expect_alike(drill_originals, drill_backs, x0, y0, w, h);
+    Mask slots;
+    for (const std::string& original : drill_originals) {
+      const std::string g85 = routed_slots_as_g85(read_file(original));
+      if (g85.empty()) continue;
+      std::ofstream("slots.drl", std::ios::binary) << g85;
+      const Mask these = picture("slots.drl", x0 - kMargin, y0 - kMargin, w + 2 * kMargin, h + 2 * kMargin);
+      ASSERT_GT(std::count(these.drawn.begin(), these.drawn.end(), 1), 0) << original << ": its routed slots draw nothing";
+      if (slots.drawn.empty()) slots = these;
+      for (size_t p = 0; p < these.drawn.size(); ++p) slots.drawn[p] |= these.drawn[p];
+    }
+    expect_alike(drill_originals, drill_backs, x0, y0, w, h, slots);
+    if (!slots.drawn.empty()) {  // the slots came back: what comes back draws them as their G85 form does
+      const Mask returned = picture(drill_backs, -kMargin, -kMargin, w + 2 * kMargin, h + 2 * kMargin);
+      ASSERT_EQ(returned.drawn.size(), slots.drawn.size());
+      long inside = 0, missing = 0;
+      for (int y = 1; y + 1 < slots.height; ++y)
+        for (int x = 1; x + 1 < slots.width; ++x)
+          if (slots.at(x, y) && slots.inside_or_outside(x, y)) ++inside, missing += !returned.at(x, y);
+      ASSERT_GT(inside, 0);
+      EXPECT_LE(missing, inside / 200) << missing << " of the " << inside << " pixels inside the routed slots missing";
+    }
   }
 
   // Both tapes, with nothing refused.
@@ -195,7 +257,8 @@ void RoundTrip::come_back(const std::vector<std::string>& originals) {
 std::vector<std::string> files_in(const std::string& dir) {
   std::vector<std::string> out;
   for (const auto& e : fs::directory_iterator(dir))
-    if (e.path().extension() != ".gbrjob") out.push_back(e.path().string());  // a job file draws nothing
+    // A job file draws nothing; SOURCE says how a set was made.
+    if (e.path().extension() != ".gbrjob" && e.path().filename() != "SOURCE") out.push_back(e.path().string());
   std::sort(out.begin(), out.end());
   return out;
 }
@@ -214,17 +277,19 @@ TEST_F(RoundTrip, TheSampleBoardsComeBackFromTheirGerberFiles) {
   }
 }
 
-// Boards of KiCad's demos plotted by KiCad itself, and pcb-rnd's examples exported by pcb-rnd
-// (tools/make-import-fixtures made them).
+// Every board of testdata/gerber: KiCad's demos plotted by KiCad itself, pcb-rnd's examples and a board
+// of its own format exported by pcb-rnd (tools/make-gerber-fixtures made them).
 TEST_F(RoundTrip, BoardsOfKiCadAndPcbRndComeBack) {
-  const fs::path fixtures = fs::path(SOURCE_DIR) / "fixtures";
-  if (!fs::exists(fixtures)) GTEST_SKIP() << "no fixtures";
-  for (const auto& board : fs::directory_iterator(fixtures)) {
-    if (!board.is_directory()) continue;
-    SCOPED_TRACE(board.path().filename().string());
+  std::vector<fs::path> boards;
+  for (const auto& e : fs::directory_iterator(CAD_SETS_DIR))
+    if (e.is_directory()) boards.push_back(e.path());
+  std::sort(boards.begin(), boards.end());
+  ASSERT_FALSE(boards.empty());
+  for (const fs::path& board : boards) {
+    SCOPED_TRACE(board.filename().string());
     fs::remove_all("work");
     fs::create_directories("work/orig");
-    fs::copy(board.path(), "work/orig", fs::copy_options::recursive);
+    fs::copy(board, "work/orig", fs::copy_options::recursive);
     fs::current_path("work");
     come_back(files_in("orig"));
     fs::current_path("..");
