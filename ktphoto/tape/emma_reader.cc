@@ -211,7 +211,9 @@ void read_records(Chars& in, TapeModel model, Head& head) {
 void read_e30(Chars& in, Head& head) {
   const Format f{6, false};
   int mode = 0;
-  std::optional<int32_t> x, y;
+  // The record's X and Y, where given (a plain pair: GCC 12 warns falsely of an optional read unset here).
+  int32_t x = 0, y = 0;
+  bool x_given = false, y_given = false;
   uint64_t start = in.offset();
   for (;;) {
     const int c = in.peek();
@@ -239,16 +241,18 @@ void read_e30(Chars& in, Head& head) {
         case 'X':
           in.get();
           x = coordinate(in, 'X', f);
+          x_given = true;
           break;
         case 'Y':
           in.get();
           y = coordinate(in, 'Y', f);
+          y_given = true;
           break;
         default: in.unexpected();
       }
     } else if (c == '\r') {
       in.expect("\r\n");
-      const int32_t tx = x.value_or(head.x), ty = y.value_or(head.y);
+      const int32_t tx = x_given ? x : head.x, ty = y_given ? y : head.y;
       switch (mode) {
         case 7: head.move(tx, ty, start); break;
         case 5: head.stroke(tx, ty, start); break;
@@ -258,8 +262,7 @@ void read_e30(Chars& in, Head& head) {
           break;
         default: fail(start, "a record without a motion code");
       }
-      x.reset();
-      y.reset();
+      x_given = y_given = false;
       start = in.offset();
     } else if (c == '$') {
       in.expect("$\r\n");
