@@ -50,6 +50,10 @@ std::string slide_name(const std::string& plot) {
 }  // namespace
 
 int run_zavr_import(const std::vector<std::string>& args) {
+  if (args.size() == 1 && (args[0] == "-h" || args[0] == "--help")) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   std::vector<std::string> files;
   std::string out, slide_file;
   Options options;

@@ -35,6 +35,7 @@ TEST_F(OwnTools, AnswerHelpAndRefuseAnUnknownSwitchWithTheirUsage) {
        "usage: zavr-gerber BOARD.PLT|TAPE.PLO [-o DIR] [-s SCALE] [-l NAME=ROLE]... [-m MAPFILE] [-d DRILL]\n"
        "       [--tape MODEL] [--slide SLD] [--unit UM]\n",
        1},
+      {bin + "/zavr-import", "usage: zavr-import FILES... -o BOARD.PLT [-s SLIDE.SLD] [--unit UM]\n", 1},
       {bin + "/zavr-samples",
        "usage: zavr-samples DIR\n       zavr-samples --lines MB FILE\n       zavr-samples --texts MB FILE\n"
        "       zavr-samples --kinds MB FILE\n       zavr-samples --all MB FILE\n"
