@@ -79,6 +79,8 @@ int run_zavr_import(const std::vector<std::string>& args) {
     }
   }
   if (files.empty() || out.empty()) return usage();
+  if (slide_file.empty() && slide_name(out) == out)
+    return fail(out + ": the slide made beside the plot would have the plot's own name");
 
   if (!slide_file.empty()) {
     const std::optional<std::string> text = slurp(slide_file);

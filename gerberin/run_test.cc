@@ -61,6 +61,8 @@ TEST_F(ImportProgram, RefusesWithTheFileLineAndReasonAndWritesNothing) {
       {{"top.gbr", "-o", "B.PLT", "--unit", "0.05"},
        "zavr-import: the board is 10.200 x 5.200 mm (slots up to 0.000 mm); at 0.05 micrometres a DBU the largest is "
        "3.000 x 3.000 mm (slots up to 0.013 mm)\n"},
+      // The slide made beside the plot would take the plot's own name and replace it.
+      {{"top.gbr", "-o", "B.SLD"}, "zavr-import: B.SLD: the slide made beside the plot would have the plot's own name\n"},
       {{"top.gbr"}, kUsage},
       {{"-o", "B.PLT"}, kUsage},
       {{"top.gbr", "-o"}, kUsage},
