@@ -14,6 +14,7 @@
 #include "artwork/artwork.h"
 #include "dos/format.h"
 #include "dos/codepage.h"
+#include "dos/path.h"
 #include "gerber/gerber.h"
 #include "gerber/layers.h"
 #include "ktphoto/tape/exposure.h"
@@ -162,13 +163,10 @@ int run_zavr_gerber(const std::vector<std::string>& args) {
       } else if (a == "-l") {
         if (!mapping.add(value, &error)) return fail(error);
       } else {
-        std::string text;
-        std::FILE* f = std::fopen(value.c_str(), "rb");
-        if (!f) return fail(value + ": cannot be read");
-        char buffer[4096];
-        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
-        std::fclose(f);
-        if (!mapping.read(text, value, &error)) return fail(error);
+        // Read as a file of the run, so that no output replaces it.
+        const std::optional<std::string> text = dos::read_file(value, dos::kOwnFileLimit);
+        if (!text) return fail(value + ": cannot be read");
+        if (!mapping.read(*text, value, &error)) return fail(error);
       }
     } else if (plot_name.empty() && !a.starts_with("-")) {
       plot_name = a;

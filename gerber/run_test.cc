@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "dos/testing_tempdir.h"
+#include "ktphoto/slide.h"
 #include "plot/plot.h"
 
 namespace gerber {
@@ -194,6 +195,24 @@ TEST_F(ZavrGerber, APlotNamedLikeOneOfItsOutputsIsNeverReplaced) {
   EXPECT_EQ(err, "zavr-gerber: fab/TOP.gbr: it is one of the files of this run\n");
   EXPECT_EQ(read_file("fab/TOP.gbr"), plot);
   EXPECT_EQ(files("fab"), std::vector<std::string>{"TOP.gbr"});
+}
+
+// A mapping file or a slide is read by the run, so an output of the same name is refused and the
+// file stays as it was.
+TEST_F(ZavrGerber, AMappingFileOrASlideNamedLikeAnOutputIsNeverReplaced) {
+  write_plot("BOARD.PLT");
+  write_file("BOARD.gbrjob", "");  // an empty mapping maps nothing
+  EXPECT_EQ(run({"BOARD.PLT", "-m", "BOARD.gbrjob"}), 1);
+  EXPECT_EQ(err, "zavr-gerber: ./BOARD.gbrjob: it is one of the files of this run\n");
+  EXPECT_EQ(read_file("BOARD.gbrjob"), "");
+  EXPECT_EQ(files("."), (std::vector<std::string>{"BOARD.PLT", "BOARD.gbrjob"}));
+
+  write_file("T.PLO", "R0000M00L05X00100Y00200S22\r\nL07X00300S12\r\nL03S22\r\nR6000\r\n");
+  const std::string slide = ktphoto::format_slide(ktphoto::builtin_slide());
+  write_file("T.gbr", slide);
+  EXPECT_EQ(run({"T.PLO", "--slide", "T.gbr", "--unit", "1000"}), 1);
+  EXPECT_EQ(err, "zavr-gerber: ./T.gbr: it is one of the files of this run\n");
+  EXPECT_EQ(read_file("T.gbr"), slide);
 }
 
 TEST_F(ZavrGerber, TheLongestNamesAreWritten) {

@@ -177,6 +177,11 @@ TEST_F(ViewProgram, ATapeIsDrawnAsTheMachineExposesIt) {
   write_file("OTHER.SLD", ktphoto::format_slide(slide));
   ASSERT_EQ(view({"T.PLO", "-o", "SLIDE.PNG", "--dpi", "25.4", "--unit", "1000", "--slide", "OTHER.SLD"}), 0);
   EXPECT_EQ(view::testing::decode_png(read_file("SLIDE.PNG")).width, 22);
+  // The slide is a file of the run: a picture of its name is refused and the slide stays.
+  write_file("OTHER.PNG", ktphoto::format_slide(slide));
+  EXPECT_EQ(view({"T.PLO", "-o", "OTHER.PNG", "--slide", "OTHER.PNG"}), 1);
+  EXPECT_EQ(err_, "zavr-view: OTHER.PNG: it is one of the files of this run\n");
+  EXPECT_EQ(read_file("OTHER.PNG"), ktphoto::format_slide(slide));
   EXPECT_EQ(view({"T.PLO", "-o", "C.PNG", "--slide", "NONE.SLD"}), 1);
   EXPECT_EQ(err_, "zavr-view: NONE.SLD: the slide cannot be read\n");
   // A tape that is none of the machine's, or cut short: the reason with the byte, no picture.
