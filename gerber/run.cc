@@ -145,6 +145,7 @@ int run_zavr_gerber(const std::vector<std::string>& args) {
   std::optional<double> pad_drill;
   Mapping mapping;
   tape::TapeSwitches switches;
+  bool plot_switches = false;  // -s, -l, -m or -d given
   std::string error;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -153,6 +154,7 @@ int run_zavr_gerber(const std::vector<std::string>& args) {
     } else if (a == "-o" || a == "-s" || a == "-l" || a == "-m" || a == "-d") {
       if (i + 1 == args.size()) return usage();
       const std::string& value = args[++i];
+      plot_switches = plot_switches || a != "-o";
       if (a == "-o") {
         dir = value;
       } else if (a == "-s" || a == "-d") {
@@ -176,6 +178,7 @@ int run_zavr_gerber(const std::vector<std::string>& args) {
   }
   if (plot_name.empty()) return usage();
   if (tape::is_tape_file(plot_name, switches)) {
+    if (plot_switches) return fail(plot_name + " is a tape: -s, -l, -m and -d are for plots");
     std::error_code ec;
     const bool made = !std::filesystem::exists(dir, ec);
     std::filesystem::create_directories(dir, ec);
@@ -183,6 +186,8 @@ int run_zavr_gerber(const std::vector<std::string>& args) {
     return tape_gerber(plot_name, dir, made, switches);
   }
 
+  if (!switches.slide.empty() || switches.output_unit_um)
+    return fail(plot_name + " is a plot: --slide and --unit are for tapes");
   std::optional<artwork::BoardFile> file = artwork::open_board(plot_name, scale, &error);
   if (!file) return fail(error);
   plot::ByteSource in(file->file.get());

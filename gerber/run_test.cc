@@ -215,6 +215,30 @@ TEST_F(ZavrGerber, AMappingFileOrASlideNamedLikeAnOutputIsNeverReplaced) {
   EXPECT_EQ(read_file("T.gbr"), slide);
 }
 
+// A switch that only the other kind of input takes is refused, not left unused without a word.
+TEST_F(ZavrGerber, ASwitchForTheOtherKindOfInputIsRefused) {
+  write_plot("BOARD.PLT");
+  write_file("T.PLO", "R0000M00L05X00100Y00200S22\r\nL07X00300S12\r\nL03S22\r\nR6000\r\n");
+  write_file("MY.SLD", ktphoto::format_slide(ktphoto::builtin_slide()));
+  constexpr const char* kForTapes = "zavr-gerber: BOARD.PLT is a plot: --slide and --unit are for tapes\n";
+  constexpr const char* kForPlots = "zavr-gerber: T.PLO is a tape: -s, -l, -m and -d are for plots\n";
+  const struct {
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {
+      {{"BOARD.PLT", "-o", "out", "--slide", "MY.SLD"}, kForTapes},
+      {{"BOARD.PLT", "-o", "out", "--unit", "10"}, kForTapes},
+      {{"T.PLO", "-o", "out", "-s", "2"}, kForPlots},
+      {{"T.PLO", "-o", "out", "-l", "TOP=copper-top"}, kForPlots},
+      {{"T.PLO", "-o", "out", "-d", "0.8"}, kForPlots},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(run(c.args), 1) << c.message;
+    EXPECT_EQ(err, c.message);
+  }
+  EXPECT_FALSE(exists("out"));
+}
+
 TEST_F(ZavrGerber, TheLongestNamesAreWritten) {
   const std::string base(246, 'B');  // BBB...B-NPTH.drl: 255 characters
   write_plot(base + ".PLT");
