@@ -34,6 +34,11 @@ TEST_F(ImportProgram, WritesThePlotAndItsSlideAndReports) {
   const std::string slide = read_file("out/B.SLD");
   EXPECT_TRUE(slide.starts_with("1 200 200 1 1 0 0 0 0 0 0 0.000000\r\n")) << slide.substr(0, 80);
   EXPECT_NE(again.out.find("DBU: 1 micrometres"), std::string::npos) << again.out;
+  // The unit is not the configuration's: the report says where the programs that read the plot take it.
+  EXPECT_NE(again.out.find("DBU: 1 micrometres (set it as the input unit, line 13 of KTPHOTO.CFP, before the plot "
+                           "is converted, viewed or exported)\n"),
+            std::string::npos)
+      << again.out;
   EXPECT_NE(again.out.find("slide: out/B.SLD\n"), std::string::npos);
 
   // With the slide given, none is written.
