@@ -65,6 +65,23 @@ std::string json_string(const std::string& s) {
   return out + "\"";
 }
 
+// The folders of `dir` that are not there yet, the deepest first: those a run makes, and removes again
+// (when they are still empty) if it fails.
+std::vector<std::filesystem::path> missing_folders(const std::string& dir) {
+  std::vector<std::filesystem::path> missing;
+  std::error_code ec;
+  for (std::filesystem::path p = dir; !p.empty() && !std::filesystem::exists(p, ec); p = p.parent_path()) {
+    missing.push_back(p);
+    if (p == p.parent_path()) break;
+  }
+  return missing;
+}
+
+void remove_folders(const std::vector<std::filesystem::path>& made) {
+  std::error_code ec;
+  for (const std::filesystem::path& p : made) std::filesystem::remove(p, ec);
+}
+
 struct Written {
   std::string path, function, polarity;
 };
@@ -106,8 +123,9 @@ std::string job_file(const std::vector<Written>& files, const artwork::Board& bo
 }
 
 // DIR/TAPE.gbr of a tape: its exposure in parts from the tape's reader to the Gerber writer, the file
-// replaced only when whole. A folder made for it is removed again when the tape cannot be read.
-int tape_gerber(const std::string& tape_name, const std::string& dir, bool made, const tape::TapeSwitches& switches) {
+// replaced only when whole. The folders made for it are removed again when the tape cannot be read.
+int tape_gerber(const std::string& tape_name, const std::string& dir, const std::vector<std::filesystem::path>& made,
+                const tape::TapeSwitches& switches) {
   std::string error;
   std::optional<tape::OpenTape> t = tape::open_tape(tape_name, switches, &error);
   bool ok = t.has_value();
@@ -128,8 +146,7 @@ int tape_gerber(const std::string& tape_name, const std::string& dir, bool made,
     }
   }
   if (ok) return 0;
-  std::error_code ec;
-  if (made) std::filesystem::remove(dir, ec);
+  remove_folders(made);
   return fail(error);
 }
 
@@ -180,9 +197,12 @@ int run_zavr_gerber(const std::vector<std::string>& args) {
   if (tape::is_tape_file(plot_name, switches)) {
     if (plot_switches) return fail(plot_name + " is a tape: -s, -l, -m and -d are for plots");
     std::error_code ec;
-    const bool made = !std::filesystem::exists(dir, ec);
+    const std::vector<std::filesystem::path> made = missing_folders(dir);
     std::filesystem::create_directories(dir, ec);
-    if (!std::filesystem::is_directory(dir)) return fail("cannot make the folder " + dir);
+    if (!std::filesystem::is_directory(dir)) {
+      remove_folders(made);
+      return fail("cannot make the folder " + dir);
+    }
     return tape_gerber(plot_name, dir, made, switches);
   }
 
@@ -195,9 +215,12 @@ int run_zavr_gerber(const std::vector<std::string>& args) {
   const std::optional<artwork::Board> board = reader.start(&error);
   if (!board) return fail(plot_name + ": " + error);
   std::error_code ec;
-  const bool made = !std::filesystem::exists(dir, ec);
+  const std::vector<std::filesystem::path> made = missing_folders(dir);
   std::filesystem::create_directories(dir, ec);
-  if (!std::filesystem::is_directory(dir)) return fail("cannot make the folder " + dir);
+  if (!std::filesystem::is_directory(dir)) {
+    remove_folders(made);
+    return fail("cannot make the folder " + dir);
+  }
 
   const std::vector<Role> roles = layer_roles(*board, mapping);
   const std::vector<std::string> functions = file_functions(*board, roles);
@@ -257,7 +280,7 @@ int run_zavr_gerber(const std::vector<std::string>& args) {
   const auto give_up = [&](const std::string& message) {
     outputs.clear();  // unfinished files are removed
     drill_drawing = {};
-    if (made) std::filesystem::remove(dir, ec);
+    remove_folders(made);
     return fail(message);
   };
   if (!error.empty()) return give_up(plot_name + ": " + error);

@@ -128,6 +128,8 @@ TEST_F(ZavrGerber, BadInputIsAClearErrorAndWritesNothing) {
       {{"JUNK.PLT", "-o", "out"}, "zavr-gerber: JUNK.PLT: not a plot file\n"},
       // 20 header bytes, 3 layers of 8, a 12-byte LINE and a 4-byte PEN: the FLASH starts at byte 60
       {{"CUT.PLT", "-o", "out"}, "zavr-gerber: CUT.PLT: the plot ends inside the record TIP[X80a1] at byte 60\n"},
+      // Every folder the run made is removed again, not only the last.
+      {{"CUT.PLT", "-o", "out/fab"}, "zavr-gerber: CUT.PLT: the plot ends inside the record TIP[X80a1] at byte 60\n"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(run(c.args), 1) << c.message;
@@ -165,6 +167,8 @@ TEST_F(ZavrGerber, ATapeBecomesOneFilmFile) {
   EXPECT_EQ(run({"T.PLO", "-o", "out", "--tape", "EMMA-2"}), 1);
   EXPECT_EQ(err, "zavr-gerber: T.PLO: byte 40: the tape is cut short\n");
   EXPECT_EQ(read_file("out/T.gbr"), gbr);
+  EXPECT_EQ(run({"T.PLO", "-o", "new/film", "--tape", "EMMA-2"}), 1);
+  EXPECT_FALSE(exists("new"));
   EXPECT_EQ(files("out"), (std::vector<std::string>{"T.gbr"}));
 }
 
