@@ -84,6 +84,26 @@ TEST_F(ImportProgram, RefusesWithTheFileLineAndReasonAndWritesNothing) {
   }
 }
 
+// Old outputs stay byte for byte when a run fails, and a device output is written in place: a device
+// that refuses the plot leaves the old slide, and is still the device.
+TEST_F(ImportProgram, OldOutputsAndADeviceSurviveARunThatDoesNotEndWell) {
+  write_file("top.gbr", kGood);
+  write_file("bad.gbr", "%FSLAX33Y33*%\n%MOMM*%\nD11*\nM02*\n");
+  write_file("B.PLT", "old plot");
+  write_file("B.SLD", "old slide");
+  EXPECT_EQ(run({"top.gbr", "bad.gbr", "-o", "B.PLT"}).status, 1);
+  EXPECT_EQ(read_file("B.PLT"), "old plot");
+  EXPECT_EQ(read_file("B.SLD"), "old slide");
+  make_device("FULL");
+  write_file("FULL.SLD", "old slide");
+  const frontend::RunResult r = run({"top.gbr", "-o", "FULL"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "zavr-import: FULL: No space left on device\n");
+  EXPECT_TRUE(is_device("FULL"));
+  EXPECT_EQ(read_file("FULL.SLD"), "old slide");
+  EXPECT_EQ(names_in("."), (std::vector<std::string>{"B.PLT", "B.SLD", "FULL", "FULL.SLD", "bad.gbr", "top.gbr"}));
+}
+
 // An output that is one of the inputs (its name, a link to it, or the slide made beside the plot) is
 // refused before anything is written, and the input stays as it was.
 TEST_F(ImportProgram, AnInputIsNeverAnOutput) {
