@@ -1,5 +1,6 @@
 // zavr-import as a program: what it writes, what it says, and that a refused run writes nothing.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -55,6 +56,7 @@ TEST_F(ImportProgram, RefusesWithTheFileLineAndReasonAndWritesNothing) {
   write_file("bad.gbr", "%FSLAX33Y33*%\n%MOMM*%\nD11*\nM02*\n");
   write_file("notes.txt", "hello\nworld\n");
   write_file("bad.drl", "M48\nMETRIC\n%\nT3\nM30\n");
+  ASSERT_EQ(mkfifo("fifo.gbr", 0600), 0);
   const struct {
     std::vector<std::string> args;
     std::string err;
@@ -63,6 +65,10 @@ TEST_F(ImportProgram, RefusesWithTheFileLineAndReasonAndWritesNothing) {
       {{"notes.txt", "-o", "B.PLT"}, "zavr-import: notes.txt:1: neither a Gerber nor an Excellon file\n"},
       {{"top.gbr", "bad.drl", "-o", "B.PLT"}, "zavr-import: bad.drl:4: the tool T3 is not defined\n"},
       {{"missing.gbr", "-o", "B.PLT"}, "zavr-import: missing.gbr: cannot be read\n"},
+      // Only regular files are read: a device never ends, a FIFO nobody writes is never waited for.
+      {{"/dev/zero", "-o", "B.PLT"}, "zavr-import: /dev/zero: cannot be read\n"},
+      {{"top.gbr", "-s", "/dev/zero", "-o", "B.PLT"}, "zavr-import: /dev/zero: cannot be read\n"},
+      {{"fifo.gbr", "-o", "B.PLT"}, "zavr-import: fifo.gbr: cannot be read\n"},
       {{"top.gbr", "-o", "B.PLT", "--unit", "0.05"},
        "zavr-import: the board is 10.200 x 5.200 mm (slots up to 0.000 mm); at 0.05 micrometres a DBU the largest is "
        "3.000 x 3.000 mm (slots up to 0.013 mm)\n"},
