@@ -14,6 +14,7 @@
 #include "artwork/artwork.h"
 #include "dos/format.h"
 #include "dos/codepage.h"
+#include "dos/path.h"
 #include "gerber/gerber.h"
 #include "gerber/layers.h"
 #include "ktphoto/tape/exposure.h"
@@ -64,6 +65,23 @@ std::string json_string(const std::string& s) {
   return out + "\"";
 }
 
+// The folders of `dir` that are not there yet, the deepest first: those a run makes, and removes again
+// (when they are still empty) if it fails.
+std::vector<std::filesystem::path> missing_folders(const std::string& dir) {
+  std::vector<std::filesystem::path> missing;
+  std::error_code ec;
+  for (std::filesystem::path p = dir; !p.empty() && !std::filesystem::exists(p, ec); p = p.parent_path()) {
+    missing.push_back(p);
+    if (p == p.parent_path()) break;
+  }
+  return missing;
+}
+
+void remove_folders(const std::vector<std::filesystem::path>& made) {
+  std::error_code ec;
+  for (const std::filesystem::path& p : made) std::filesystem::remove(p, ec);
+}
+
 struct Written {
   std::string path, function, polarity;
 };
@@ -105,8 +123,9 @@ std::string job_file(const std::vector<Written>& files, const artwork::Board& bo
 }
 
 // DIR/TAPE.gbr of a tape: its exposure in parts from the tape's reader to the Gerber writer, the file
-// replaced only when whole. A folder made for it is removed again when the tape cannot be read.
-int tape_gerber(const std::string& tape_name, const std::string& dir, bool made, const tape::TapeSwitches& switches) {
+// replaced only when whole. The folders made for it are removed again when the tape cannot be read.
+int tape_gerber(const std::string& tape_name, const std::string& dir, const std::vector<std::filesystem::path>& made,
+                const tape::TapeSwitches& switches) {
   std::string error;
   std::optional<tape::OpenTape> t = tape::open_tape(tape_name, switches, &error);
   bool ok = t.has_value();
@@ -127,8 +146,7 @@ int tape_gerber(const std::string& tape_name, const std::string& dir, bool made,
     }
   }
   if (ok) return 0;
-  std::error_code ec;
-  if (made) std::filesystem::remove(dir, ec);
+  remove_folders(made);
   return fail(error);
 }
 
@@ -144,6 +162,7 @@ int run_zavr_gerber(const std::vector<std::string>& args) {
   std::optional<double> pad_drill;
   Mapping mapping;
   tape::TapeSwitches switches;
+  bool plot_switches = false;  // -s, -l, -m or -d given
   std::string error;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -152,6 +171,7 @@ int run_zavr_gerber(const std::vector<std::string>& args) {
     } else if (a == "-o" || a == "-s" || a == "-l" || a == "-m" || a == "-d") {
       if (i + 1 == args.size()) return usage();
       const std::string& value = args[++i];
+      plot_switches = plot_switches || a != "-o";
       if (a == "-o") {
         dir = value;
       } else if (a == "-s" || a == "-d") {
@@ -162,13 +182,10 @@ int run_zavr_gerber(const std::vector<std::string>& args) {
       } else if (a == "-l") {
         if (!mapping.add(value, &error)) return fail(error);
       } else {
-        std::string text;
-        std::FILE* f = std::fopen(value.c_str(), "rb");
-        if (!f) return fail(value + ": cannot be read");
-        char buffer[4096];
-        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
-        std::fclose(f);
-        if (!mapping.read(text, value, &error)) return fail(error);
+        // Read as a file of the run, so that no output replaces it.
+        const std::optional<std::string> text = dos::read_file(value, dos::kOwnFileLimit);
+        if (!text) return fail(value + ": cannot be read");
+        if (!mapping.read(*text, value, &error)) return fail(error);
       }
     } else if (plot_name.empty() && !a.starts_with("-")) {
       plot_name = a;
@@ -178,13 +195,19 @@ int run_zavr_gerber(const std::vector<std::string>& args) {
   }
   if (plot_name.empty()) return usage();
   if (tape::is_tape_file(plot_name, switches)) {
+    if (plot_switches) return fail(plot_name + " is a tape: -s, -l, -m and -d are for plots");
     std::error_code ec;
-    const bool made = !std::filesystem::exists(dir, ec);
+    const std::vector<std::filesystem::path> made = missing_folders(dir);
     std::filesystem::create_directories(dir, ec);
-    if (!std::filesystem::is_directory(dir)) return fail("cannot make the folder " + dir);
+    if (!std::filesystem::is_directory(dir)) {
+      remove_folders(made);
+      return fail("cannot make the folder " + dir);
+    }
     return tape_gerber(plot_name, dir, made, switches);
   }
 
+  if (!switches.slide.empty() || switches.output_unit_um)
+    return fail(plot_name + " is a plot: --slide and --unit are for tapes");
   std::optional<artwork::BoardFile> file = artwork::open_board(plot_name, scale, &error);
   if (!file) return fail(error);
   plot::ByteSource in(file->file.get());
@@ -192,9 +215,12 @@ int run_zavr_gerber(const std::vector<std::string>& args) {
   const std::optional<artwork::Board> board = reader.start(&error);
   if (!board) return fail(plot_name + ": " + error);
   std::error_code ec;
-  const bool made = !std::filesystem::exists(dir, ec);
+  const std::vector<std::filesystem::path> made = missing_folders(dir);
   std::filesystem::create_directories(dir, ec);
-  if (!std::filesystem::is_directory(dir)) return fail("cannot make the folder " + dir);
+  if (!std::filesystem::is_directory(dir)) {
+    remove_folders(made);
+    return fail("cannot make the folder " + dir);
+  }
 
   const std::vector<Role> roles = layer_roles(*board, mapping);
   const std::vector<std::string> functions = file_functions(*board, roles);
@@ -258,7 +284,7 @@ int run_zavr_gerber(const std::vector<std::string>& args) {
     drill_files.clear();
     job.reset();
     drill_drawing = {};
-    if (made) std::filesystem::remove(dir, ec);
+    remove_folders(made);
     return fail(message);
   };
   if (!error.empty()) return give_up(plot_name + ": " + error);

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "dos/testing_tempdir.h"
+#include "ktphoto/slide.h"
 #include "plot/plot.h"
 
 namespace gerber {
@@ -127,6 +128,8 @@ TEST_F(ZavrGerber, BadInputIsAClearErrorAndWritesNothing) {
       {{"JUNK.PLT", "-o", "out"}, "zavr-gerber: JUNK.PLT: not a plot file\n"},
       // 20 header bytes, 3 layers of 8, a 12-byte LINE and a 4-byte PEN: the FLASH starts at byte 60
       {{"CUT.PLT", "-o", "out"}, "zavr-gerber: CUT.PLT: the plot ends inside the record TIP[X80a1] at byte 60\n"},
+      // Every folder the run made is removed again, not only the last.
+      {{"CUT.PLT", "-o", "out/fab"}, "zavr-gerber: CUT.PLT: the plot ends inside the record TIP[X80a1] at byte 60\n"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(run(c.args), 1) << c.message;
@@ -164,6 +167,8 @@ TEST_F(ZavrGerber, ATapeBecomesOneFilmFile) {
   EXPECT_EQ(run({"T.PLO", "-o", "out", "--tape", "EMMA-2"}), 1);
   EXPECT_EQ(err, "zavr-gerber: T.PLO: byte 40: the tape is cut short\n");
   EXPECT_EQ(read_file("out/T.gbr"), gbr);
+  EXPECT_EQ(run({"T.PLO", "-o", "new/film", "--tape", "EMMA-2"}), 1);
+  EXPECT_FALSE(exists("new"));
   EXPECT_EQ(files("out"), (std::vector<std::string>{"T.gbr"}));
 }
 
@@ -194,6 +199,48 @@ TEST_F(ZavrGerber, APlotNamedLikeOneOfItsOutputsIsNeverReplaced) {
   EXPECT_EQ(err, "zavr-gerber: fab/TOP.gbr: it is one of the files of this run\n");
   EXPECT_EQ(read_file("fab/TOP.gbr"), plot);
   EXPECT_EQ(files("fab"), std::vector<std::string>{"TOP.gbr"});
+}
+
+// A mapping file or a slide is read by the run, so an output of the same name is refused and the
+// file stays as it was.
+TEST_F(ZavrGerber, AMappingFileOrASlideNamedLikeAnOutputIsNeverReplaced) {
+  write_plot("BOARD.PLT");
+  write_file("BOARD.gbrjob", "");  // an empty mapping maps nothing
+  EXPECT_EQ(run({"BOARD.PLT", "-m", "BOARD.gbrjob"}), 1);
+  EXPECT_EQ(err, "zavr-gerber: ./BOARD.gbrjob: it is one of the files of this run\n");
+  EXPECT_EQ(read_file("BOARD.gbrjob"), "");
+  EXPECT_EQ(files("."), (std::vector<std::string>{"BOARD.PLT", "BOARD.gbrjob"}));
+
+  write_file("T.PLO", "R0000M00L05X00100Y00200S22\r\nL07X00300S12\r\nL03S22\r\nR6000\r\n");
+  const std::string slide = ktphoto::format_slide(ktphoto::builtin_slide());
+  write_file("T.gbr", slide);
+  EXPECT_EQ(run({"T.PLO", "--slide", "T.gbr", "--unit", "1000"}), 1);
+  EXPECT_EQ(err, "zavr-gerber: ./T.gbr: it is one of the files of this run\n");
+  EXPECT_EQ(read_file("T.gbr"), slide);
+}
+
+// A switch that only the other kind of input takes is refused, not left unused without a word.
+TEST_F(ZavrGerber, ASwitchForTheOtherKindOfInputIsRefused) {
+  write_plot("BOARD.PLT");
+  write_file("T.PLO", "R0000M00L05X00100Y00200S22\r\nL07X00300S12\r\nL03S22\r\nR6000\r\n");
+  write_file("MY.SLD", ktphoto::format_slide(ktphoto::builtin_slide()));
+  constexpr const char* kForTapes = "zavr-gerber: BOARD.PLT is a plot: --slide and --unit are for tapes\n";
+  constexpr const char* kForPlots = "zavr-gerber: T.PLO is a tape: -s, -l, -m and -d are for plots\n";
+  const struct {
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {
+      {{"BOARD.PLT", "-o", "out", "--slide", "MY.SLD"}, kForTapes},
+      {{"BOARD.PLT", "-o", "out", "--unit", "10"}, kForTapes},
+      {{"T.PLO", "-o", "out", "-s", "2"}, kForPlots},
+      {{"T.PLO", "-o", "out", "-l", "TOP=copper-top"}, kForPlots},
+      {{"T.PLO", "-o", "out", "-d", "0.8"}, kForPlots},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(run(c.args), 1) << c.message;
+    EXPECT_EQ(err, c.message);
+  }
+  EXPECT_FALSE(exists("out"));
 }
 
 TEST_F(ZavrGerber, TheLongestNamesAreWritten) {

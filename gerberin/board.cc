@@ -604,7 +604,8 @@ std::optional<Imported> import_board(const std::vector<Input>& inputs, const Opt
   result.origin = origin;
   Builder bd(options, unit, origin);
   std::vector<std::string>& report = result.report;
-  report.push_back(dos::format("DBU: %g micrometres (input unit of the photoplotter configuration)", unit));
+  report.push_back(dos::format("DBU: %g micrometres (set it as the input unit, line 13 of KTPHOTO.CFP, before the plot is "
+                               "converted, viewed or exported)", unit));
   report.push_back(dos::format("board: %.3f x %.3f mm from (%.3f, %.3f); DBU (0, 0) at (%.3f, %.3f) mm", width, height,
                                all.x0, all.y0, origin.x, origin.y));
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "artwork/artwork.h"
-#include "dos/samefile.h"
+#include "dos/path.h"
 #include "gerberin/board.h"
 #include "ktphoto/slide.h"
 
@@ -25,17 +25,15 @@ int fail(const std::string& message) {
   return 1;
 }
 
-// A whole input file. It is noted as a file of this run, so that no output replaces it.
+// A whole input file. Only a regular file is read (a device would never end, a FIFO nobody writes
+// would be waited for); it is noted as a file of this run, so that no output replaces it.
 std::optional<std::string> slurp(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  const dos::File f = dos::open_file(path, "rb");
   if (!f) return std::nullopt;
   std::string bytes;
   char block[1 << 16];
-  for (std::size_t n; (n = std::fread(block, 1, sizeof block, f)) > 0;) bytes.append(block, n);
-  const bool ok = !std::ferror(f);
-  if (const std::optional<dos::FileId> id = dos::file_id(f)) dos::note_run_file(path, *id);
-  std::fclose(f);
-  if (!ok) return std::nullopt;
+  for (std::size_t n; (n = std::fread(block, 1, sizeof block, f.get())) > 0;) bytes.append(block, n);
+  if (std::ferror(f.get())) return std::nullopt;
   return bytes;
 }
 
@@ -50,6 +48,10 @@ std::string slide_name(const std::string& plot) {
 }  // namespace
 
 int run_zavr_import(const std::vector<std::string>& args) {
+  if (args.size() == 1 && (args[0] == "-h" || args[0] == "--help")) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   std::vector<std::string> files;
   std::string out, slide_file;
   Options options;
@@ -75,6 +77,8 @@ int run_zavr_import(const std::vector<std::string>& args) {
     }
   }
   if (files.empty() || out.empty()) return usage();
+  if (slide_file.empty() && slide_name(out) == out)
+    return fail(out + ": the slide made beside the plot would have the plot's own name");
 
   if (!slide_file.empty()) {
     const std::optional<std::string> text = slurp(slide_file);

@@ -35,6 +35,7 @@ TEST_F(OwnTools, AnswerHelpAndRefuseAnUnknownSwitchWithTheirUsage) {
        "usage: zavr-gerber BOARD.PLT|TAPE.PLO [-o DIR] [-s SCALE] [-l NAME=ROLE]... [-m MAPFILE] [-d DRILL]\n"
        "       [--tape MODEL] [--slide SLD] [--unit UM]\n",
        1},
+      {bin + "/zavr-import", "usage: zavr-import FILES... -o BOARD.PLT [-s SLIDE.SLD] [--unit UM]\n", 1},
       {bin + "/zavr-samples",
        "usage: zavr-samples DIR\n       zavr-samples --lines MB FILE\n       zavr-samples --texts MB FILE\n"
        "       zavr-samples --kinds MB FILE\n       zavr-samples --all MB FILE\n"
@@ -48,6 +49,7 @@ TEST_F(OwnTools, AnswerHelpAndRefuseAnUnknownSwitchWithTheirUsage) {
       {src + "/tools/output-digests", "usage: tools/output-digests [--write] BIN DATA\n", 1},
       {src + "/tools/bench-preview", "usage: tools/bench-preview BUILD\n", 1},
       {src + "/tools/bench-view-memory", "usage: tools/bench-view-memory BUILD\n", 1},
+      {src + "/tools/bench-gerber", "usage: tools/bench-gerber BUILD\n", 1},
       {src + "/tools/check-gerber-fixtures", "usage: tools/check-gerber-fixtures DIR\n", 1},
       {src + "/tools/make-gerber-fixtures", "usage: tools/make-gerber-fixtures [OUTDIR]\n", 1},
       {src + "/tools/run-benchmarks", "usage: tools/run-benchmarks BUILD\n", 1},

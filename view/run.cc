@@ -231,6 +231,8 @@ int run_zavr_view(const std::vector<std::string>& args) {
       return tape.read_layer(index, [&take](const artwork::Items& part) { take(shapes_of(part)); }, failed);
     };
   } else {
+    if (!o.tape.slide.empty() || o.tape.output_unit_um || o.travel)
+      return fail(o.plot_name + " is a plot: --slide, --unit and --travel are for tapes");
     std::optional<artwork::Settings> settings = artwork::find_settings(&error);
     if (!settings) return fail(error);
     plot_feed.emplace(o.plot_name, std::move(*settings));

@@ -177,8 +177,21 @@ TEST_F(ViewProgram, ATapeIsDrawnAsTheMachineExposesIt) {
   write_file("OTHER.SLD", ktphoto::format_slide(slide));
   ASSERT_EQ(view({"T.PLO", "-o", "SLIDE.PNG", "--dpi", "25.4", "--unit", "1000", "--slide", "OTHER.SLD"}), 0);
   EXPECT_EQ(view::testing::decode_png(read_file("SLIDE.PNG")).width, 22);
+  // The slide is a file of the run: a picture of its name is refused and the slide stays.
+  write_file("OTHER.PNG", ktphoto::format_slide(slide));
+  EXPECT_EQ(view({"T.PLO", "-o", "OTHER.PNG", "--slide", "OTHER.PNG"}), 1);
+  EXPECT_EQ(err_, "zavr-view: OTHER.PNG: it is one of the files of this run\n");
+  EXPECT_EQ(read_file("OTHER.PNG"), ktphoto::format_slide(slide));
   EXPECT_EQ(view({"T.PLO", "-o", "C.PNG", "--slide", "NONE.SLD"}), 1);
   EXPECT_EQ(err_, "zavr-view: NONE.SLD: the slide cannot be read\n");
+  // The tape's switches on a plot are refused, not left unused without a word.
+  write_file("P.PLT", two_layer_plot());
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--slide", "OTHER.SLD"}, {"--unit", "10"}, {"--travel"}}) {
+    std::vector<std::string> run{"P.PLT", "-o", "C.PNG"};
+    run.insert(run.end(), args.begin(), args.end());
+    EXPECT_EQ(view(run), 1) << args[0];
+    EXPECT_EQ(err_, "zavr-view: P.PLT is a plot: --slide, --unit and --travel are for tapes\n");
+  }
   // A tape that is none of the machine's, or cut short: the reason with the byte, no picture.
   write_file("CUT.PLO", std::string(kTape).substr(0, 15));
   EXPECT_EQ(view({"CUT.PLO", "-o", "C.PNG"}), 1);

@@ -1,8 +1,6 @@
 #include "ktphoto/tape/exposure.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <cmath>
 #include <numbers>
 
@@ -88,15 +86,14 @@ std::optional<OpenTape> open_tape(const std::string& dos_name, const TapeSwitche
   std::optional<artwork::Settings> settings = artwork::find_settings(error);
   if (!settings) return std::nullopt;
   if (!switches.slide.empty()) {
-    std::ifstream in(switches.slide, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (!in) {
+    // Read as a file of the run, so that no output replaces it.
+    const std::optional<std::string> text = dos::read_file(switches.slide, dos::kOwnFileLimit);
+    if (!text) {
       *error = switches.slide + ": the slide cannot be read";
       return std::nullopt;
     }
     ktphoto::Slide slide;
-    for (const std::string& line : ktphoto::parse_slide(text.str(), slide))
+    for (const std::string& line : ktphoto::parse_slide(*text, slide))
       std::fprintf(stderr, "%s: %s", switches.slide.c_str(), dos::cp866_to_utf8(line).c_str());
     ktphoto::sort_slide(slide);
     settings->slide = slide;
