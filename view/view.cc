@@ -157,12 +157,10 @@ std::vector<uint32_t> runs(std::span<const Item> items) {
 struct Part {
   Shapes shapes;
   Bins strokes, arcs, flashes, regions;
-  std::vector<uint32_t> stroke_runs;
 
   Part(const Shapes& s, const Grid& g, double min_width)
       : shapes(s), strokes(bin(s.strokes, g, min_width)), arcs(bin(s.arcs, g, min_width)),
-        flashes(bin(s.flashes, g, min_width)), regions(bin(s.regions, g, min_width)),
-        stroke_runs(runs(s.strokes)) {}
+        flashes(bin(s.flashes, g, min_width)), regions(bin(s.regions, g, min_width)) {}
 };
 
 // ---- Exact coverage ---------------------------------------------------------------------------------
@@ -198,32 +196,57 @@ class Exact {
     }
   }
 
-  // A round-ended stroke of half width `half` from (x0, y0) to (x1, y1) (mm), along an axis or a dot.
+  // A round-ended stroke of half width `half` (mm) from a to b, a dot when they are one point: a pixel
+  // takes its share by its centre's distance from the segment.
   void capsule(artwork::Point a, artwork::Point b, double half) {
-    const double ax = px(a.x), ay = py(a.y), bx = px(b.x), by = py(b.y), h = half * per_mm_;
-    const double lx = std::min(ax, bx), hx = std::max(ax, bx), ly = std::min(ay, by), hy = std::max(ay, by);
-    const int c0 = std::max(0, int(std::floor(lx - h))), c1 = std::min(width_ - 1, int(std::ceil(hx + h)) - 1);
-    const int r0 = std::max(top_, int(std::floor(ly - h))), r1 = std::min(bottom_ - 1, int(std::ceil(hy + h)) - 1);
+    const double ax = px(a.x), ay = py(a.y), vx = px(b.x) - ax, vy = py(b.y) - ay, h = half * per_mm_;
+    const double length2 = vx * vx + vy * vy, length = std::sqrt(length2), reach = h + 0.5;
+    const int r0 = std::max(top_, int(std::floor(std::min(ay, ay + vy) - reach)));
+    const int r1 = std::min(bottom_ - 1, int(std::ceil(std::max(ay, ay + vy) + reach)));
+    // The centres of a row within `within` lie between the outermost of those within reach of an end
+    // and of those within reach of the strip between the ends.
+    const auto span = [&](double wy, double within, double& lo, double& hi) {
+      lo = INFINITY, hi = -INFINITY;
+      for (const double end : {0.0, 1.0}) {
+        const double off = wy - end * vy;
+        if (std::abs(off) >= within) continue;
+        const double w = std::sqrt(within * within - off * off), ex = ax + end * vx;
+        lo = std::min(lo, ex - w), hi = std::max(hi, ex + w);
+      }
+      if (length2 > 0 && vy != 0) {
+        double s0 = ax + (vx * wy - within * length) / vy, s1 = ax + (vx * wy + within * length) / vy;
+        if (s0 > s1) std::swap(s0, s1);
+        if (vx != 0) {
+          double t0 = ax - wy * vy / vx, t1 = ax + (length2 - wy * vy) / vx;
+          if (t0 > t1) std::swap(t0, t1);
+          s0 = std::max(s0, t0), s1 = std::min(s1, t1);
+        } else if (!(wy * vy >= 0 && wy * vy <= length2)) {
+          s1 = -INFINITY;
+        }
+        if (s0 <= s1) lo = std::min(lo, s0), hi = std::max(hi, s1);
+      }
+      return lo <= hi;
+    };
     for (int y = r0; y <= r1; ++y) {
-      const double cy = y + 0.5, dy = std::max({0.0, ly - cy, cy - hy});
+      const double wy = y + 0.5 - ay;
+      double lo, hi, solid_lo, solid_hi;
+      if (!span(wy, reach, lo, hi)) continue;
       uint8_t* row = mask_ + size_t(y) * stride_;
-      // Where the pixels' centres lie within h - 1/2 of the middle, the row is wholly covered.
-      int i0 = c1 + 1, i1 = c1 + 1;
-      if (dy <= h - 0.5) {
-        const double reach = std::sqrt((h - 0.5) * (h - 0.5) - dy * dy);
-        i0 = std::max(c0, int(std::ceil(lx - reach - 0.5)));
-        i1 = std::min(c1 + 1, int(std::floor(hx + reach - 0.5)) + 1);
-        if (i0 < i1) std::memset(row + i0, 255, size_t(i1 - i0));
+      const int x0 = std::max(0, first(lo)), x1 = std::min(width_ - 1, last(hi));
+      int s0 = x1 + 1, s1 = x1;
+      if (h > 0.5 && span(wy, h - 0.5, solid_lo, solid_hi)) {
+        s0 = std::max(x0, first(solid_lo)), s1 = std::min(x1, last(solid_hi));
+        if (s0 > s1) s0 = x1 + 1, s1 = x1;
       }
-      for (int x = c0; x <= c1; ++x) {
-        if (x == i0 && i0 < i1) x = i1;
-        if (x > c1) break;
-        const double cx = x + 0.5, dx = std::max({0.0, lx - cx, cx - hx});
-        const double d = dx == 0 ? dy : dy == 0 ? dx : std::hypot(dx, dy);
-        // The share of [d - 1/2, d + 1/2] that lies within [-h, h].
-        const double share = std::min(d + 0.5, h) - std::max(d - 0.5, -h);
-        if (share > 0) lay(row[x], std::min(1.0, share));
-      }
+      const auto edge = [&](int x) {
+        const double wx = x + 0.5 - ax;
+        const double t = length2 > 0 ? std::clamp((wx * vx + wy * vy) / length2, 0.0, 1.0) : 0;
+        const double dx = wx - t * vx, dy = wy - t * vy;
+        lay_at(row[x], std::sqrt(dx * dx + dy * dy), h);
+      };
+      for (int x = x0; x < s0; ++x) edge(x);
+      if (s0 <= s1) std::memset(row + s0, 255, size_t(s1 - s0 + 1));
+      for (int x = s1 + 1; x <= x1; ++x) edge(x);
     }
   }
 
@@ -244,34 +267,63 @@ class Exact {
     // Squared distances from the centre between which a pixel within the arc's angles is wholly covered.
     const double solid_in = r - h + 0.5 > 0 ? (r - h + 0.5) * (r - h + 0.5) : 0;
     const double solid_out = h >= 0.5 ? (r + h - 0.5) * (r + h - 0.5) : -1;
-    const int r0 = std::max(top_, int(std::floor(cy - outer))), r1 = std::min(bottom_ - 1, int(std::ceil(cy + outer)) - 1);
+    // The arc's box, Y up from the centre: its ends' caps and the points at whole quarters it passes.
+    const double reach = h + 0.5, reach2 = reach * reach;
+    double left = std::min(r * sx, r * ex) - reach, right = std::max(r * sx, r * ex) + reach;
+    double low = std::min(r * sy, r * ey) - reach, high = std::max(r * sy, r * ey) + reach;
+    if (within(1, 0)) right = outer;
+    if (within(0, 1)) high = outer;
+    if (within(-1, 0)) left = -outer;
+    if (within(0, -1)) low = -outer;
+    const int r0 = std::max(top_, int(std::floor(cy - high))), r1 = std::min(bottom_ - 1, int(std::ceil(cy - low)) - 1);
+    const int box0 = first(cx + left), box1 = last(cx + right);
     for (int y = r0; y <= r1; ++y) {
-      const double uy = cy - (y + 0.5);
+      const double uy = cy - (y + 0.5), uy2 = uy * uy;
       if (std::abs(uy) >= outer) continue;
-      const double out = std::sqrt(outer * outer - uy * uy);
-      const double in = inner > std::abs(uy) ? std::sqrt(inner * inner - uy * uy) : -1;
+      const double out = std::sqrt(outer * outer - uy2);
+      const double in = inner > std::abs(uy) ? std::sqrt(inner * inner - uy2) : -1;
+      const double so = solid_out > uy2 ? std::sqrt(solid_out - uy2) : -1;
+      const double si = solid_in > uy2 ? std::sqrt(solid_in - uy2) : 0;
       uint8_t* row = mask_ + size_t(y) * stride_;
-      const auto pixels = [&](double lo, double hi) {
-        const int x0 = std::max(0, int(std::ceil(lo - 0.5))), x1 = std::min(width_ - 1, int(std::floor(hi - 0.5)));
-        for (int x = x0; x <= x1; ++x) {
-          const double ux = x + 0.5 - cx, q = ux * ux + uy * uy;
-          const bool on = within(ux, uy);
-          if (on && q >= solid_in && q <= solid_out) {
-            row[x] = 255;
-            continue;
+      // Pixels x0 to x1, of which those with their centres from solid_lo to solid_hi are wholly covered
+      // where they lie within the arc's angles.
+      const auto pixels = [&](int x0, int x1, double solid_lo, double solid_hi) {
+        x0 = std::max({x0, box0, 0}), x1 = std::min({x1, box1, width_ - 1});
+        const int s0 = std::max(x0, first(solid_lo)), s1 = std::min(x1, last(solid_hi));
+        const auto edge = [&](int x) {
+          const double ux = x + 0.5 - cx;
+          if (within(ux, uy)) {
+            lay_at(row[x], std::abs(std::sqrt(ux * ux + uy2) - r), h);
+            return;
           }
-          const double d = on ? std::abs(std::sqrt(q) - r)
-                                          : std::sqrt(std::min((ux - r * sx) * (ux - r * sx) + (uy - r * sy) * (uy - r * sy),
-                                                               (ux - r * ex) * (ux - r * ex) + (uy - r * ey) * (uy - r * ey)));
-          const double share = std::min(d + 0.5, h) - std::max(d - 0.5, -h);
-          if (share > 0) lay(row[x], std::min(1.0, share));
+          // Beyond the ends only the caps are drawn.
+          const double d2 = std::min((ux - r * sx) * (ux - r * sx) + (uy - r * sy) * (uy - r * sy),
+                                     (ux - r * ex) * (ux - r * ex) + (uy - r * ey) * (uy - r * ey));
+          if (d2 < reach2) lay_at(row[x], std::sqrt(d2), h);
+        };
+        if (so < 0 || s0 > s1) {
+          for (int x = x0; x <= x1; ++x) edge(x);
+          return;
         }
+        for (int x = x0; x < s0; ++x) edge(x);
+        if (full) {
+          std::memset(row + s0, 255, size_t(s1 - s0 + 1));
+        } else {
+          for (int x = s0; x <= s1; ++x)
+            if (within(x + 0.5 - cx, uy))
+              row[x] = 255;
+            else
+              edge(x);
+        }
+        for (int x = s1 + 1; x <= x1; ++x) edge(x);
       };
       if (in < 0) {
-        pixels(cx - out, cx + out);
+        const int middle = last(cx);
+        pixels(first(cx - out), middle, cx - so, cx - si);
+        pixels(middle + 1, last(cx + out), cx + si, cx + so);
       } else {
-        pixels(cx - out, cx - in);
-        pixels(cx + in, cx + out);
+        pixels(first(cx - out), last(cx - in), cx - so, cx - si);
+        pixels(first(cx + in), last(cx + out), cx + si, cx + so);
       }
     }
   }
@@ -279,9 +331,18 @@ class Exact {
  private:
   double px(double x) const { return x * per_mm_; }
   double py(double y) const { return rows_ - y * per_mm_; }
+  // The first and the last pixel whose centre is at or after `x`, at or before it.
+  static int first(double x) { return int(std::ceil(x - 0.5)); }
+  static int last(double x) { return int(std::floor(x - 0.5)); }
   // The share of pixel n's [n, n + 1] within [lo, hi].
   static double overlap(int n, double lo, double hi) {
     return std::clamp(std::min(n + 1.0, hi) - std::max(double(n), lo), 0.0, 1.0);
+  }
+  // Lays the share of [d - 1/2, d + 1/2] that lies within [-h, h]: a pixel whose centre is d from
+  // the middle of a line h either side of it.
+  static void lay_at(uint8_t& pixel, double d, double h) {
+    const double share = std::min(d + 0.5, h) - std::max(d - 0.5, -h);
+    if (share > 0) lay(pixel, std::min(1.0, share));
   }
   static void lay(uint8_t& d, double share) {
     const auto c = unsigned(share * 255 + 0.5);
@@ -304,30 +365,10 @@ bool is_box(const artwork::Region& r) {
   return x_first || y_first;
 }
 
-bool along_an_axis(const artwork::Stroke& s) { return s.a.x == s.b.x || s.a.y == s.b.y; }
-
 void add_circle(cairo_t* cr, artwork::Point c, double radius) {
   cairo_new_sub_path(cr);
   cairo_arc(cr, c.x, c.y, radius, 0, kTurn);
   cairo_close_path(cr);
-}
-
-// The band's slanting strokes, a path for each run.
-void stroke_runs(cairo_t* cr, std::span<const artwork::Stroke> items, std::span<const uint32_t> chosen,
-                 const std::vector<uint32_t>& run, double min_width) {
-  bool open = false;
-  uint32_t current = 0;
-  for (uint32_t i : chosen) {
-    const artwork::Stroke& s = items[i];
-    if (along_an_axis(s)) continue;
-    if (open && run[i] != current) cairo_stroke(cr);
-    if (!open || run[i] != current) cairo_set_line_width(cr, std::max(s.width, min_width));
-    open = true;
-    current = run[i];
-    cairo_move_to(cr, s.a.x, s.a.y);
-    cairo_line_to(cr, s.b.x, s.b.y);
-  }
-  if (open) cairo_stroke(cr);
 }
 
 // What a part adds to the band's rows of the layer's coverage: the boxes, discs and strokes along the
@@ -349,7 +390,7 @@ void draw_band(Exact& exact, cairo_t* cr, const Part& p, int band, double min_wi
   }
   for (uint32_t i : p.strokes.of(band)) {
     const artwork::Stroke& s = p.shapes.strokes[i];
-    if (along_an_axis(s)) exact.capsule(s.a, s.b, std::max(s.width, min_width) / 2);
+    exact.capsule(s.a, s.b, std::max(s.width, min_width) / 2);
   }
   for (uint32_t i : p.arcs.of(band)) {
     const artwork::Arc& a = p.shapes.arcs[i];
@@ -370,10 +411,6 @@ void draw_band(Exact& exact, cairo_t* cr, const Part& p, int band, double min_wi
     for (const artwork::Circle& h : r.holes) add_circle(cr, h.centre, h.radius);
     cairo_fill(cr);
   }
-  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-  // A stroke from a point to itself is a dot of its width (cairo's round cap of an empty line).
-  stroke_runs(cr, p.shapes.strokes, p.strokes.of(band), p.stroke_runs, min_width);
 }
 
 int thread_count(int asked) {
