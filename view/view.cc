@@ -27,9 +27,8 @@ constexpr double kMmPerInch = 25.4;
 constexpr int kMaxSide = 32767;
 constexpr double kMaxPixels = 250e6;
 constexpr double kTurn = 2 * std::numbers::pi;
-// Lines in one path: one path of many costs less than a call for each, and no path grows
-// without bound. Runs are counted over a part's items, never over a band's, so that they do not
-// depend on the bands.
+// Lines in one SVG path: one path of many is shorter than an element for each, and no path grows
+// without bound.
 constexpr size_t kRun = 4096;
 
 struct SurfaceFree {
@@ -165,11 +164,13 @@ struct Part {
 
 // ---- Exact coverage ---------------------------------------------------------------------------------
 
-// Axis-aligned boxes, discs and axis-aligned round-ended strokes go straight into a band's rows of the
-// coverage, without cairo's general path: for a box the coverage is exact (the share of the pixel in
-// X times that in Y), and a disc's or a cap's edge takes the share of the pixel across its width at the
-// pixel's centre, as a straight edge would. An item is laid over what is there as cairo lays it
-// (c + d (1 - c)).
+// Boxes along the axes, discs, round-ended strokes and arcs go straight into a band's rows of the
+// coverage, without cairo's general path (whose stroker made each band tessellate every long line or
+// circle that crosses it anew): a box's coverage is exact (the share of the pixel in X times that in
+// Y), as is that of a side along an axis; any other edge takes the share of the pixel across the edge
+// at the pixel's centre, as a straight edge along an axis would. Rows of wholly covered pixels are set
+// at once. A pixel's coverage depends on nothing but the item, so that bands do not show; an item is
+// laid over what is there as cairo lays it (c + d (1 - c)).
 class Exact {
  public:
   Exact(uint8_t* mask, int stride, int width, int rows, double per_mm, int top, int bottom)
@@ -371,8 +372,8 @@ void add_circle(cairo_t* cr, artwork::Point c, double radius) {
   cairo_close_path(cr);
 }
 
-// What a part adds to the band's rows of the layer's coverage: the boxes, discs and strokes along the
-// axes first, each by itself, then cairo's items, so that a pixel sees the same order in every band.
+// What a part adds to the band's rows of the layer's coverage: boxes, flashes, strokes and arcs first,
+// each by itself, then the other regions by cairo, so that a pixel sees the same order in every band.
 void draw_band(Exact& exact, cairo_t* cr, const Part& p, int band, double min_width) {
   for (uint32_t i : p.regions.of(band)) {
     const artwork::Region& r = p.shapes.regions[i];
