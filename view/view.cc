@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <numbers>
@@ -26,9 +27,8 @@ constexpr double kMmPerInch = 25.4;
 constexpr int kMaxSide = 32767;
 constexpr double kMaxPixels = 250e6;
 constexpr double kTurn = 2 * std::numbers::pi;
-// Lines or flashes in one path: one path of many costs less than a call for each, and no path grows
-// without bound. Runs are counted over a part's items, never over a band's, so that they do not
-// depend on the bands.
+// Lines in one SVG path: one path of many is shorter than an element for each, and no path grows
+// without bound.
 constexpr size_t kRun = 4096;
 
 struct SurfaceFree {
@@ -156,13 +156,215 @@ std::vector<uint32_t> runs(std::span<const Item> items) {
 struct Part {
   Shapes shapes;
   Bins strokes, arcs, flashes, regions;
-  std::vector<uint32_t> stroke_runs, arc_runs;
 
   Part(const Shapes& s, const Grid& g, double min_width)
       : shapes(s), strokes(bin(s.strokes, g, min_width)), arcs(bin(s.arcs, g, min_width)),
-        flashes(bin(s.flashes, g, min_width)), regions(bin(s.regions, g, min_width)),
-        stroke_runs(runs(s.strokes)), arc_runs(runs(s.arcs)) {}
+        flashes(bin(s.flashes, g, min_width)), regions(bin(s.regions, g, min_width)) {}
 };
+
+// ---- Exact coverage ---------------------------------------------------------------------------------
+
+// Boxes along the axes, discs, round-ended strokes and arcs go straight into a band's rows of the
+// coverage, without cairo's general path (whose stroker made each band tessellate every long line or
+// circle that crosses it anew): a box's coverage is exact (the share of the pixel in X times that in
+// Y), as is that of a side along an axis; any other edge takes the share of the pixel across the edge
+// at the pixel's centre, as a straight edge along an axis would. Rows of wholly covered pixels are set
+// at once. A pixel's coverage depends on nothing but the item, so that bands do not show; an item is
+// laid over what is there as cairo lays it (c + d (1 - c)).
+class Exact {
+ public:
+  Exact(uint8_t* mask, int stride, int width, int rows, double per_mm, int top, int bottom)
+      : mask_(mask), stride_(stride), width_(width), rows_(rows), per_mm_(per_mm), top_(top), bottom_(bottom) {}
+
+  // A box from (x0, y0) to (x1, y1), millimetres with Y up.
+  void box(double x0, double y0, double x1, double y1) {
+    const double l = px(x0), r = px(x1), t = py(y1), b = py(y0);
+    const int c0 = std::max(0, int(std::floor(l))), c1 = std::min(width_ - 1, int(std::ceil(r)) - 1);
+    const int r0 = std::max(top_, int(std::floor(t))), r1 = std::min(bottom_ - 1, int(std::ceil(b)) - 1);
+    if (c0 > c1 || r0 > r1) return;
+    // Wholly covered columns from i0 to i1 - 1; the others cover a share.
+    const int i0 = std::max(c0, int(std::ceil(l))), i1 = std::min(c1 + 1, int(std::floor(r)));
+    for (int y = r0; y <= r1; ++y) {
+      const double down = overlap(y, t, b);
+      uint8_t* row = mask_ + size_t(y) * stride_;
+      if (down == 1 && i0 < i1) {
+        for (int x = c0; x < i0; ++x) lay(row[x], overlap(x, l, r));
+        std::memset(row + i0, 255, size_t(i1 - i0));
+        for (int x = i1; x <= c1; ++x) lay(row[x], overlap(x, l, r));
+      } else {
+        for (int x = c0; x <= c1; ++x) lay(row[x], overlap(x, l, r) * down);
+      }
+    }
+  }
+
+  // A round-ended stroke of half width `half` (mm) from a to b, a dot when they are one point: a pixel
+  // takes its share by its centre's distance from the segment.
+  void capsule(artwork::Point a, artwork::Point b, double half) {
+    const double ax = px(a.x), ay = py(a.y), vx = px(b.x) - ax, vy = py(b.y) - ay, h = half * per_mm_;
+    const double length2 = vx * vx + vy * vy, length = std::sqrt(length2), reach = h + 0.5;
+    const int r0 = std::max(top_, int(std::floor(std::min(ay, ay + vy) - reach)));
+    const int r1 = std::min(bottom_ - 1, int(std::ceil(std::max(ay, ay + vy) + reach)));
+    // The centres of a row within `within` lie between the outermost of those within reach of an end
+    // and of those within reach of the strip between the ends.
+    const auto span = [&](double wy, double within, double& lo, double& hi) {
+      lo = INFINITY, hi = -INFINITY;
+      for (const double end : {0.0, 1.0}) {
+        const double off = wy - end * vy;
+        if (std::abs(off) >= within) continue;
+        const double w = std::sqrt(within * within - off * off), ex = ax + end * vx;
+        lo = std::min(lo, ex - w), hi = std::max(hi, ex + w);
+      }
+      if (length2 > 0 && vy != 0) {
+        double s0 = ax + (vx * wy - within * length) / vy, s1 = ax + (vx * wy + within * length) / vy;
+        if (s0 > s1) std::swap(s0, s1);
+        if (vx != 0) {
+          double t0 = ax - wy * vy / vx, t1 = ax + (length2 - wy * vy) / vx;
+          if (t0 > t1) std::swap(t0, t1);
+          s0 = std::max(s0, t0), s1 = std::min(s1, t1);
+        } else if (!(wy * vy >= 0 && wy * vy <= length2)) {
+          s1 = -INFINITY;
+        }
+        if (s0 <= s1) lo = std::min(lo, s0), hi = std::max(hi, s1);
+      }
+      return lo <= hi;
+    };
+    for (int y = r0; y <= r1; ++y) {
+      const double wy = y + 0.5 - ay;
+      double lo, hi, solid_lo, solid_hi;
+      if (!span(wy, reach, lo, hi)) continue;
+      uint8_t* row = mask_ + size_t(y) * stride_;
+      const int x0 = std::max(0, first(lo)), x1 = std::min(width_ - 1, last(hi));
+      int s0 = x1 + 1, s1 = x1;
+      if (h > 0.5 && span(wy, h - 0.5, solid_lo, solid_hi)) {
+        s0 = std::max(x0, first(solid_lo)), s1 = std::min(x1, last(solid_hi));
+        if (s0 > s1) s0 = x1 + 1, s1 = x1;
+      }
+      const auto edge = [&](int x) {
+        const double wx = x + 0.5 - ax;
+        const double t = length2 > 0 ? std::clamp((wx * vx + wy * vy) / length2, 0.0, 1.0) : 0;
+        const double dx = wx - t * vx, dy = wy - t * vy;
+        lay_at(row[x], std::sqrt(dx * dx + dy * dy), h);
+      };
+      for (int x = x0; x < s0; ++x) edge(x);
+      if (s0 <= s1) std::memset(row + s0, 255, size_t(s1 - s0 + 1));
+      for (int x = s1 + 1; x <= x1; ++x) edge(x);
+    }
+  }
+
+  // A round-ended arc, counter-clockwise from a.start to a.end, of half width `half` (mm): a pixel
+  // takes its share by its centre's distance from the arc, as a capsule's does.
+  void arc(const artwork::Arc& a, double half) {
+    const double cx = px(a.centre.x), cy = py(a.centre.y), r = a.radius * per_mm_, h = half * per_mm_;
+    const double from = a.start * kTurn / 360, to = a.end * kTurn / 360;
+    // The ends and their directions from the centre, Y up.
+    const double sx = std::cos(from), sy = std::sin(from), ex = std::cos(to), ey = std::sin(to);
+    const bool full = a.full(), wide = a.end - a.start > 180;
+    const auto within = [&](double ux, double uy) {
+      if (full) return true;
+      const bool after_start = sx * uy - sy * ux >= 0, before_end = ux * ey - uy * ex >= 0;
+      return wide ? after_start || before_end : after_start && before_end;
+    };
+    const double outer = r + h + 0.5, inner = r - h - 0.5;
+    // Squared distances from the centre between which a pixel within the arc's angles is wholly covered.
+    const double solid_in = r - h + 0.5 > 0 ? (r - h + 0.5) * (r - h + 0.5) : 0;
+    const double solid_out = h >= 0.5 ? (r + h - 0.5) * (r + h - 0.5) : -1;
+    // The arc's box, Y up from the centre: its ends' caps and the points at whole quarters it passes.
+    const double reach = h + 0.5, reach2 = reach * reach;
+    double left = std::min(r * sx, r * ex) - reach, right = std::max(r * sx, r * ex) + reach;
+    double low = std::min(r * sy, r * ey) - reach, high = std::max(r * sy, r * ey) + reach;
+    if (within(1, 0)) right = outer;
+    if (within(0, 1)) high = outer;
+    if (within(-1, 0)) left = -outer;
+    if (within(0, -1)) low = -outer;
+    const int r0 = std::max(top_, int(std::floor(cy - high))), r1 = std::min(bottom_ - 1, int(std::ceil(cy - low)) - 1);
+    const int box0 = first(cx + left), box1 = last(cx + right);
+    for (int y = r0; y <= r1; ++y) {
+      const double uy = cy - (y + 0.5), uy2 = uy * uy;
+      if (std::abs(uy) >= outer) continue;
+      const double out = std::sqrt(outer * outer - uy2);
+      const double in = inner > std::abs(uy) ? std::sqrt(inner * inner - uy2) : -1;
+      const double so = solid_out > uy2 ? std::sqrt(solid_out - uy2) : -1;
+      const double si = solid_in > uy2 ? std::sqrt(solid_in - uy2) : 0;
+      uint8_t* row = mask_ + size_t(y) * stride_;
+      // Pixels x0 to x1, of which those with their centres from solid_lo to solid_hi are wholly covered
+      // where they lie within the arc's angles.
+      const auto pixels = [&](int x0, int x1, double solid_lo, double solid_hi) {
+        x0 = std::max({x0, box0, 0}), x1 = std::min({x1, box1, width_ - 1});
+        const int s0 = std::max(x0, first(solid_lo)), s1 = std::min(x1, last(solid_hi));
+        const auto edge = [&](int x) {
+          const double ux = x + 0.5 - cx;
+          if (within(ux, uy)) {
+            lay_at(row[x], std::abs(std::sqrt(ux * ux + uy2) - r), h);
+            return;
+          }
+          // Beyond the ends only the caps are drawn.
+          const double d2 = std::min((ux - r * sx) * (ux - r * sx) + (uy - r * sy) * (uy - r * sy),
+                                     (ux - r * ex) * (ux - r * ex) + (uy - r * ey) * (uy - r * ey));
+          if (d2 < reach2) lay_at(row[x], std::sqrt(d2), h);
+        };
+        if (so < 0 || s0 > s1) {
+          for (int x = x0; x <= x1; ++x) edge(x);
+          return;
+        }
+        for (int x = x0; x < s0; ++x) edge(x);
+        if (full) {
+          std::memset(row + s0, 255, size_t(s1 - s0 + 1));
+        } else {
+          for (int x = s0; x <= s1; ++x)
+            if (within(x + 0.5 - cx, uy))
+              row[x] = 255;
+            else
+              edge(x);
+        }
+        for (int x = s1 + 1; x <= x1; ++x) edge(x);
+      };
+      if (in < 0) {
+        const int middle = last(cx);
+        pixels(first(cx - out), middle, cx - so, cx - si);
+        pixels(middle + 1, last(cx + out), cx + si, cx + so);
+      } else {
+        pixels(first(cx - out), last(cx - in), cx - so, cx - si);
+        pixels(first(cx + in), last(cx + out), cx + si, cx + so);
+      }
+    }
+  }
+
+ private:
+  double px(double x) const { return x * per_mm_; }
+  double py(double y) const { return rows_ - y * per_mm_; }
+  // The first and the last pixel whose centre is at or after `x`, at or before it.
+  static int first(double x) { return int(std::ceil(x - 0.5)); }
+  static int last(double x) { return int(std::floor(x - 0.5)); }
+  // The share of pixel n's [n, n + 1] within [lo, hi].
+  static double overlap(int n, double lo, double hi) {
+    return std::clamp(std::min(n + 1.0, hi) - std::max(double(n), lo), 0.0, 1.0);
+  }
+  // Lays the share of [d - 1/2, d + 1/2] that lies within [-h, h]: a pixel whose centre is d from
+  // the middle of a line h either side of it.
+  static void lay_at(uint8_t& pixel, double d, double h) {
+    const double share = std::min(d + 0.5, h) - std::max(d - 0.5, -h);
+    if (share > 0) lay(pixel, std::min(1.0, share));
+  }
+  static void lay(uint8_t& d, double share) {
+    const auto c = unsigned(share * 255 + 0.5);
+    const unsigned t = (255 - c) * d + 128;
+    d = uint8_t(c + ((t + (t >> 8)) >> 8));
+  }
+
+  uint8_t* mask_;
+  int stride_, width_, rows_;
+  double per_mm_;
+  int top_, bottom_;
+};
+
+// A region that is one axis-aligned box, its corners in either turn.
+bool is_box(const artwork::Region& r) {
+  if (r.contours.size() != 1 || !r.holes.empty() || r.contours[0].size() != 4) return false;
+  const std::vector<artwork::Point>& c = r.contours[0];
+  const bool x_first = c[0].y == c[1].y && c[1].x == c[2].x && c[2].y == c[3].y && c[3].x == c[0].x;
+  const bool y_first = c[0].x == c[1].x && c[1].y == c[2].y && c[2].x == c[3].x && c[3].y == c[0].y;
+  return x_first || y_first;
+}
 
 void add_circle(cairo_t* cr, artwork::Point c, double radius) {
   cairo_new_sub_path(cr);
@@ -170,28 +372,37 @@ void add_circle(cairo_t* cr, artwork::Point c, double radius) {
   cairo_close_path(cr);
 }
 
-template <typename Item, typename AddPath>
-void stroke_runs(cairo_t* cr, std::span<const Item> items, std::span<const uint32_t> chosen,
-                 const std::vector<uint32_t>& run, double min_width, AddPath add_path) {
-  bool open = false;
-  uint32_t current = 0;
-  for (uint32_t i : chosen) {
-    if (open && run[i] != current) cairo_stroke(cr);
-    if (!open || run[i] != current) cairo_set_line_width(cr, std::max(items[i].width, min_width));
-    open = true;
-    current = run[i];
-    add_path(items[i]);
+// What a part adds to the band's rows of the layer's coverage: boxes, flashes, strokes and arcs first,
+// each by itself, then the other regions by cairo, so that a pixel sees the same order in every band.
+void draw_band(Exact& exact, cairo_t* cr, const Part& p, int band, double min_width) {
+  for (uint32_t i : p.regions.of(band)) {
+    const artwork::Region& r = p.shapes.regions[i];
+    if (!is_box(r)) continue;
+    const std::vector<artwork::Point>& c = r.contours[0];
+    exact.box(std::min(c[0].x, c[2].x), std::min(c[0].y, c[2].y), std::max(c[0].x, c[2].x),
+              std::max(c[0].y, c[2].y));
   }
-  if (open) cairo_stroke(cr);
-}
-
-// What a part adds to the band's rows of the layer's coverage.
-void draw_band(cairo_t* cr, const Part& p, int band, double min_width) {
+  for (uint32_t i : p.flashes.of(band)) {
+    const artwork::Flash& f = p.shapes.flashes[i];
+    if (f.shape == artwork::Shape::round)
+      exact.capsule(f.at, f.at, f.size_x / 2);
+    else
+      exact.box(f.at.x - f.size_x / 2, f.at.y - f.size_y / 2, f.at.x + f.size_x / 2, f.at.y + f.size_y / 2);
+  }
+  for (uint32_t i : p.strokes.of(band)) {
+    const artwork::Stroke& s = p.shapes.strokes[i];
+    exact.capsule(s.a, s.b, std::max(s.width, min_width) / 2);
+  }
+  for (uint32_t i : p.arcs.of(band)) {
+    const artwork::Arc& a = p.shapes.arcs[i];
+    exact.arc(a, std::max(a.width, min_width) / 2);
+  }
   // Each region alone, even-odd, so that its cut-outs and holes stay open whichever way they run
   // without opening anything of another region.
   cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
   for (uint32_t i : p.regions.of(band)) {
     const artwork::Region& r = p.shapes.regions[i];
+    if (is_box(r)) continue;
     for (const std::vector<artwork::Point>& c : r.contours) {
       if (c.empty()) continue;
       cairo_move_to(cr, c[0].x, c[0].y);
@@ -201,37 +412,6 @@ void draw_band(cairo_t* cr, const Part& p, int band, double min_width) {
     for (const artwork::Circle& h : r.holes) add_circle(cr, h.centre, h.radius);
     cairo_fill(cr);
   }
-  // Flashes together, discs apart from squares: cairo fills a path of squares alone by another
-  // means than one with curves, which would make a square's edge depend on whether a band's share of
-  // the path holds a disc. The winding rule joins the flashes of a path, all counter-clockwise.
-  cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
-  for (const artwork::Shape shape : {artwork::Shape::round, artwork::Shape::square}) {
-    bool open = false;
-    size_t batch = 0;
-    for (uint32_t i : p.flashes.of(band)) {
-      const artwork::Flash& f = p.shapes.flashes[i];
-      if (f.shape != shape) continue;
-      if (open && i / kRun != batch) cairo_fill(cr);
-      open = true;
-      batch = i / kRun;
-      if (shape == artwork::Shape::round)
-        add_circle(cr, f.at, f.size_x / 2);
-      else
-        cairo_rectangle(cr, f.at.x - f.size_x / 2, f.at.y - f.size_y / 2, f.size_x, f.size_y);
-    }
-    if (open) cairo_fill(cr);
-  }
-  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-  // A stroke from a point to itself is a dot of its width (cairo's round cap of an empty line).
-  stroke_runs(cr, p.shapes.strokes, p.strokes.of(band), p.stroke_runs, min_width, [cr](const artwork::Stroke& s) {
-    cairo_move_to(cr, s.a.x, s.a.y);
-    cairo_line_to(cr, s.b.x, s.b.y);
-  });
-  stroke_runs(cr, p.shapes.arcs, p.arcs.of(band), p.arc_runs, min_width, [cr](const artwork::Arc& a) {
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, a.centre.x, a.centre.y, a.radius, a.start * kTurn / 360, a.end * kTurn / 360);
-  });
 }
 
 int thread_count(int asked) {
@@ -399,7 +579,9 @@ class Raster {
       // Millimetres with Y up from the window's lower left corner.
       cairo_translate(cr.get(), 0, grid_.rows);
       cairo_scale(cr.get(), grid_.per_mm, -grid_.per_mm);
-      draw_band(cr.get(), part, band, min_width);
+      Exact exact(mask_.get(), mask_stride_, width_, grid_.rows, grid_.per_mm, top,
+                  std::min(grid_.rows, top + grid_.band_rows));
+      draw_band(exact, cr.get(), part, band, min_width);
       if (const cairo_status_t st = cairo_status(cr.get()); st != CAIRO_STATUS_SUCCESS) {
         const std::lock_guard<std::mutex> hold(lock);
         *failed = std::string("cannot draw the picture: ") + cairo_status_to_string(st);

@@ -137,6 +137,41 @@ TEST(Drawing, ArcsRunCounterClockwiseFromStartToEnd) {
   }
 }
 
+// An edge through a pixel: a box's edge or corner takes the share of the pixel it covers, an edge along
+// an axis the same, and a disc's, an arc's, a cap's or a slanting edge the share across the edge at the
+// pixel's centre (a pixel of centre d from the middle of a line h either side: the part of
+// [d - 1/2, d + 1/2] within h, in pixels). Each case one item and a pixel, its share in 255ths.
+TEST(Drawing, AnEdgeThroughAPixelTakesTheShareItCovers) {
+  const auto box = [](double x0, double y0, double x1, double y1) {
+    return artwork::Region{{{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}}, {}};
+  };
+  const struct {
+    const char* what;
+    artwork::Layer layer;
+    Point at;
+    int share;
+  } cases[] = {
+      {"a box's left edge a quarter into the pixel", {.regions = {box(1.025, 1, 5, 5)}}, {1.05, 3.05}, 191},
+      {"a box's corner half into the pixel each way", {.regions = {box(1.05, 1.05, 5, 5)}}, {1.05, 1.05}, 64},
+      {"a square flash's right edge", {.flashes = {{{3, 3}, 8, artwork::Shape::square, 1.95, 2, ktphoto::kPad}}},
+       {3.95, 3.05}, 191},
+      {"a round flash's edge", {.flashes = {{{5.05, 5.05}, 6, artwork::Shape::round, 0.65, 0.65, ktphoto::kPad}}},
+       {5.35, 5.05}, 191},
+      {"a stroke's side along the X axis", {.strokes = {{{2, 5}, {8, 5}, 0.25}}}, {5.05, 5.15}, 64},
+      {"the cap of a stroke along the Y axis", {.strokes = {{{5.05, 2}, {5.05, 8}, 0.25}}}, {5.05, 8.15}, 64},
+      {"a slanting stroke's side", {.strokes = {{{2, 2}, {8, 8}, 0.232843}}}, {5.05, 5.25}, 64},
+      {"an arc's outer side", {.arcs = {{{5.05, 5.05}, 0.3, 270, 450, 0.15}}}, {5.45, 5.05}, 64},
+      {"beyond the arc's ends", {.arcs = {{{5.05, 5.05}, 0.3, 270, 450, 0.15}}}, {4.65, 5.05}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string error;
+    const std::optional<picture::Image> img = draw_image(board_of(c.layer), {0}, kDpi, &error);
+    ASSERT_TRUE(img) << error;
+    EXPECT_EQ(colour_at(*img, 10, c.at), c.share == 0 ? kBackground : shown_colour({kFirst, c.share}));
+  }
+}
+
 TEST(Drawing, YIsUpAndTheWindowIsCoveredExactly) {
   artwork::Layer l;
   l.regions.push_back({{{{0, 0}, {1, 0}, {1, 1}, {0, 1}}}, {}});  // the lower left millimetre
