@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <new>
 
 namespace ktsort {
 
@@ -91,27 +92,36 @@ class TravelIndex {
   static constexpr Id kNone = std::numeric_limits<Id>::max();  // no slot; the rank of a placed point
 
   TravelIndex(std::span<const Primitive> table, bool reverses) : slots_(table.size() * 2, kNone) {
-    std::vector<Loose> points;
-    points.reserve(table.size() * (reverses ? 2 : 1));
-    for (std::size_t r = 0; r < table.size(); ++r) {
-      const Primitive& p = table[r];
-      points.push_back({p.start, static_cast<Id>(2 * r)});
-      if (reverses && p.line) points.push_back({p.end, static_cast<Id>(2 * r + 1)});
-    }
+    size_ = 0;
+    for (const Primitive& p : table) size_ += reverses && p.line ? 2 : 1;
     std::size_t levels = 0;  // of inner nodes
-    for (std::size_t n = points.size(); n > kLeafSize; n = (n + 3) / 4) ++levels;
+    for (std::size_t n = size_; n > kLeafSize; n = (n + 3) / 4) ++levels;
     std::size_t ids = 1;  // inner nodes and leaves, counted in the tree's numbering
     for (std::size_t l = 0; l < levels; ++l) ids = 4 * ids + 1;
     nodes_.resize((ids - 1) / 4);
     regions_.resize(ids);
     const std::size_t leaves = ids - nodes_.size();  // at most
-    blocks_.reserve(leaves), cold_.reserve(leaves * kLeafSize), leaf_id_.reserve(leaves), alive_.reserve(leaves);
-    size_ = points.size();
+    // The tree is built over the points packed at the start of the leaves' room, then each leaf is moved
+    // to its own block: no second copy of the points at any time.
+    points_.resize(leaves * kLeafSize);
+    cold_.resize(leaves * kLeafSize), leaf_id_.reserve(leaves), alive_.reserve(leaves);
+    std::size_t k = 0;
+    for (std::size_t r = 0; r < table.size(); ++r) {
+      const Primitive& p = table[r];
+      points_[k++] = {p.start, static_cast<Id>(2 * r)};
+      if (reverses && p.line) points_[k++] = {p.end, static_cast<Id>(2 * r + 1)};
+    }
     if (size_ > kLeafSize) {
-      std::vector<Loose> spare(size_);
-      build(points, spare, 0, 0, size_, kField);
+      build(0, 0, size_, kField);
     } else {
-      add_leaf(points, 0, size_, 0);
+      add_leaf(0, size_, 0);
+    }
+    // Back to front, since a block starts at or after its leaf's points.
+    for (std::size_t block = alive_.size(); block-- > 0;) {
+      const auto [a, b] = range(leaf_id_[block]);
+      const auto at = [&](std::size_t j) { return points_.begin() + static_cast<std::ptrdiff_t>(j); };
+      std::copy_backward(at(a), at(b), at(block * kLeafSize + (b - a)));
+      for (std::size_t j = block * kLeafSize + (b - a); j < (block + 1) * kLeafSize; ++j) points_[j].rank = kNone;
     }
     // Record by record, so that only the writes go to random places.
     for (std::size_t r = 0; r < table.size(); ++r) {
@@ -193,12 +203,12 @@ class TravelIndex {
           expand(at, 4);
           continue;
         }
-        const Block& b = blocks_[at.block];
+        const Loose* b = &points_[std::size_t{at.block} * kLeafSize];
         for (std::size_t j = 0; j < kLeafSize; ++j) {
-          if (b.rank[j] == kNone) continue;
-          const uint64_t r = raw<M>(diff(b.p[j].x, from.x), diff(b.p[j].y, from.y));
-          if (r >= beyond || (r >= same && b.rank[j] >= best_rank)) continue;
-          best_rank = b.rank[j], best_slot = at.block * kLeafSize + j;
+          if (b[j].rank == kNone) continue;
+          const uint64_t r = raw<M>(diff(b[j].p.x, from.x), diff(b[j].p.y, from.y));
+          if (r >= beyond || (r >= same && b[j].rank >= best_rank)) continue;
+          best_rank = b[j].rank, best_slot = at.block * kLeafSize + j;
           __builtin_prefetch(&cold_[best_slot]);  // read once the search ends
           if (r < same) {  // a smaller measure
             best_measure = measure_of<M>(r);
@@ -222,10 +232,9 @@ class TravelIndex {
         drain();
       }
     }
-    const Block& b = blocks_[best_slot / kLeafSize];
+    const Loose& b = points_[best_slot];
     const Cold& c = cold_[best_slot];
-    const Id rank = b.rank[best_slot % kLeafSize];
-    return {c.record, rank >> 1, (rank & 1) != 0, b.p[best_slot % kLeafSize], c.to, static_cast<Id>(best_slot)};
+    return {c.record, b.rank >> 1, (b.rank & 1) != 0, b.p, c.to, static_cast<Id>(best_slot)};
   }
 
   // The chosen record is placed: its points leave play. Returns the leaf of the point the drawing stops
@@ -256,30 +265,35 @@ class TravelIndex {
   void expect_move_soon(std::size_t record) const {
     for (std::size_t e = 0; e < 2; ++e) {
       const Id s = slots_[2 * record + e];
-      if (s != kNone) __builtin_prefetch(&blocks_[s / kLeafSize].rank[s % kLeafSize]);
+      if (s != kNone) __builtin_prefetch(&points_[s]);
     }
   }
   // The record now stands at `position` of visit_order.
   void moved(std::size_t record, uint64_t position) {
     for (std::size_t e = 0; e < 2; ++e) {
       const Id s = slots_[2 * record + e];
-      if (s != kNone) blocks_[s / kLeafSize].rank[s % kLeafSize] = static_cast<Id>(2 * position + e);
+      if (s != kNone) points_[s].rank = static_cast<Id>(2 * position + e);
     }
   }
 
  private:
-  // A point while the tree is built: small, since the build moves the points about many times over.
+  // A point and its rank, 2 × position + end (0 start, 1 second end), kNone once placed or for an unused
+  // place. A leaf's block is kLeafSize of them, four cache lines for 32-bit ids (fetched together, and a
+  // leaf this size mostly holds the whole search).
   struct Loose {
     Point p;
     Id rank;
   };
-
-  // A leaf's points where the search reads them, four cache lines for 32-bit ids (fetched together, and a
-  // leaf this size mostly holds the whole search): each point and its rank, 2 × position + end (0 start,
-  // 1 second end), kNone once placed or for an unused place.
-  struct alignas(64) Block {
-    Point p[kLeafSize];
-    Id rank[kLeafSize];
+  // Room for the blocks, each on lines of its own.
+  template <typename T>
+  struct LineAligned {
+    using value_type = T;
+    LineAligned() = default;
+    template <typename U>
+    explicit LineAligned(const LineAligned<U>&) {}
+    T* allocate(std::size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), std::align_val_t{64})); }
+    void deallocate(T* p, std::size_t) { ::operator delete(p, std::align_val_t{64}); }
+    bool operator==(const LineAligned&) const = default;
   };
   // What only the chosen point needs: where a drawing from it ends (the record's other end), its record,
   // and the slot (block × kLeafSize + place) of the record's other point, if it has one (whose leaf
@@ -318,8 +332,8 @@ class TravelIndex {
 
   // A leaf's points, all its lines at once.
   void fetch_leaf(std::size_t block) const {
-    for (std::size_t at = 0; at < sizeof(Block); at += 64)
-      __builtin_prefetch(reinterpret_cast<const char*>(&blocks_[block]) + at);
+    for (std::size_t at = 0; at < kLeafSize * sizeof(Loose); at += 64)
+      __builtin_prefetch(reinterpret_cast<const char*>(&points_[block * kLeafSize]) + at);
   }
 
   // The points node `id` was built over, from the numbering alone: the quarters on the way down to it.
@@ -352,7 +366,7 @@ class TravelIndex {
 
   void leave(Id s) {
     const std::size_t block = s / kLeafSize;
-    blocks_[block].rank[s % kLeafSize] = kNone;
+    points_[s].rank = kNone;
     if (--alive_[block] == 0) emptied(leaf_id_[block]);
   }
 
@@ -369,58 +383,59 @@ class TravelIndex {
     }
   }
 
-  // Splits points[lo, hi) at mid by the longer side of their box, and their region there into the
+  // Splits points_[lo, hi) at mid by the longer side of their box, and their region there into the
   // regions of the two parts (which share the line of the split: points on it may fall either side).
   // Of many points the box is taken over a few thousand evenly spread ones: that decides the side as
   // well, at a fraction of a pass.
-  static std::pair<Region, Region> split(std::vector<Loose>& points, std::vector<Loose>& spare, std::size_t lo,
-                                         std::size_t mid, std::size_t hi, Region r) {
+  std::pair<Region, Region> split(std::size_t lo, std::size_t mid, std::size_t hi, Region r) {
     int16_t x0 = std::numeric_limits<int16_t>::max(), x1 = std::numeric_limits<int16_t>::min();
     int16_t y0 = x0, y1 = x1;
     const std::size_t step = std::max<std::size_t>(1, (hi - lo) / 4096);
     for (std::size_t s = lo; s < hi; s += step) {
-      const Point p = points[s].p;
+      const Point p = points_[s].p;
       x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
     }
     Region a = r, b = r;
     if (diff(x1, x0) >= diff(y1, y0)) {
-      select(points, spare, lo, mid, hi, [](const Loose& t) { return t.p.x; });
-      a.x1 = b.x0 = points[mid].p.x;
+      select(lo, mid, hi, [](const Loose& t) { return t.p.x; });
+      a.x1 = b.x0 = points_[mid].p.x;
     } else {
-      select(points, spare, lo, mid, hi, [](const Loose& t) { return t.p.y; });
-      a.y1 = b.y0 = points[mid].p.y;
+      select(lo, mid, hi, [](const Loose& t) { return t.p.y; });
+      a.y1 = b.y0 = points_[mid].p.y;
     }
     return {a, b};
   }
 
-  // Orders points[lo, hi) so that the one at mid has the coordinate it would have if they were sorted by
+  // Orders points_[lo, hi) so that the one at mid has the coordinate it would have if they were sorted by
   // it, none before it a larger one and none after it a smaller one: two rounds of a counting split, by
   // the high and then the low byte, which go without the comparisons a processor cannot foresee (and so
   // take a fraction of a selection by comparing), while there are more points than digits; the last
-  // few are selected by comparing. `spare` is room for as many points.
+  // few are selected by comparing. A round counts the digits, then moves those below the digit of mid to
+  // the front and those with it after them, each move an exchange whatever the point's digit, in place.
   template <typename Coordinate>
-  static void select(std::vector<Loose>& points, std::vector<Loose>& spare, std::size_t lo, std::size_t mid,
-                     std::size_t hi, Coordinate coordinate) {
+  void select(std::size_t lo, std::size_t mid, std::size_t hi, Coordinate coordinate) {
     for (int shift = 8; shift >= 0 && hi - lo > 32; shift -= 8) {
       const auto digit = [&](const Loose& t) {
         return ((static_cast<uint32_t>(static_cast<uint16_t>(coordinate(t))) ^ 0x8000u) >> shift) & 0xFFu;
       };
       std::array<std::size_t, 256> count{};
-      for (std::size_t s = lo; s < hi; ++s) ++count[digit(points[s])];
+      for (std::size_t s = lo; s < hi; ++s) ++count[digit(points_[s])];
       std::size_t below = lo;
       uint32_t d = 0;
       while (below + count[d] <= mid) below += count[d++];
-      // Those below the digit of mid first, then those with it, then those above.
-      std::size_t next[3] = {lo, below, below + count[d]};
-      for (std::size_t s = lo; s < hi; ++s) {
-        const uint32_t e = digit(points[s]);
-        spare[next[(e > d) + (e >= d)]++] = points[s];
-      }
-      std::copy(spare.begin() + static_cast<std::ptrdiff_t>(lo), spare.begin() + static_cast<std::ptrdiff_t>(hi),
-                points.begin() + static_cast<std::ptrdiff_t>(lo));
+      const auto gather = [&](std::size_t from, auto wanted) {
+        for (std::size_t s = from; s < hi; ++s) {
+          const Loose t = points_[s];
+          points_[s] = points_[from];
+          points_[from] = t;
+          from += wanted(digit(t));
+        }
+      };
+      gather(lo, [d](uint32_t e) { return e < d; });
+      gather(below, [d](uint32_t e) { return e == d; });
       lo = below, hi = below + count[d];
     }
-    const auto at = [&](std::size_t k) { return points.begin() + static_cast<std::ptrdiff_t>(k); };
+    const auto at = [&](std::size_t k) { return points_.begin() + static_cast<std::ptrdiff_t>(k); };
     std::nth_element(at(lo), at(mid), at(hi),
                      [&](const Loose& u, const Loose& v) { return coordinate(u) < coordinate(v); });
   }
@@ -432,19 +447,13 @@ class TravelIndex {
   static constexpr Summary kNothing{std::numeric_limits<int16_t>::max(), std::numeric_limits<int16_t>::max(),
                                     std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::min(), kNone};
 
-  // Leaf `id` over points[a, b): a block of its own.
-  Summary add_leaf(const std::vector<Loose>& points, std::size_t a, std::size_t b, std::size_t id) {
-    const std::size_t block = blocks_.size();
-    Block& k = blocks_.emplace_back();
-    cold_.resize(cold_.size() + kLeafSize);
+  // Leaf `id` over points_[a, b): a block of its own, where its points move once the tree is built.
+  Summary add_leaf(std::size_t a, std::size_t b, std::size_t id) {
+    const std::size_t block = alive_.size();
     Summary s = kNothing;
-    for (std::size_t j = 0; j < kLeafSize; ++j) {
-      k.rank[j] = kNone;
-      if (a + j >= b) continue;
-      const Loose& t = points[a + j];
-      const std::size_t slot = block * kLeafSize + j;
-      k.p[j] = t.p, k.rank[j] = t.rank;
-      slots_[t.rank] = static_cast<Id>(slot);
+    for (std::size_t j = 0; j < b - a; ++j) {
+      const Loose& t = points_[a + j];
+      slots_[t.rank] = static_cast<Id>(block * kLeafSize + j);
       s = {std::min(s.x0, t.p.x), std::min(s.y0, t.p.y), std::max(s.x1, t.p.x), std::max(s.y1, t.p.y),
            std::min(s.min_rank, t.rank)};
     }
@@ -453,21 +462,20 @@ class TravelIndex {
     return s;
   }
 
-  // Node `id` over points[lo, hi) (more than a leaf holds) and everything below it.
-  Summary build(std::vector<Loose>& points, std::vector<Loose>& spare, std::size_t id, std::size_t lo, std::size_t hi,
-                Region r) {
+  // Node `id` over points_[lo, hi) (more than a leaf holds) and everything below it.
+  Summary build(std::size_t id, std::size_t lo, std::size_t hi, Region r) {
     const Quarters q = quarters(lo, hi);
-    const auto [left, right] = split(points, spare, lo, q.at[2], hi, r);
-    const auto [r0, r1] = split(points, spare, lo, q.at[1], q.at[2], left);
-    const auto [r2, r3] = split(points, spare, q.at[2], q.at[3], hi, right);
+    const auto [left, right] = split(lo, q.at[2], hi, r);
+    const auto [r0, r1] = split(lo, q.at[1], q.at[2], left);
+    const auto [r2, r3] = split(q.at[2], q.at[3], hi, right);
     const Region parts[4] = {r0, r1, r2, r3};
     Summary all = kNothing;
     for (std::size_t c = 0; c < 4; ++c) {
       const std::size_t child = 4 * id + 1 + c, a = q.at[c], b = q.at[c + 1];
       Id block = kNone;
-      if (b - a <= kLeafSize) block = static_cast<Id>(blocks_.size());
+      if (b - a <= kLeafSize) block = static_cast<Id>(alive_.size());
       regions_[child] = parts[c];
-      const Summary s = b - a > kLeafSize ? build(points, spare, child, a, b, parts[c]) : add_leaf(points, a, b, child);
+      const Summary s = b - a > kLeafSize ? build(child, a, b, parts[c]) : add_leaf(a, b, child);
       Node& n = nodes_[id];
       n.x0[c] = s.x0, n.y0[c] = s.y0, n.x1[c] = s.x1, n.y1[c] = s.y1, n.min_rank[c] = s.min_rank;
       n.block[c] = block;
@@ -480,7 +488,7 @@ class TravelIndex {
   std::size_t size_ = 0;         // points in the tree
   std::vector<Node> nodes_;      // inner nodes
   std::vector<Region> regions_;  // per node and leaf, in the tree's numbering
-  std::vector<Block> blocks_;    // leaves, left to right
+  std::vector<Loose, LineAligned<Loose>> points_;  // the leaves' blocks, left to right
   std::vector<Cold> cold_;       // per slot
   std::vector<Id> leaf_id_;      // per block: the leaf's number in the tree
   std::vector<uint8_t> alive_;   // per block: its points in play
