@@ -45,6 +45,10 @@ uint64_t square_distance(Point a, Point b) {
 // Distances are compared before their truncation and cap ("raw": the squared distance, or |dx| + |dy|),
 // which the measures allow since they never decrease as the raw distance grows.
 //
+// A point is kept as its coordinates and its rank alone (8 bytes with 32-bit ids), in its leaf's block;
+// the rest follows from the rank: its position, whose visit_order entry is its record, whose table entry
+// holds the point a drawing from it ends at and whose slots the record's other point.
+//
 // Record numbers, ranks and slots are of type Id: 32 bits while a pen has fewer than 2^29 records, which
 // halves the memory the search walks through, else 64 bits.
 
@@ -91,7 +95,9 @@ class TravelIndex {
  public:
   static constexpr Id kNone = std::numeric_limits<Id>::max();  // no slot; the rank of a placed point
 
-  TravelIndex(std::span<const Primitive> table, bool reverses) : slots_(table.size() * 2, kNone) {
+  // `visit_order` is the ordering's, which the index reads to learn whose point it chose.
+  TravelIndex(std::span<const Primitive> table, bool reverses, std::span<const uint64_t> visit_order)
+      : table_(table), visit_order_(visit_order), slots_(table.size() * 2, kNone) {
     size_ = 0;
     for (const Primitive& p : table) size_ += reverses && p.line ? 2 : 1;
     std::size_t levels = 0;  // of inner nodes
@@ -104,7 +110,7 @@ class TravelIndex {
     // The tree is built over the points packed at the start of the leaves' room, then each leaf is moved
     // to its own block: no second copy of the points at any time.
     points_.resize(leaves * kLeafSize);
-    cold_.resize(leaves * kLeafSize), leaf_id_.reserve(leaves), alive_.reserve(leaves);
+    leaf_id_.reserve(leaves), alive_.reserve(leaves);
     std::size_t k = 0;
     for (std::size_t r = 0; r < table.size(); ++r) {
       const Primitive& p = table[r];
@@ -122,15 +128,6 @@ class TravelIndex {
       const auto at = [&](std::size_t j) { return points_.begin() + static_cast<std::ptrdiff_t>(j); };
       std::copy_backward(at(a), at(b), at(block * kLeafSize + (b - a)));
       for (std::size_t j = block * kLeafSize + (b - a); j < (block + 1) * kLeafSize; ++j) points_[j].rank = kNone;
-    }
-    // Record by record, so that only the writes go to random places.
-    for (std::size_t r = 0; r < table.size(); ++r) {
-      const Id start = slots_[2 * r], end = slots_[2 * r + 1];
-      cold_[start].to = table[r].end, cold_[start].record = static_cast<Id>(r);
-      if (end == kNone) continue;
-      cold_[end].to = table[r].start, cold_[end].record = static_cast<Id>(r);
-      cold_[start].twin = end;
-      cold_[end].twin = start;
     }
   }
 
@@ -209,7 +206,7 @@ class TravelIndex {
           const uint64_t r = raw<M>(diff(b[j].p.x, from.x), diff(b[j].p.y, from.y));
           if (r >= beyond || (r >= same && b[j].rank >= best_rank)) continue;
           best_rank = b[j].rank, best_slot = at.block * kLeafSize + j;
-          __builtin_prefetch(&cold_[best_slot]);  // read once the search ends
+          __builtin_prefetch(&visit_order_[b[j].rank >> 1]);  // read once the search ends
           if (r < same) {  // a smaller measure
             best_measure = measure_of<M>(r);
             same = raw_first<M>(best_measure), beyond = raw_beyond<M>(best_measure);
@@ -233,14 +230,16 @@ class TravelIndex {
       }
     }
     const Loose& b = points_[best_slot];
-    const Cold& c = cold_[best_slot];
-    return {c.record, b.rank >> 1, (b.rank & 1) != 0, b.p, c.to, static_cast<Id>(best_slot)};
+    const std::size_t record = visit_order_[b.rank >> 1];
+    const bool reversed = (b.rank & 1) != 0;
+    const Primitive& p = table_[record];
+    return {record, b.rank >> 1, reversed, b.p, reversed ? p.start : p.end, static_cast<Id>(best_slot)};
   }
 
   // The chosen record is placed: its points leave play. Returns the leaf of the point the drawing stops
   // at, where the next search can start, or 0 (the root).
   std::size_t remove(const Choice& c) {
-    const Id twin = cold_[c.slot].twin;
+    const Id twin = slots_[2 * c.record + !c.reversed];
     const std::size_t leaf = twin == kNone ? 0 : leaf_id_[twin / kLeafSize];
     if (twin != kNone) {
       // The next search starts there and goes up from it: fetch what it is likely to need now, all at
@@ -295,15 +294,6 @@ class TravelIndex {
     void deallocate(T* p, std::size_t) { ::operator delete(p, std::align_val_t{64}); }
     bool operator==(const LineAligned&) const = default;
   };
-  // What only the chosen point needs: where a drawing from it ends (the record's other end), its record,
-  // and the slot (block × kLeafSize + place) of the record's other point, if it has one (whose leaf
-  // leaf_id_ knows).
-  struct Cold {
-    Point to;
-    Id record = kNone;
-    Id twin = kNone;
-  };
-
   // The part of the plane a node or leaf was built over, bounds included: the whole field at the root,
   // each split cuts it in two.
   struct Region {
@@ -485,11 +475,12 @@ class TravelIndex {
     return all;
   }
 
+  std::span<const Primitive> table_;
+  std::span<const uint64_t> visit_order_;
   std::size_t size_ = 0;         // points in the tree
   std::vector<Node> nodes_;      // inner nodes
   std::vector<Region> regions_;  // per node and leaf, in the tree's numbering
   std::vector<Loose, LineAligned<Loose>> points_;  // the leaves' blocks, left to right
-  std::vector<Cold> cold_;       // per slot
   std::vector<Id> leaf_id_;      // per block: the leaf's number in the tree
   std::vector<uint8_t> alive_;   // per block: its points in play
   std::vector<Id> slots_;        // per record: the slots of its start and its second end
@@ -498,12 +489,11 @@ class TravelIndex {
 template <Measure M, typename Id>
 Ordering order(std::span<const Primitive> table, bool reverses, Point corner, PenStats& s, const Progress& progress) {
   const std::size_t n = table.size();
-  TravelIndex<Id> index(table, reverses);  // the index keeps every unplaced record's position
-  // Made after the index, whose building needs room for a while that the ordering can have then.
   Ordering o;
   o.visit_order.resize(n);
   o.reversed.assign(n, 0);
   for (std::size_t k = 0; k < n; ++k) o.visit_order[k] = k;
+  TravelIndex<Id> index(table, reverses, o.visit_order);  // the index keeps every unplaced record's position
   s.last = corner;
   s.placed_count = 0;
   std::size_t start = 0;  // a leaf whose region holds the travel position, or the root
