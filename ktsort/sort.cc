@@ -45,9 +45,9 @@ uint64_t square_distance(Point a, Point b) {
 // Distances are compared before their truncation and cap ("raw": the squared distance, or |dx| + |dy|),
 // which the measures allow since they never decrease as the raw distance grows.
 //
-// A point is kept as its coordinates and its rank alone (8 bytes with 32-bit ids), in its leaf's block;
-// the rest follows from the rank: its position, whose visit_order entry is its record, whose table entry
-// holds the point a drawing from it ends at and whose slots the record's other point.
+// A point is kept as its coordinates and its rank (8 bytes with 32-bit ids), in its leaf's block, and
+// apart, where the search does not walk, the slot of its record's other point (where a drawing from it
+// ends); the rest follows from the rank: its position, whose visit_order entry is its record.
 //
 // Record numbers, ranks and slots are of type Id: 32 bits while a pen has fewer than 2^29 records, which
 // halves the memory the search walks through, else 64 bits.
@@ -110,7 +110,7 @@ class TravelIndex {
     // The tree is built over the points packed at the start of the leaves' room, then each leaf is moved
     // to its own block: no second copy of the points at any time.
     points_.resize(leaves * kLeafSize);
-    leaf_id_.reserve(leaves), alive_.reserve(leaves);
+    twins_.assign(leaves * kLeafSize, kNone), leaf_id_.reserve(leaves), alive_.reserve(leaves);
     std::size_t k = 0;
     for (std::size_t r = 0; r < table.size(); ++r) {
       const Primitive& p = table[r];
@@ -129,6 +129,11 @@ class TravelIndex {
       std::copy_backward(at(a), at(b), at(block * kLeafSize + (b - a)));
       for (std::size_t j = block * kLeafSize + (b - a); j < (block + 1) * kLeafSize; ++j) points_[j].rank = kNone;
     }
+    for (std::size_t r = 0; r < table.size(); ++r) {
+      const Id start = slots_[2 * r], end = slots_[2 * r + 1];
+      if (end == kNone) continue;
+      twins_[start] = end, twins_[end] = start;
+    }
   }
 
   // The scan's choice: the record, where it stands in visit_order, and the point it is drawn from (its
@@ -138,10 +143,11 @@ class TravelIndex {
     uint64_t position;
     bool reversed;
     Point from, to;
-    Id slot;
+    Id slot, twin;  // the chosen point's, and the record's other point's (kNone: none)
   };
 
-  // The record the scan takes from `from`; `first_rank` is 2 × i, i the first unplaced position.
+  // The record the scan takes from `from`; `first_rank` is 2 × i, i the first unplaced position; `near`
+  // the slot of a point at `from` whose leaf the search starts at, or kNone to start at the root.
   //
   // The best candidate so far is kept as its measure, its rank and two raw distances: the least with its
   // measure and the least beyond it, so that deciding on a point or a box takes no square root. The
@@ -149,7 +155,7 @@ class TravelIndex {
   // 2i + 1, at most the largest measure away) cannot miss, and finds that candidate unless something
   // beats it.
   template <Measure M>
-  Choice nearest(Point from, uint64_t first_rank, std::size_t start) {
+  Choice nearest(Point from, uint64_t first_rank, Id near) {
     uint32_t best_measure = kMaxMeasure<M>;
     uint64_t best_rank = first_rank + 2;
     std::size_t best_slot = 0;
@@ -206,7 +212,9 @@ class TravelIndex {
           const uint64_t r = raw<M>(diff(b[j].p.x, from.x), diff(b[j].p.y, from.y));
           if (r >= beyond || (r >= same && b[j].rank >= best_rank)) continue;
           best_rank = b[j].rank, best_slot = at.block * kLeafSize + j;
-          __builtin_prefetch(&visit_order_[b[j].rank >> 1]);  // read once the search ends
+          // Read once the search ends.
+          __builtin_prefetch(&visit_order_[b[j].rank >> 1]);
+          __builtin_prefetch(&twins_[best_slot]);
           if (r < same) {  // a smaller measure
             best_measure = measure_of<M>(r);
             same = raw_first<M>(best_measure), beyond = raw_beyond<M>(best_measure);
@@ -214,13 +222,14 @@ class TravelIndex {
         }
       }
     };
-    if (start == 0) {
+    if (near == kNone) {
       stack[top++] = {0, 0, static_cast<Id>(size_), 0, 0, 0};
       drain();
     } else {
       // From the leaf up: its region holds `from`, so once nothing outside the region of the subtree
       // searched so far can come as near as the best candidate, the rest of the tree is passed over.
-      stack[top++] = {static_cast<Id>(start), 0, 0, nodes_[(start - 1) / 4].block[(start - 1) % 4], 0, 0};
+      const std::size_t start = leaf_id_[near / kLeafSize];
+      stack[top++] = {static_cast<Id>(start), 0, 0, static_cast<Id>(near / kLeafSize), 0, 0};
       drain();
       for (std::size_t id = start; id > 0 && outside<M>(id, from) < beyond; id = (id - 1) / 4) {
         const std::size_t parent = (id - 1) / 4;
@@ -231,15 +240,16 @@ class TravelIndex {
     }
     const Loose& b = points_[best_slot];
     const std::size_t record = visit_order_[b.rank >> 1];
-    const bool reversed = (b.rank & 1) != 0;
-    const Primitive& p = table_[record];
-    return {record, b.rank >> 1, reversed, b.p, reversed ? p.start : p.end, static_cast<Id>(best_slot)};
+    const Id twin = twins_[best_slot];
+    // The other point, where there is one, is where a drawing from this one ends.
+    const Point to = twin != kNone ? points_[twin].p : table_[record].end;
+    return {record, b.rank >> 1, (b.rank & 1) != 0, b.p, to, static_cast<Id>(best_slot), twin};
   }
 
-  // The chosen record is placed: its points leave play. Returns the leaf of the point the drawing stops
-  // at, where the next search can start, or 0 (the root).
-  std::size_t remove(const Choice& c) {
-    const Id twin = slots_[2 * c.record + !c.reversed];
+  // The chosen record is placed: its points leave play. Returns the point the drawing stops at, whose
+  // leaf the next search can start at, or kNone (none: the root).
+  Id remove(const Choice& c) {
+    const Id twin = c.twin;
     const std::size_t leaf = twin == kNone ? 0 : leaf_id_[twin / kLeafSize];
     if (twin != kNone) {
       // The next search starts there and goes up from it: fetch what it is likely to need now, all at
@@ -254,9 +264,8 @@ class TravelIndex {
       }
     }
     leave(c.slot);
-    if (twin == kNone) return 0;
-    leave(twin);
-    return leaf;
+    if (twin != kNone) leave(twin);
+    return twin;
   }
   // The record will soon be moved: fetch its slots now, and a few records later, with the slots at hand,
   // the lines of its points' ranks.
@@ -481,6 +490,7 @@ class TravelIndex {
   std::vector<Node> nodes_;      // inner nodes
   std::vector<Region> regions_;  // per node and leaf, in the tree's numbering
   std::vector<Loose, LineAligned<Loose>> points_;  // the leaves' blocks, left to right
+  std::vector<Id> twins_;        // per slot: the slot of the record's other point, if it has one
   std::vector<Id> leaf_id_;      // per block: the leaf's number in the tree
   std::vector<uint8_t> alive_;   // per block: its points in play
   std::vector<Id> slots_;        // per record: the slots of its start and its second end
@@ -496,14 +506,14 @@ Ordering order(std::span<const Primitive> table, bool reverses, Point corner, Pe
   TravelIndex<Id> index(table, reverses, o.visit_order);  // the index keeps every unplaced record's position
   s.last = corner;
   s.placed_count = 0;
-  std::size_t start = 0;  // a leaf whose region holds the travel position, or the root
+  auto near = TravelIndex<Id>::kNone;  // a point at the travel position, or none
   for (std::size_t i = 0; i < n; ++i) {
     if (i % 10 == 0 && progress) progress(s);
     if (i + 16 < n) index.expect_move(o.visit_order[i + 16]);
     if (i + 8 < n) index.expect_move_soon(o.visit_order[i + 8]);
     const std::size_t first = o.visit_order[i];
-    const auto c = index.template nearest<M>(s.last, 2 * uint64_t{i}, start);
-    start = index.remove(c);
+    const auto c = index.template nearest<M>(s.last, 2 * uint64_t{i}, near);
+    near = index.remove(c);
     if (c.record != first) {  // exchange, not shift: the first candidate takes the chosen one's place
       o.visit_order[i] = c.record;
       o.visit_order[c.position] = first;
