@@ -6,6 +6,8 @@
 #include <limits>
 #include <new>
 
+#include <sys/mman.h>
+
 namespace ktsort {
 
 namespace {
@@ -89,6 +91,27 @@ uint64_t raw_first(uint32_t d) {
 // The largest measure there is.
 template <Measure M>
 constexpr uint32_t kMaxMeasure = M == Measure::euclid ? kEuclidCap : M == Measure::manhattan ? 2 * 65535 : kManhattanCap;
+
+// Room for the index's arrays: on cache lines of their own (so that a leaf's block takes four lines, not
+// five), and a large array on huge pages, asked for as such, since the search reads it at scattered places
+// and would otherwise miss the processor's address cache at nearly every one.
+template <typename T>
+struct Room {
+  using value_type = T;
+  static constexpr std::size_t kHugePage = std::size_t{2} << 20;
+  Room() = default;
+  template <typename U>
+  explicit Room(const Room<U>&) {}
+  static std::size_t alignment(std::size_t bytes) { return bytes < kHugePage ? 64 : kHugePage; }
+  T* allocate(std::size_t n) {
+    const std::size_t bytes = n * sizeof(T), align = alignment(bytes);
+    void* p = ::operator new(bytes, std::align_val_t{align});
+    if (align == kHugePage) madvise(p, bytes / kHugePage * kHugePage, MADV_HUGEPAGE);  // only a hint
+    return static_cast<T*>(p);
+  }
+  void deallocate(T* p, std::size_t n) { ::operator delete(p, std::align_val_t{alignment(n * sizeof(T))}); }
+  bool operator==(const Room&) const = default;
+};
 
 template <typename Id>
 class TravelIndex {
@@ -292,17 +315,6 @@ class TravelIndex {
     Point p;
     Id rank;
   };
-  // Room for the blocks, each on lines of its own.
-  template <typename T>
-  struct LineAligned {
-    using value_type = T;
-    LineAligned() = default;
-    template <typename U>
-    explicit LineAligned(const LineAligned<U>&) {}
-    T* allocate(std::size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), std::align_val_t{64})); }
-    void deallocate(T* p, std::size_t) { ::operator delete(p, std::align_val_t{64}); }
-    bool operator==(const LineAligned&) const = default;
-  };
   // The part of the plane a node or leaf was built over, bounds included: the whole field at the root,
   // each split cuts it in two.
   struct Region {
@@ -488,12 +500,12 @@ class TravelIndex {
   std::span<const uint64_t> visit_order_;
   std::size_t size_ = 0;         // points in the tree
   std::vector<Node> nodes_;      // inner nodes
-  std::vector<Region> regions_;  // per node and leaf, in the tree's numbering
-  std::vector<Loose, LineAligned<Loose>> points_;  // the leaves' blocks, left to right
-  std::vector<Id> twins_;        // per slot: the slot of the record's other point, if it has one
-  std::vector<Id> leaf_id_;      // per block: the leaf's number in the tree
+  std::vector<Region, Room<Region>> regions_;  // per node and leaf, in the tree's numbering
+  std::vector<Loose, Room<Loose>> points_;     // the leaves' blocks, left to right
+  std::vector<Id, Room<Id>> twins_;            // per slot: the slot of the record's other point, if it has one
+  std::vector<Id, Room<Id>> leaf_id_;          // per block: the leaf's number in the tree
   std::vector<uint8_t> alive_;   // per block: its points in play
-  std::vector<Id> slots_;        // per record: the slots of its start and its second end
+  std::vector<Id, Room<Id>> slots_;            // per record: the slots of its start and its second end
 };
 
 template <Measure M, typename Id>
