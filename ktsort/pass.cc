@@ -206,7 +206,15 @@ Error store_pass(plot::ByteSource& in, const PlotHead& head, int pen, PenRecords
 void write_pen(plot::ByteSink& out, int pen, PenRecords& pr, const Ordering& order) {
   const uint8_t pen_record[4] = {plot::kTypePen & 0xFF, plot::kTypePen >> 8, 0, static_cast<uint8_t>(pen)};
   out.write(pen_record, sizeof pen_record);
-  for (const uint64_t slot : order.visit_order) {
+  const std::vector<uint64_t>& v = order.visit_order;
+  for (std::size_t k = 0; k < v.size(); ++k) {
+    // The records are read in a scattered order: ask for each one's lines well before it is written.
+    if (k + 32 < v.size()) {
+      __builtin_prefetch(&pr.starts[v[k + 32]]);
+      __builtin_prefetch(&order.reversed[v[k + 32]]);
+    }
+    if (k + 16 < v.size()) __builtin_prefetch(pr.bytes.data() + std::size_t{pr.starts[v[k + 16]]} * 4);
+    const uint64_t slot = v[k];
     const std::size_t start = std::size_t{pr.starts[slot]} * 4;
     const uint8_t* rec = pr.bytes.data() + start;
     const std::size_t size = (slot + 1 < pr.starts.size() ? std::size_t{pr.starts[slot + 1]} * 4 : pr.bytes.size()) - start;

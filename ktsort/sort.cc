@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <new>
+
+#include <sys/mman.h>
 
 namespace ktsort {
 
@@ -43,6 +46,10 @@ uint64_t square_distance(Point a, Point b) {
 // reads more than the few lines around that leaf, all fetched at once while the record is placed.
 // Distances are compared before their truncation and cap ("raw": the squared distance, or |dx| + |dy|),
 // which the measures allow since they never decrease as the raw distance grows.
+//
+// A point is kept as its coordinates and its rank (8 bytes with 32-bit ids), in its leaf's block, and
+// apart, where the search does not walk, the slot of its record's other point (where a drawing from it
+// ends); the rest follows from the rank: its position, whose visit_order entry is its record.
 //
 // Record numbers, ranks and slots are of type Id: 32 bits while a pen has fewer than 2^29 records, which
 // halves the memory the search walks through, else 64 bits.
@@ -85,42 +92,70 @@ uint64_t raw_first(uint32_t d) {
 template <Measure M>
 constexpr uint32_t kMaxMeasure = M == Measure::euclid ? kEuclidCap : M == Measure::manhattan ? 2 * 65535 : kManhattanCap;
 
+// Room for the index's arrays: on cache lines of their own (so that a leaf's block takes four lines, not
+// five), and a large array on huge pages, asked for as such, since the search reads it at scattered places
+// and would otherwise miss the processor's address cache at nearly every one.
+template <typename T>
+struct Room {
+  using value_type = T;
+  static constexpr std::size_t kHugePage = std::size_t{2} << 20;
+  Room() = default;
+  template <typename U>
+  explicit Room(const Room<U>&) {}
+  static std::size_t alignment(std::size_t bytes) { return bytes < kHugePage ? 64 : kHugePage; }
+  T* allocate(std::size_t n) {
+    const std::size_t bytes = n * sizeof(T), align = alignment(bytes);
+    void* p = ::operator new(bytes, std::align_val_t{align});
+    if (align == kHugePage) madvise(p, bytes / kHugePage * kHugePage, MADV_HUGEPAGE);  // only a hint
+    return static_cast<T*>(p);
+  }
+  void deallocate(T* p, std::size_t n) { ::operator delete(p, std::align_val_t{alignment(n * sizeof(T))}); }
+  bool operator==(const Room&) const = default;
+};
+
 template <typename Id>
 class TravelIndex {
  public:
   static constexpr Id kNone = std::numeric_limits<Id>::max();  // no slot; the rank of a placed point
 
-  TravelIndex(std::span<const Primitive> table, bool reverses) : slots_(table.size() * 2, kNone) {
-    std::vector<Loose> points;
-    points.reserve(table.size() * (reverses ? 2 : 1));
-    for (std::size_t r = 0; r < table.size(); ++r) {
-      const Primitive& p = table[r];
-      points.push_back({p.start, static_cast<Id>(2 * r)});
-      if (reverses && p.line) points.push_back({p.end, static_cast<Id>(2 * r + 1)});
-    }
+  // `visit_order` is the ordering's, which the index reads to learn whose point it chose.
+  TravelIndex(std::span<const Primitive> table, bool reverses, std::span<const uint64_t> visit_order)
+      : table_(table), visit_order_(visit_order), slots_(table.size() * 2, kNone) {
+    size_ = 0;
+    for (const Primitive& p : table) size_ += reverses && p.line ? 2 : 1;
     std::size_t levels = 0;  // of inner nodes
-    for (std::size_t n = points.size(); n > kLeafSize; n = (n + 3) / 4) ++levels;
+    for (std::size_t n = size_; n > kLeafSize; n = (n + 3) / 4) ++levels;
     std::size_t ids = 1;  // inner nodes and leaves, counted in the tree's numbering
     for (std::size_t l = 0; l < levels; ++l) ids = 4 * ids + 1;
     nodes_.resize((ids - 1) / 4);
     regions_.resize(ids);
     const std::size_t leaves = ids - nodes_.size();  // at most
-    blocks_.reserve(leaves), cold_.reserve(leaves * kLeafSize), leaf_id_.reserve(leaves), alive_.reserve(leaves);
-    size_ = points.size();
-    if (size_ > kLeafSize) {
-      std::vector<Loose> spare(size_);
-      build(points, spare, 0, 0, size_, kField);
-    } else {
-      add_leaf(points, 0, size_, 0);
+    // The tree is built over the points packed at the start of the leaves' room, then each leaf is moved
+    // to its own block: no second copy of the points at any time.
+    points_.resize(leaves * kLeafSize);
+    twins_.assign(leaves * kLeafSize, kNone), leaf_id_.reserve(leaves), alive_.reserve(leaves);
+    std::size_t k = 0;
+    for (std::size_t r = 0; r < table.size(); ++r) {
+      const Primitive& p = table[r];
+      points_[k++] = {p.start, static_cast<Id>(2 * r)};
+      if (reverses && p.line) points_[k++] = {p.end, static_cast<Id>(2 * r + 1)};
     }
-    // Record by record, so that only the writes go to random places.
+    if (size_ > kLeafSize) {
+      build(0, 0, size_, kField);
+    } else {
+      add_leaf(0, size_, 0);
+    }
+    // Back to front, since a block starts at or after its leaf's points.
+    for (std::size_t block = alive_.size(); block-- > 0;) {
+      const auto [a, b] = range(leaf_id_[block]);
+      const auto at = [&](std::size_t j) { return points_.begin() + static_cast<std::ptrdiff_t>(j); };
+      std::copy_backward(at(a), at(b), at(block * kLeafSize + (b - a)));
+      for (std::size_t j = block * kLeafSize + (b - a); j < (block + 1) * kLeafSize; ++j) points_[j].rank = kNone;
+    }
     for (std::size_t r = 0; r < table.size(); ++r) {
       const Id start = slots_[2 * r], end = slots_[2 * r + 1];
-      cold_[start].to = table[r].end, cold_[start].record = static_cast<Id>(r);
       if (end == kNone) continue;
-      cold_[end].to = table[r].start, cold_[end].record = static_cast<Id>(r);
-      cold_[start].twin = end;
-      cold_[end].twin = start;
+      twins_[start] = end, twins_[end] = start;
     }
   }
 
@@ -131,10 +166,11 @@ class TravelIndex {
     uint64_t position;
     bool reversed;
     Point from, to;
-    Id slot;
+    Id slot, twin;  // the chosen point's, and the record's other point's (kNone: none)
   };
 
-  // The record the scan takes from `from`; `first_rank` is 2 × i, i the first unplaced position.
+  // The record the scan takes from `from`; `first_rank` is 2 × i, i the first unplaced position; `near`
+  // the slot of a point at `from` whose leaf the search starts at, or kNone to start at the root.
   //
   // The best candidate so far is kept as its measure, its rank and two raw distances: the least with its
   // measure and the least beyond it, so that deciding on a point or a box takes no square root. The
@@ -142,7 +178,7 @@ class TravelIndex {
   // 2i + 1, at most the largest measure away) cannot miss, and finds that candidate unless something
   // beats it.
   template <Measure M>
-  Choice nearest(Point from, uint64_t first_rank, std::size_t start) {
+  Choice nearest(Point from, uint64_t first_rank, Id near) {
     uint32_t best_measure = kMaxMeasure<M>;
     uint64_t best_rank = first_rank + 2;
     std::size_t best_slot = 0;
@@ -193,13 +229,15 @@ class TravelIndex {
           expand(at, 4);
           continue;
         }
-        const Block& b = blocks_[at.block];
+        const Loose* b = &points_[std::size_t{at.block} * kLeafSize];
         for (std::size_t j = 0; j < kLeafSize; ++j) {
-          if (b.rank[j] == kNone) continue;
-          const uint64_t r = raw<M>(diff(b.p[j].x, from.x), diff(b.p[j].y, from.y));
-          if (r >= beyond || (r >= same && b.rank[j] >= best_rank)) continue;
-          best_rank = b.rank[j], best_slot = at.block * kLeafSize + j;
-          __builtin_prefetch(&cold_[best_slot]);  // read once the search ends
+          if (b[j].rank == kNone) continue;
+          const uint64_t r = raw<M>(diff(b[j].p.x, from.x), diff(b[j].p.y, from.y));
+          if (r >= beyond || (r >= same && b[j].rank >= best_rank)) continue;
+          best_rank = b[j].rank, best_slot = at.block * kLeafSize + j;
+          // Read once the search ends.
+          __builtin_prefetch(&visit_order_[b[j].rank >> 1]);
+          __builtin_prefetch(&twins_[best_slot]);
           if (r < same) {  // a smaller measure
             best_measure = measure_of<M>(r);
             same = raw_first<M>(best_measure), beyond = raw_beyond<M>(best_measure);
@@ -207,13 +245,14 @@ class TravelIndex {
         }
       }
     };
-    if (start == 0) {
+    if (near == kNone) {
       stack[top++] = {0, 0, static_cast<Id>(size_), 0, 0, 0};
       drain();
     } else {
       // From the leaf up: its region holds `from`, so once nothing outside the region of the subtree
       // searched so far can come as near as the best candidate, the rest of the tree is passed over.
-      stack[top++] = {static_cast<Id>(start), 0, 0, nodes_[(start - 1) / 4].block[(start - 1) % 4], 0, 0};
+      const std::size_t start = leaf_id_[near / kLeafSize];
+      stack[top++] = {static_cast<Id>(start), 0, 0, static_cast<Id>(near / kLeafSize), 0, 0};
       drain();
       for (std::size_t id = start; id > 0 && outside<M>(id, from) < beyond; id = (id - 1) / 4) {
         const std::size_t parent = (id - 1) / 4;
@@ -222,16 +261,18 @@ class TravelIndex {
         drain();
       }
     }
-    const Block& b = blocks_[best_slot / kLeafSize];
-    const Cold& c = cold_[best_slot];
-    const Id rank = b.rank[best_slot % kLeafSize];
-    return {c.record, rank >> 1, (rank & 1) != 0, b.p[best_slot % kLeafSize], c.to, static_cast<Id>(best_slot)};
+    const Loose& b = points_[best_slot];
+    const std::size_t record = visit_order_[b.rank >> 1];
+    const Id twin = twins_[best_slot];
+    // The other point, where there is one, is where a drawing from this one ends.
+    const Point to = twin != kNone ? points_[twin].p : table_[record].end;
+    return {record, b.rank >> 1, (b.rank & 1) != 0, b.p, to, static_cast<Id>(best_slot), twin};
   }
 
-  // The chosen record is placed: its points leave play. Returns the leaf of the point the drawing stops
-  // at, where the next search can start, or 0 (the root).
-  std::size_t remove(const Choice& c) {
-    const Id twin = cold_[c.slot].twin;
+  // The chosen record is placed: its points leave play. Returns the point the drawing stops at, whose
+  // leaf the next search can start at, or kNone (none: the root).
+  Id remove(const Choice& c) {
+    const Id twin = c.twin;
     const std::size_t leaf = twin == kNone ? 0 : leaf_id_[twin / kLeafSize];
     if (twin != kNone) {
       // The next search starts there and goes up from it: fetch what it is likely to need now, all at
@@ -246,9 +287,8 @@ class TravelIndex {
       }
     }
     leave(c.slot);
-    if (twin == kNone) return 0;
-    leave(twin);
-    return leaf;
+    if (twin != kNone) leave(twin);
+    return twin;
   }
   // The record will soon be moved: fetch its slots now, and a few records later, with the slots at hand,
   // the lines of its points' ranks.
@@ -256,40 +296,25 @@ class TravelIndex {
   void expect_move_soon(std::size_t record) const {
     for (std::size_t e = 0; e < 2; ++e) {
       const Id s = slots_[2 * record + e];
-      if (s != kNone) __builtin_prefetch(&blocks_[s / kLeafSize].rank[s % kLeafSize]);
+      if (s != kNone) __builtin_prefetch(&points_[s]);
     }
   }
   // The record now stands at `position` of visit_order.
   void moved(std::size_t record, uint64_t position) {
     for (std::size_t e = 0; e < 2; ++e) {
       const Id s = slots_[2 * record + e];
-      if (s != kNone) blocks_[s / kLeafSize].rank[s % kLeafSize] = static_cast<Id>(2 * position + e);
+      if (s != kNone) points_[s].rank = static_cast<Id>(2 * position + e);
     }
   }
 
  private:
-  // A point while the tree is built: small, since the build moves the points about many times over.
+  // A point and its rank, 2 × position + end (0 start, 1 second end), kNone once placed or for an unused
+  // place. A leaf's block is kLeafSize of them, four cache lines for 32-bit ids (fetched together, and a
+  // leaf this size mostly holds the whole search).
   struct Loose {
     Point p;
     Id rank;
   };
-
-  // A leaf's points where the search reads them, four cache lines for 32-bit ids (fetched together, and a
-  // leaf this size mostly holds the whole search): each point and its rank, 2 × position + end (0 start,
-  // 1 second end), kNone once placed or for an unused place.
-  struct alignas(64) Block {
-    Point p[kLeafSize];
-    Id rank[kLeafSize];
-  };
-  // What only the chosen point needs: where a drawing from it ends (the record's other end), its record,
-  // and the slot (block × kLeafSize + place) of the record's other point, if it has one (whose leaf
-  // leaf_id_ knows).
-  struct Cold {
-    Point to;
-    Id record = kNone;
-    Id twin = kNone;
-  };
-
   // The part of the plane a node or leaf was built over, bounds included: the whole field at the root,
   // each split cuts it in two.
   struct Region {
@@ -318,8 +343,8 @@ class TravelIndex {
 
   // A leaf's points, all its lines at once.
   void fetch_leaf(std::size_t block) const {
-    for (std::size_t at = 0; at < sizeof(Block); at += 64)
-      __builtin_prefetch(reinterpret_cast<const char*>(&blocks_[block]) + at);
+    for (std::size_t at = 0; at < kLeafSize * sizeof(Loose); at += 64)
+      __builtin_prefetch(reinterpret_cast<const char*>(&points_[block * kLeafSize]) + at);
   }
 
   // The points node `id` was built over, from the numbering alone: the quarters on the way down to it.
@@ -352,7 +377,7 @@ class TravelIndex {
 
   void leave(Id s) {
     const std::size_t block = s / kLeafSize;
-    blocks_[block].rank[s % kLeafSize] = kNone;
+    points_[s].rank = kNone;
     if (--alive_[block] == 0) emptied(leaf_id_[block]);
   }
 
@@ -369,58 +394,59 @@ class TravelIndex {
     }
   }
 
-  // Splits points[lo, hi) at mid by the longer side of their box, and their region there into the
+  // Splits points_[lo, hi) at mid by the longer side of their box, and their region there into the
   // regions of the two parts (which share the line of the split: points on it may fall either side).
   // Of many points the box is taken over a few thousand evenly spread ones: that decides the side as
   // well, at a fraction of a pass.
-  static std::pair<Region, Region> split(std::vector<Loose>& points, std::vector<Loose>& spare, std::size_t lo,
-                                         std::size_t mid, std::size_t hi, Region r) {
+  std::pair<Region, Region> split(std::size_t lo, std::size_t mid, std::size_t hi, Region r) {
     int16_t x0 = std::numeric_limits<int16_t>::max(), x1 = std::numeric_limits<int16_t>::min();
     int16_t y0 = x0, y1 = x1;
     const std::size_t step = std::max<std::size_t>(1, (hi - lo) / 4096);
     for (std::size_t s = lo; s < hi; s += step) {
-      const Point p = points[s].p;
+      const Point p = points_[s].p;
       x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
     }
     Region a = r, b = r;
     if (diff(x1, x0) >= diff(y1, y0)) {
-      select(points, spare, lo, mid, hi, [](const Loose& t) { return t.p.x; });
-      a.x1 = b.x0 = points[mid].p.x;
+      select(lo, mid, hi, [](const Loose& t) { return t.p.x; });
+      a.x1 = b.x0 = points_[mid].p.x;
     } else {
-      select(points, spare, lo, mid, hi, [](const Loose& t) { return t.p.y; });
-      a.y1 = b.y0 = points[mid].p.y;
+      select(lo, mid, hi, [](const Loose& t) { return t.p.y; });
+      a.y1 = b.y0 = points_[mid].p.y;
     }
     return {a, b};
   }
 
-  // Orders points[lo, hi) so that the one at mid has the coordinate it would have if they were sorted by
+  // Orders points_[lo, hi) so that the one at mid has the coordinate it would have if they were sorted by
   // it, none before it a larger one and none after it a smaller one: two rounds of a counting split, by
   // the high and then the low byte, which go without the comparisons a processor cannot foresee (and so
   // take a fraction of a selection by comparing), while there are more points than digits; the last
-  // few are selected by comparing. `spare` is room for as many points.
+  // few are selected by comparing. A round counts the digits, then moves those below the digit of mid to
+  // the front and those with it after them, each move an exchange whatever the point's digit, in place.
   template <typename Coordinate>
-  static void select(std::vector<Loose>& points, std::vector<Loose>& spare, std::size_t lo, std::size_t mid,
-                     std::size_t hi, Coordinate coordinate) {
+  void select(std::size_t lo, std::size_t mid, std::size_t hi, Coordinate coordinate) {
     for (int shift = 8; shift >= 0 && hi - lo > 32; shift -= 8) {
       const auto digit = [&](const Loose& t) {
         return ((static_cast<uint32_t>(static_cast<uint16_t>(coordinate(t))) ^ 0x8000u) >> shift) & 0xFFu;
       };
       std::array<std::size_t, 256> count{};
-      for (std::size_t s = lo; s < hi; ++s) ++count[digit(points[s])];
+      for (std::size_t s = lo; s < hi; ++s) ++count[digit(points_[s])];
       std::size_t below = lo;
       uint32_t d = 0;
       while (below + count[d] <= mid) below += count[d++];
-      // Those below the digit of mid first, then those with it, then those above.
-      std::size_t next[3] = {lo, below, below + count[d]};
-      for (std::size_t s = lo; s < hi; ++s) {
-        const uint32_t e = digit(points[s]);
-        spare[next[(e > d) + (e >= d)]++] = points[s];
-      }
-      std::copy(spare.begin() + static_cast<std::ptrdiff_t>(lo), spare.begin() + static_cast<std::ptrdiff_t>(hi),
-                points.begin() + static_cast<std::ptrdiff_t>(lo));
+      const auto gather = [&](std::size_t from, auto wanted) {
+        for (std::size_t s = from; s < hi; ++s) {
+          const Loose t = points_[s];
+          points_[s] = points_[from];
+          points_[from] = t;
+          from += wanted(digit(t));
+        }
+      };
+      gather(lo, [d](uint32_t e) { return e < d; });
+      gather(below, [d](uint32_t e) { return e == d; });
       lo = below, hi = below + count[d];
     }
-    const auto at = [&](std::size_t k) { return points.begin() + static_cast<std::ptrdiff_t>(k); };
+    const auto at = [&](std::size_t k) { return points_.begin() + static_cast<std::ptrdiff_t>(k); };
     std::nth_element(at(lo), at(mid), at(hi),
                      [&](const Loose& u, const Loose& v) { return coordinate(u) < coordinate(v); });
   }
@@ -432,19 +458,13 @@ class TravelIndex {
   static constexpr Summary kNothing{std::numeric_limits<int16_t>::max(), std::numeric_limits<int16_t>::max(),
                                     std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::min(), kNone};
 
-  // Leaf `id` over points[a, b): a block of its own.
-  Summary add_leaf(const std::vector<Loose>& points, std::size_t a, std::size_t b, std::size_t id) {
-    const std::size_t block = blocks_.size();
-    Block& k = blocks_.emplace_back();
-    cold_.resize(cold_.size() + kLeafSize);
+  // Leaf `id` over points_[a, b): a block of its own, where its points move once the tree is built.
+  Summary add_leaf(std::size_t a, std::size_t b, std::size_t id) {
+    const std::size_t block = alive_.size();
     Summary s = kNothing;
-    for (std::size_t j = 0; j < kLeafSize; ++j) {
-      k.rank[j] = kNone;
-      if (a + j >= b) continue;
-      const Loose& t = points[a + j];
-      const std::size_t slot = block * kLeafSize + j;
-      k.p[j] = t.p, k.rank[j] = t.rank;
-      slots_[t.rank] = static_cast<Id>(slot);
+    for (std::size_t j = 0; j < b - a; ++j) {
+      const Loose& t = points_[a + j];
+      slots_[t.rank] = static_cast<Id>(block * kLeafSize + j);
       s = {std::min(s.x0, t.p.x), std::min(s.y0, t.p.y), std::max(s.x1, t.p.x), std::max(s.y1, t.p.y),
            std::min(s.min_rank, t.rank)};
     }
@@ -453,21 +473,20 @@ class TravelIndex {
     return s;
   }
 
-  // Node `id` over points[lo, hi) (more than a leaf holds) and everything below it.
-  Summary build(std::vector<Loose>& points, std::vector<Loose>& spare, std::size_t id, std::size_t lo, std::size_t hi,
-                Region r) {
+  // Node `id` over points_[lo, hi) (more than a leaf holds) and everything below it.
+  Summary build(std::size_t id, std::size_t lo, std::size_t hi, Region r) {
     const Quarters q = quarters(lo, hi);
-    const auto [left, right] = split(points, spare, lo, q.at[2], hi, r);
-    const auto [r0, r1] = split(points, spare, lo, q.at[1], q.at[2], left);
-    const auto [r2, r3] = split(points, spare, q.at[2], q.at[3], hi, right);
+    const auto [left, right] = split(lo, q.at[2], hi, r);
+    const auto [r0, r1] = split(lo, q.at[1], q.at[2], left);
+    const auto [r2, r3] = split(q.at[2], q.at[3], hi, right);
     const Region parts[4] = {r0, r1, r2, r3};
     Summary all = kNothing;
     for (std::size_t c = 0; c < 4; ++c) {
       const std::size_t child = 4 * id + 1 + c, a = q.at[c], b = q.at[c + 1];
       Id block = kNone;
-      if (b - a <= kLeafSize) block = static_cast<Id>(blocks_.size());
+      if (b - a <= kLeafSize) block = static_cast<Id>(alive_.size());
       regions_[child] = parts[c];
-      const Summary s = b - a > kLeafSize ? build(points, spare, child, a, b, parts[c]) : add_leaf(points, a, b, child);
+      const Summary s = b - a > kLeafSize ? build(child, a, b, parts[c]) : add_leaf(a, b, child);
       Node& n = nodes_[id];
       n.x0[c] = s.x0, n.y0[c] = s.y0, n.x1[c] = s.x1, n.y1[c] = s.y1, n.min_rank[c] = s.min_rank;
       n.block[c] = block;
@@ -477,35 +496,36 @@ class TravelIndex {
     return all;
   }
 
+  std::span<const Primitive> table_;
+  std::span<const uint64_t> visit_order_;
   std::size_t size_ = 0;         // points in the tree
   std::vector<Node> nodes_;      // inner nodes
-  std::vector<Region> regions_;  // per node and leaf, in the tree's numbering
-  std::vector<Block> blocks_;    // leaves, left to right
-  std::vector<Cold> cold_;       // per slot
-  std::vector<Id> leaf_id_;      // per block: the leaf's number in the tree
+  std::vector<Region, Room<Region>> regions_;  // per node and leaf, in the tree's numbering
+  std::vector<Loose, Room<Loose>> points_;     // the leaves' blocks, left to right
+  std::vector<Id, Room<Id>> twins_;            // per slot: the slot of the record's other point, if it has one
+  std::vector<Id, Room<Id>> leaf_id_;          // per block: the leaf's number in the tree
   std::vector<uint8_t> alive_;   // per block: its points in play
-  std::vector<Id> slots_;        // per record: the slots of its start and its second end
+  std::vector<Id, Room<Id>> slots_;            // per record: the slots of its start and its second end
 };
 
 template <Measure M, typename Id>
 Ordering order(std::span<const Primitive> table, bool reverses, Point corner, PenStats& s, const Progress& progress) {
   const std::size_t n = table.size();
-  TravelIndex<Id> index(table, reverses);  // the index keeps every unplaced record's position
-  // Made after the index, whose building needs room for a while that the ordering can have then.
   Ordering o;
   o.visit_order.resize(n);
   o.reversed.assign(n, 0);
   for (std::size_t k = 0; k < n; ++k) o.visit_order[k] = k;
+  TravelIndex<Id> index(table, reverses, o.visit_order);  // the index keeps every unplaced record's position
   s.last = corner;
   s.placed_count = 0;
-  std::size_t start = 0;  // a leaf whose region holds the travel position, or the root
+  auto near = TravelIndex<Id>::kNone;  // a point at the travel position, or none
   for (std::size_t i = 0; i < n; ++i) {
     if (i % 10 == 0 && progress) progress(s);
     if (i + 16 < n) index.expect_move(o.visit_order[i + 16]);
     if (i + 8 < n) index.expect_move_soon(o.visit_order[i + 8]);
     const std::size_t first = o.visit_order[i];
-    const auto c = index.template nearest<M>(s.last, 2 * uint64_t{i}, start);
-    start = index.remove(c);
+    const auto c = index.template nearest<M>(s.last, 2 * uint64_t{i}, near);
+    near = index.remove(c);
     if (c.record != first) {  // exchange, not shift: the first candidate takes the chosen one's place
       o.visit_order[i] = c.record;
       o.visit_order[c.position] = first;
