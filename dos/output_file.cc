@@ -74,7 +74,9 @@ bool copy_without_end_mark(const std::string& from, std::FILE* out) {
 std::string temporary_template(std::string_view base) {
   const std::string tail = std::string(kMark) + std::to_string(getpid()) + "-" + std::string(kRandomChars, 'X');
   const std::size_t room = NAME_MAX - 1 - tail.size();
-  return "." + std::string(base.substr(0, room)) + tail;
+  std::string name = ".";  // appended piece by piece: GCC 12 warns falsely (-Wrestrict) of a chain of +
+  name.append(base.substr(0, room)).append(tail);
+  return name;
 }
 
 void remove_stale_temporaries(const std::string& host_dir) {
