@@ -207,17 +207,25 @@ void PlanarRaster::line(int x0_, int y0_, int x1_, int y1_, std::vector<Span>& o
   }
 }
 
+// The line style as the driver walks it: rotated right before every pixel, which is set when the bit
+// rotated out is 1.
+namespace {
+struct LinePattern {
+  uint16_t bits;
+  bool operator()() {
+    const bool set = bits & 1;
+    bits = static_cast<uint16_t>(bits >> 1 | bits << 15);
+    return set;
+  }
+};
+}  // namespace
+
 // Bresenham along the major axis from the first end; the pattern rotated right before every pixel, which is
 // set when the bit rotated out is 1.
 void PlanarRaster::thin_line(int16_t x0, int16_t y0, int16_t x1, int16_t y1, std::vector<Span>& out) const {
   const int ystep = y1 < y0 ? -1 : 1;
   const int ddx = x1 - x0, ddy = std::abs(y1 - y0);
-  uint16_t pattern = pattern_;
-  const auto bit = [&] {
-    const bool set = pattern & 1;
-    pattern = static_cast<uint16_t>(pattern >> 1 | pattern << 15);
-    return set;
-  };
+  LinePattern bit{pattern_};
   int x = x0, y = y0;
   if (ddx >= ddy) {
     int error = ddx >> 1;
@@ -255,12 +263,7 @@ void PlanarRaster::thick_line(int16_t x0, int16_t y0, int16_t x1, int16_t y1, st
     const uint16_t f = kWidthFactors[std::clamp(tenths - 10, 0, 30)];
     h = static_cast<uint16_t>(uint16_t((uint32_t{f} * w) >> 16) + w) >> 1;
   }
-  uint16_t pattern = pattern_;
-  const auto bit = [&] {
-    const bool set = pattern & 1;
-    pattern = static_cast<uint16_t>(pattern >> 1 | pattern << 15);
-    return set;
-  };
+  LinePattern bit{pattern_};
   int x = x0, y = y0;
   if (steep) {
     int error = ddy >> 1;

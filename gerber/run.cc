@@ -82,6 +82,17 @@ void remove_folders(const std::vector<std::filesystem::path>& made) {
   for (const std::filesystem::path& p : made) std::filesystem::remove(p, ec);
 }
 
+// Makes the output folder with the folders above it that are missing, which `made` lists (deepest
+// first) so that a failed run can remove them again; false, with none left made, when it cannot.
+bool make_folder(const std::string& dir, std::vector<std::filesystem::path>& made) {
+  made = missing_folders(dir);
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (std::filesystem::is_directory(dir)) return true;
+  remove_folders(made);
+  return false;
+}
+
 struct Written {
   std::string path, function, polarity;
 };
@@ -196,13 +207,8 @@ int run_zavr_gerber(const std::vector<std::string>& args) {
   if (plot_name.empty()) return usage();
   if (tape::is_tape_file(plot_name, switches)) {
     if (plot_switches) return fail(plot_name + " is a tape: -s, -l, -m and -d are for plots");
-    std::error_code ec;
-    const std::vector<std::filesystem::path> made = missing_folders(dir);
-    std::filesystem::create_directories(dir, ec);
-    if (!std::filesystem::is_directory(dir)) {
-      remove_folders(made);
-      return fail("cannot make the folder " + dir);
-    }
+    std::vector<std::filesystem::path> made;
+    if (!make_folder(dir, made)) return fail("cannot make the folder " + dir);
     return tape_gerber(plot_name, dir, made, switches);
   }
 
@@ -214,13 +220,8 @@ int run_zavr_gerber(const std::vector<std::string>& args) {
   artwork::BoardReader reader(in, file->settings);
   const std::optional<artwork::Board> board = reader.start(&error);
   if (!board) return fail(plot_name + ": " + error);
-  std::error_code ec;
-  const std::vector<std::filesystem::path> made = missing_folders(dir);
-  std::filesystem::create_directories(dir, ec);
-  if (!std::filesystem::is_directory(dir)) {
-    remove_folders(made);
-    return fail("cannot make the folder " + dir);
-  }
+  std::vector<std::filesystem::path> made;
+  if (!make_folder(dir, made)) return fail("cannot make the folder " + dir);
 
   const std::vector<Role> roles = layer_roles(*board, mapping);
   const std::vector<std::string> functions = file_functions(*board, roles);

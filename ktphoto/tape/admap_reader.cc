@@ -6,9 +6,9 @@ namespace tape::reading {
 namespace {
 
 // The characters, odd parity checked and removed, blank tape (0x00) left out.
-class Chars {
+class Chars : public CharsBase<Chars> {
  public:
-  explicit Chars(TapeBytes& in) : in_(in) {}
+  explicit Chars(TapeBytes& in) : CharsBase(in) {}
   int peek() {
     for (;;) {
       const int b = in_.peek();
@@ -21,15 +21,6 @@ class Chars {
         fail(in_.offset(), "parity error (0x%02X)", static_cast<unsigned>(b));
       return b & 0x7F;
     }
-  }
-  int get() {
-    const int c = peek();
-    if (c >= 0) in_.skip(1);
-    return c;
-  }
-  uint64_t offset() {
-    peek();
-    return in_.offset();
   }
   void expect(std::string_view text) {
     for (char c : text) {
@@ -45,8 +36,6 @@ class Chars {
     fail(at, "'%c' is a command the format does not have", c);
   }
 
- private:
-  TapeBytes& in_;
 };
 
 constexpr char kEnd[] = "\r\n\r\n";

@@ -13,9 +13,9 @@ namespace {
 
 // The characters of the tape: E-2 and E-30 with their even parity checked and removed and blank tape
 // (0x00) left out.
-class Chars {
+class Chars : public CharsBase<Chars> {
  public:
-  Chars(TapeBytes& in, bool punched) : in_(in), punched_(punched) {}
+  Chars(TapeBytes& in, bool punched) : CharsBase(in), punched_(punched) {}
   int peek() {
     for (;;) {
       const int b = in_.peek();
@@ -28,15 +28,6 @@ class Chars {
         fail(in_.offset(), "parity error (0x%02X)", static_cast<unsigned>(b));
       return b & 0x7F;
     }
-  }
-  int get() {
-    const int c = peek();
-    if (c >= 0) in_.skip(1);
-    return c;
-  }
-  uint64_t offset() {
-    peek();
-    return in_.offset();
   }
   void expect(std::string_view text) {
     for (char c : text) {
@@ -68,7 +59,6 @@ class Chars {
   }
 
  private:
-  TapeBytes& in_;
   bool punched_;
 };
 

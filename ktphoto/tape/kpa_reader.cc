@@ -33,9 +33,9 @@ constexpr std::array<char, 32> kChar = [] {
 
 char decode(int b) { return b >= 0 && b < 32 ? kChar[static_cast<size_t>(b)] : 0; }
 
-class Chars {
+class Chars : public CharsBase<Chars> {
  public:
-  explicit Chars(TapeBytes& in) : in_(in) {}
+  explicit Chars(TapeBytes& in) : CharsBase(in) {}
   int peek() {
     for (;;) {
       const int b = in_.peek();
@@ -49,15 +49,6 @@ class Chars {
       return static_cast<unsigned char>(c);
     }
   }
-  int get() {
-    const int c = peek();
-    if (c >= 0) in_.skip(1);
-    return c;
-  }
-  uint64_t offset() {
-    peek();
-    return in_.offset();
-  }
   void expect(char c) {
     const uint64_t at = offset();
     const int got = get();
@@ -70,8 +61,6 @@ class Chars {
          dos::cp866_to_utf8(std::string(1, static_cast<char>(c))).c_str());
   }
 
- private:
-  TapeBytes& in_;
 };
 
 int32_t number32(Chars& in) {

@@ -51,9 +51,9 @@ struct Machine {
 };
 
 // The characters of the text coding, parity checked and removed, blanks left out.
-class Chars {
+class Chars : public CharsBase<Chars> {
  public:
-  explicit Chars(TapeBytes& in) : in_(in) {}
+  explicit Chars(TapeBytes& in) : CharsBase(in) {}
   int peek() {
     for (;;) {
       const int b = in_.peek();
@@ -69,18 +69,7 @@ class Chars {
       return c;
     }
   }
-  int get() {
-    const int c = peek();
-    if (c >= 0) in_.skip(1);
-    return c;
-  }
-  uint64_t offset() {
-    peek();
-    return in_.offset();
-  }
 
- private:
-  TapeBytes& in_;
 };
 
 // The command up to its "*" (at most 16 characters).

@@ -16,6 +16,29 @@ struct TapeError {
 };
 [[noreturn]] void fail(uint64_t offset, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
+// The characters of a tape as its format decodes them: Derived::peek() gives the next one (skipping
+// what the format skips, failing on a byte it cannot be) without taking it; get() and offset() follow.
+template <class Derived>
+class CharsBase {
+ public:
+  int get() {
+    const int c = self().peek();
+    if (c >= 0) in_.skip(1);
+    return c;
+  }
+  uint64_t offset() {
+    self().peek();
+    return in_.offset();
+  }
+
+ protected:
+  explicit CharsBase(TapeBytes& in) : in_(in) {}
+  TapeBytes& in_;
+
+ private:
+  Derived& self() { return static_cast<Derived&>(*this); }
+};
+
 // The light head as the commands move it; zero-length motions expose and travel nothing.
 struct Head {
   explicit Head(TapeSink& s) : sink(s) {}
